@@ -1,0 +1,3 @@
+#include "engine/Run.h"
+
+void RunProcedure() {}

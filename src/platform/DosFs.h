@@ -1,0 +1,137 @@
+#pragma once
+// DOS-form file services on the host. Paths are written as the program sees them
+// (C:\DATA\A.TXT, \\SERVER\SHARE\DIR); the drive table in <ExeDir>/dosdevices maps
+// them onto host folders. This and the other files of src/platform are the only code
+// that calls the host's file API.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// FAT attribute bits.
+constexpr int faReadOnly = 0x01;
+constexpr int faHidden = 0x02;
+constexpr int faSysFile = 0x04;
+constexpr int faVolumeID = 0x08;
+constexpr int faDirectory = 0x10;
+constexpr int faArchive = 0x20;
+constexpr int faAnyFile = 0x3F;
+
+// Reads the drive table from <hostExeDir>/dosdevices. Called once at start-up with the
+// executable's folder; tests call it with a temporary folder of their own.
+void DosInitDrives(const QString& hostExeDir);
+
+// The drive letters that are mapped (Z: included), upper case, in alphabetical order.
+QString DosMappedDrives();
+
+// The host path a DOS path stands for, resolving each name case-insensitively.
+// Names that do not exist yet are appended as given. False when the drive (or network
+// share) is not mapped or its folder is missing.
+bool DosToHost(const QString& dosPath, QByteArray& hostPath);
+
+// The DOS form of a host folder (through the drive of the longest matching folder), or
+// empty when no drive holds it.
+QString DosFromHost(const QByteArray& hostPath);
+
+// The program's current directory in DOS form, ending with a backslash.
+QString DosCurrentDir();
+
+// Expands a path to its full DOS form: relative paths are taken from the current
+// directory, "." is dropped, ".." never climbs above the drive's root.
+QString DosExpandPath(const QString& path);
+
+// Identity of a host folder or file: equal for two paths that reach the same one.
+struct DosFileId {
+    quint64 Dev = 0;
+    quint64 Ino = 0;
+    bool operator==(const DosFileId&) const = default;
+};
+
+struct DosDirEntry {
+    QString Name;
+    int Attr = 0;
+    qint64 Size = 0;
+    DosFileId Id;
+};
+
+enum class DosFindStatus { Found, NoMore, Failed };
+
+// A directory search. FindFirst with "DIR\*.*" lists every entry of DIR ("." and ".."
+// first, then the host's order); with a plain path it finds that one entry. A folder
+// that is missing or cannot be read gives Failed, distinct from NoMore.
+class DosFind {
+public:
+    DosFind() = default;
+    ~DosFind();
+    DosFind(const DosFind&) = delete;
+    DosFind& operator=(const DosFind&) = delete;
+    DosFindStatus FindFirst(const QString& pattern, int mask, DosDirEntry& entry);
+    DosFindStatus FindNext(DosDirEntry& entry);
+
+private:
+    struct State;
+    State* d = nullptr;
+};
+
+// Attribute byte of a path, or -1 when it cannot be read.
+int DosGetAttr(const QString& path);
+// Host identity of a path; false when it does not exist.
+bool DosGetFileId(const QString& path, DosFileId& id);
+
+// The state of a file that its archive stamp records.
+struct DosFileStamp {
+    qint64 MTimeNs = 0;
+    qint64 Size = -1;
+    bool operator==(const DosFileStamp&) const = default;
+};
+bool DosGetStamp(const QString& path, DosFileStamp& stamp);
+
+// Clears the archive attribute of path, provided the file is still in the state
+// `copied` (a file written since keeps its attribute). Failures are ignored.
+void DosClearArchive(const QString& path, const DosFileStamp& copied);
+
+// An open host file; closed by its destructor.
+class DosFile {
+public:
+    DosFile() = default;
+    ~DosFile();
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    bool IsOpen() const { return Fd >= 0; }
+    void Close();
+    int Fd = -1;
+    QByteArray HostPath;
+};
+
+// Opens a source for reading. Fails at once when another process holds the file open
+// for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
+bool DosOpenSource(const QString& path, DosFile& file);
+// The state and permission bits (rwx for owner, group, others) of an open file.
+bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions);
+
+// Creates a new hidden temporary file in the folder of targetPath for a copy, so that
+// the copy replaces targetPath only once it is complete. The program end removes it.
+bool DosCreateTemp(const QString& targetPath, DosFile& temp);
+// Gives the temporary file the permission bits, closes it and renames it over
+// targetPath. Fails (and removes the temporary file) when targetPath is a directory or
+// a read-only file.
+bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions);
+// Closes and removes a temporary file of DosCreateTemp.
+void DosAbandonTemp(DosFile& temp);
+
+// Creates a file for writing, or empties it when it exists.
+bool DosCreateFile(const QString& path, DosFile& file);
+// Number of bytes read or written, or -1 on failure.
+qint64 DosRead(DosFile& file, char* buffer, qint64 count);
+qint64 DosWrite(DosFile& file, const char* buffer, qint64 count);
+
+bool DosDeleteFile(const QString& path);
+// Creates one directory level.
+bool DosMakeDir(const QString& path);
+// Flushes the file system that holds path to its disk (one call covers every file
+// written there before it).
+bool DosFlushVolume(const QString& path);
+
+// Fault switches for tests: after `bytes` more bytes, writes are short (disk full);
+// -1 switches it off.
+void DosFaultDiskFullAfter(qint64 bytes);

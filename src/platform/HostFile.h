@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file access to the program's own files beside the executable (the parameter
+// file), by host path.
+
+#include <QByteArray>
+#include <QString>
+
+enum class HostReadResult { Read, Missing, Failed };
+
+// Reads a whole file. Missing when it does not exist, Failed when it exists but cannot
+// be opened or read to its end.
+HostReadResult HostReadFile(const QString& hostPath, QByteArray& data);
+
+// Replaces a file atomically: writes a temporary file beside it, flushes it to disk and
+// renames it over hostPath. On failure the previous file is left whole and false is
+// returned.
+bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data);
+
+// Copies a file (used to keep an unreadable parameter file before it is replaced).
+bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath);
+
+bool HostFileExists(const QString& hostPath);
+
+// The folder of the running executable (resolved through /proc/self/exe), ending with "/".
+QString HostExeDir();

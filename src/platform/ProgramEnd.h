@@ -1,0 +1,11 @@
+#pragma once
+// The immediate program end: exit code 0, no window asks anything, no event is handled.
+// The temporary file of a copy in progress is removed first.
+
+#include <QByteArray>
+
+[[noreturn]] void ProgramEnd();
+
+// Registered by the copy while its temporary file exists.
+void ProgramEndSetPendingTemp(const QByteArray& hostPath);
+void ProgramEndClearPendingTemp();

@@ -1,0 +1,83 @@
+#pragma once
+// TfrmMain: the main window, a notebook of two pages (the procedure list, the run page).
+// It owns the lists the rest of the program works on.
+
+#include "shell/TextList.h"
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+class QFrame;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+
+    // Procedure list page (page 0).
+    QStackedWidget* Notebook = nullptr;
+    QFrame* Panel1 = nullptr;
+    QToolButton* btnQuitterMain = nullptr;
+    QToolButton* btnGO = nullptr;
+    QToolButton* btnAbout = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QListWidget* lstProcedure = nullptr;
+    QPushButton* btnMod = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnDel = nullptr;
+    QFrame* Panel4 = nullptr;
+    QLabel* Label1 = nullptr;
+
+    // Run page (page 1).
+    QFrame* Panel3 = nullptr;
+    QToolButton* btnQuitterEnCours = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* lblProc = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblDest = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* lblOptions = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblSourcePath = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* lblIncludeSubDir = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* lblArcFilesOnly = nullptr;
+    QFrame* Panel2 = nullptr;
+    QFrame* panel9 = nullptr;
+    QLabel* lblStatus = nullptr;
+
+    // Hidden lists.
+    TextList lstParms;
+    TextList lstDir;
+    TextList lstDiscardIn;
+    TextList lstDiscardOut;
+
+    // The procedure names in list order (the texts of lstProcedure's entries).
+    QStringList ProcedureNames() const;
+
+    void FormCreate();
+    void UpdateButtons();
+    void lstProcedureClick();
+    void CheckPrevInstance();
+    void btnGOClick();
+    void btnAddClick();    // MainEdit.cpp
+    void btnModClick();    // MainEdit.cpp
+    void btnDelClick();    // MainEdit.cpp
+    void btnAboutClick();
+    void btnQuitterEnCoursClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // FormCloseQuery
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+extern TfrmMain* frmMain;

@@ -1,0 +1,5 @@
+#include "shell/RunState.h"
+
+TRunState RunState;
+QString ExeDir;
+QString ParFileName;

@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide run-state values, empty or zero when the program starts.
+
+#include <QString>
+#include <QtGlobal>
+
+// The copy buffer's size.
+constexpr qint32 CopyBufSize = 8192;
+
+struct TRunState {
+    QString CurProcName;   // the selected entry of lstProcedure, empty when none
+    int CurProcLine = 0;   // index of the running procedure's line in lstParms
+    QString CurDestDir;    // the running procedure's destination, ending with one backslash
+    bool OptSaveAll = false;
+    bool OptSimulate = false;
+    qint64 FileCount = 0;  // files saved (or counted) since the current command began
+    qint64 TotalBytes = 0; // the sum of their sizes
+};
+
+extern TRunState RunState;
+
+// The executable's folder (host form, ending with "/") and the parameter file in it.
+extern QString ExeDir;
+extern QString ParFileName;

@@ -1,0 +1,8 @@
+#include "shell/TextList.h"
+
+bool TextList::Add(const QString& text) {
+    if (Items.size() >= Capacity)
+        return false;
+    Items.append(text);
+    return true;
+}

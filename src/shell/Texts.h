@@ -1,0 +1,20 @@
+#pragma once
+// Bilingual texts and the small text helpers shared by the windows, the store and the
+// engine. LanguageCode is fixed when the program is built: 0 French, 1 English.
+
+#include <QString>
+
+constexpr int LanguageCode = PELKANO_LANGUAGE;
+static_assert(LanguageCode == 0 || LanguageCode == 1, "PELKANO_LANGUAGE must be 0 or 1");
+
+QString LangText(const QString& french, const QString& english);
+QString TrimBlanks(const QString& text);
+// Upper-cases the letters a to z only.
+QString UpperAZ(const QString& text);
+bool IsValidDir(const QString& text);
+bool IsYes(const QString& text);
+QString YesNoText(bool flag);
+QString YesNoToFlag(const QString& text);
+QString FlagToYesNo(const QString& text);
+QString StripBackslash(const QString& text);
+void ProcessEvents();
