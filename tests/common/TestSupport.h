@@ -1,0 +1,28 @@
+#pragma once
+// Shared test fixtures: a temporary executable folder whose drive table maps drive
+// letters to temporary folders.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class TempDrives {
+public:
+    TempDrives();
+    // Maps letter (e.g. 'C') to a new empty temporary folder and reloads the drive
+    // table; returns the folder's host path (without a trailing slash).
+    QString Map(char letter);
+    // Maps letter to an existing host folder.
+    void MapTo(char letter, const QString& hostFolder);
+    // The executable folder, ending with "/".
+    QString ExeDir() const;
+    // The host path of a file under a mapped drive's folder.
+    QString Host(char letter, const QString& relative = QString()) const;
+
+private:
+    QTemporaryDir Root;
+};
+
+// Writes bytes to a host file, creating the folders on the way.
+void WriteHostFile(const QString& hostPath, const QByteArray& bytes);
+QByteArray ReadHostFile(const QString& hostPath);
