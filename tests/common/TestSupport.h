@@ -26,3 +26,14 @@ private:
 // Writes bytes to a host file, creating the folders on the way.
 void WriteHostFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray ReadHostFile(const QString& hostPath);
+
+class QWidget;
+#include <QStringList>
+
+// Renders a shown window (QWidget::grab) to <PELKANO_RENDER_DIR>/<name>.png when that
+// variable is set; returns the image's size either way.
+QSize RenderWindow(QWidget* window, const QString& name);
+
+// The visible labels, buttons, check boxes and group boxes under root whose text (less
+// its accelerator mark) is wider than the widget that shows it, as "objectName: text".
+QStringList TextsThatDoNotFit(QWidget* root);
