@@ -21,5 +21,7 @@ bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath);
 
 bool HostFileExists(const QString& hostPath);
 
-// The folder of the running executable (resolved through /proc/self/exe), ending with "/".
+// The running executable's full path (resolved through /proc/self/exe) and its folder,
+// ending with "/".
+QString HostExePath();
 QString HostExeDir();
