@@ -1,0 +1,39 @@
+#pragma once
+// The review of the files a run could not save: it lists them, lets the user retry the
+// copies, or end the program. The dialog accepts itself once every file is saved.
+
+#include "shell/TextList.h"
+
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+class TfrmDiscard : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDiscard(QWidget* parent = nullptr);
+
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    QLabel *lblNombre, *lblTaille;
+    QListWidget* lstDiscardIn; // the sources that could not be saved, shown
+    TextList lstDiscardOut;    // their destinations, same order, not shown
+    QPushButton *btnRetenter, *btnAbandon;
+
+    // Replaces both lists: in[i] is the source whose copy to out[i] failed.
+    void LoadLists(const TextList& in, const TextList& out);
+
+    void FormActivate();
+    void btnRetenterClick();
+    void btnAbandonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool RetryRunning = false; // a pass is under way: a second press is ignored
+};
+
+extern TfrmDiscard* frmDiscard;
