@@ -1,0 +1,52 @@
+#pragma once
+// TfrmGetPath: the directory picker. The drive list, the directory list and the file list
+// follow each other; OK returns the directory that is open in the directory list.
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TfrmGetPath : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGetPath(QWidget* parent = nullptr);
+
+    QLabel* lblRepertoire = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QListWidget* FileListBox1 = nullptr;
+    QTreeWidget* DirList = nullptr;
+    QComboBox* DriveComboBox1 = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnAnnuler = nullptr;
+
+    // The directory open in DirList, full DOS path: "C:\DATA", a drive root "C:\".
+    QString Directory() const;
+    // Opens dir (a full DOS path) in the three lists.
+    void OpenDirectory(const QString& dir);
+
+    void FormCreate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void DriveComboBox1Change();
+    void DirListOpen(QTreeWidgetItem* item);
+    void FillDirList();
+    void FillFileList();
+    void ShowDirectoryLabel();
+
+    QString CurrentDir;         // the open directory, "C:\" or "C:\DATA"
+    QString LastDirOfDrive[26]; // per drive, the directory last open there
+};
+
+extern TfrmGetPath* frmGetPath;
