@@ -1,0 +1,70 @@
+// Bilingual texts and the small text helpers shared by the windows, the store and the engine.
+#include "shell/Texts.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+QString LangText(const QString& french, const QString& english) {
+    if constexpr (LanguageCode == 0)
+        return french;
+    else
+        return english;
+}
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text[first] == u' ')
+        ++first;
+    while (end > first && text[end - 1] == u' ')
+        --end;
+    if (first == 0 && end == text.size())
+        return text;
+    return text.mid(first, end - first);
+}
+
+QString UpperAZ(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return result;
+}
+
+bool IsValidDir(const QString& text) {
+    if (text.size() < 3)
+        return false;
+    if (text.startsWith(QStringLiteral("\\\\")))
+        return true;
+    const QChar drive = UpperAZ(text.left(1))[0];
+    if (drive < u'A' || drive > u'Z')
+        return false;
+    return text[1] == u':' && text[2] == u'\\';
+}
+
+bool IsYes(const QString& text) {
+    return UpperAZ(TrimBlanks(text)) == LangText("OUI", "YES");
+}
+
+QString YesNoText(bool flag) {
+    return flag ? LangText("oui", "yes") : LangText("non", "no");
+}
+
+QString YesNoToFlag(const QString& text) {
+    return IsYes(text) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString FlagToYesNo(const QString& text) {
+    return YesNoText(TrimBlanks(text) == u"1");
+}
+
+QString StripBackslash(const QString& text) {
+    if (text.endsWith(u'\\'))
+        return text.left(text.size() - 1);
+    return text;
+}
+
+void ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
