@@ -1,0 +1,65 @@
+#pragma once
+// TfrmGestionProcedure: the procedure editor, where a procedure's name, its destination
+// directory and its list of commands are entered or changed.
+//
+// The grid's row r is the editor's row r: row 0 is the title row (source directory,
+// sub-directories, modified only), rows 1 .. rowCount() - 1 are the commands. A grid with
+// only one command row that is blank counts as empty.
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+
+class TfrmGestionProcedure : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmGestionProcedure(QWidget* parent = nullptr);
+
+    // 1 add a procedure, 2 modify the procedure selected in the main window.
+    int EditMode = 1;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* txtProcName = nullptr;
+    QLineEdit* txtDestDir = nullptr;
+    QToolButton* btnParcourir = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QTableWidget* GridCommande = nullptr;
+    QToolButton* btnModifier = nullptr;
+    QToolButton* btnCreer = nullptr;
+    QToolButton* btnSupprimer = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnAnnuler = nullptr;
+    QPushButton* btnAide = nullptr;
+
+    // True when the grid holds no command: one command row whose source cell is blank.
+    bool CommandGridEmpty() const;
+    // The row a new command goes to: row 1 when the grid is empty, else a new last row.
+    int NextCommandRow();
+    // Modify and Delete are enabled only when there is a command to act on.
+    void UpdateCommandButtons();
+    // Removes command row `row` (blanks it when it is the only one).
+    void DeleteCommandRow(int row);
+    // Back to the title row and one blank command row.
+    void ResetCommandGrid();
+
+    void FormCreate();
+    void FormActivate();
+    void btnCreerClick();
+    void btnModifierClick();
+    void btnSupprimerClick();
+    void btnParcourirClick();
+    void btnOKClick();
+    void btnAideClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+extern TfrmGestionProcedure* frmGestionProcedure;
