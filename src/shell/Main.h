@@ -68,16 +68,35 @@ public:
     void lstProcedureClick();
     void CheckPrevInstance();
     void btnGOClick();
-    void btnAddClick();    // MainEdit.cpp
-    void btnModClick();    // MainEdit.cpp
-    void btnDelClick();    // MainEdit.cpp
+    void btnAddClick(); // MainEdit.cpp
+    void btnModClick(); // MainEdit.cpp
+    void btnDelClick(); // MainEdit.cpp
     void btnAboutClick();
     void btnQuitterEnCoursClick();
+
+    // Sets the window's outer height (frame included where the frame is known): 247 for
+    // the procedure list page at creation, 355 for a run. The client width stays 407.
+    void SetOuterHeight(int height);
+    // The index of the selected entry of lstProcedure, or -1 when none is selected.
+    int SelectedIndex() const;
+
+    // The path the previous-instance check is keyed on; empty means the running
+    // executable (HostExePath()). Tests key it on a folder of their own.
+    static QString InstanceKey;
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void BuildProcedurePage();
+    void BuildRunPage();
+    void SetTexts();
+    void ApplyOuterHeight();
+    int OuterHeight = 247;
 };
 
 extern TfrmMain* frmMain;

@@ -1,11 +1,32 @@
+// Start-up: names the program, maps the drives, creates every window once, hidden, and
+// runs the event loop. The program never leaves the loop by itself: every end goes
+// through ProgramEnd().
 #include "shell/Main.h"
+#include "platform/DosFs.h"
+#include "platform/HostFile.h"
+#include "platform/ProgramEnd.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName("Pelkano");
+    // Hidden windows and closed dialogs never end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    DosInitDrives(HostExeDir());
+
+    // The windows, each created once and reused until the program ends, in this order.
+    // The main window: its FormCreate runs now (a second instance ends here).
     frmMain = new TfrmMain;
+    // create: frmGestionProcedure
+    // create: frmGestionCommande
+    // create: frmGetPath
+    // create: frmStartSave
+    // create: frmDiscard
+    // create: frmOkSave
+    // create: frmAbout
+
     frmMain->show();
-    return app.exec();
+    app.exec();
+    ProgramEnd();
 }
