@@ -1,6 +1,8 @@
 #pragma once
 // The file transfer primitives, shared by the run and the retry of the discard review.
 
+#include "platform/DosFs.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,8 +13,20 @@ qint64 FileSizeOf(const QString& path);
 bool HasAttr(const QString& path, int mask);
 // Clears the archive attribute (0x20); failures are ignored.
 void ClearArchiveBit(const QString& path);
+// Clears it only while the file is still in the state `copied` (the state its copy holds).
+void ClearArchiveBit(const QString& path, const DosFileStamp& copied);
 // Creates every missing level of a directory path; reports nothing.
 void ForceDirs(const QString& path);
 // Copies source into target (a directory, or an existing file that is replaced); true
 // when the copy is complete. A failed copy leaves whatever stood at the target as it was.
 bool CopyFileTo(const QString& source, const QString& target);
+
+// Copies source to exactly the file path targetFile, through a temporary file renamed
+// over it once complete. True when the copy is complete and the source did not change
+// while it was read; `copied` then holds the source's state that the copy holds.
+bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied);
+
+// The file name of a path: the part after its last backslash or colon.
+QString FileNameOf(const QString& path);
+// The directory part of a path, up to and including its last backslash.
+QString DirPartOf(const QString& path);

@@ -1,0 +1,96 @@
+// The per-file step: destination path, directories, copy, counters, discard lists, and the
+// archive attributes cleared once a flush has put the copies on the destination's disk.
+#include "engine/Backup.h"
+
+#include "engine/FileOps.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+#include "shell/Format.h"
+#include "shell/Texts.h"
+
+QString DestinationPath(const QString& source, const QString& destDir) {
+    if (source.startsWith(QLatin1String("\\\\")))
+        return destDir + source.mid(2);
+    return destDir + source.mid(3);
+}
+
+void FlushPendingClears(TPendingClears& pending) {
+    bool flushed = true;
+    for (const QString& folder : std::as_const(pending.Volumes))
+        flushed = DosFlushVolume(folder) && flushed;
+    // A copy that may not be on the disk keeps its source's archive attribute, so that the
+    // next run saves it again.
+    if (flushed) {
+        for (const TPendingClears::Item& item : std::as_const(pending.Items))
+            ClearArchiveBit(item.Source, item.Copied);
+    }
+    pending.Items.clear();
+    pending.Volumes.clear();
+    pending.Bytes = 0;
+    pending.Since.invalidate();
+}
+
+namespace {
+
+void QueueArchiveClear(TPendingClears& pending, const QString& source, const DosFileStamp& copied,
+                       const QString& folder) {
+    if (folder != pending.LastFolder) {
+        DosFileId id;
+        if (!DosGetFileId(folder, id))
+            return; // cannot tell which disk holds the copy: its source stays marked as modified
+        pending.LastFolder = folder;
+        pending.LastDev = id.Dev;
+    }
+    if (!pending.Volumes.contains(pending.LastDev))
+        pending.Volumes.insert(pending.LastDev, folder);
+    if (pending.Items.isEmpty())
+        pending.Since.start();
+    pending.Items.append({source, copied});
+    pending.Bytes += copied.Size;
+}
+
+bool FlushDue(const TPendingClears& pending) {
+    return !pending.Items.isEmpty() &&
+           (pending.Bytes >= FlushIntervalBytes || pending.Since.elapsed() >= FlushIntervalMs);
+}
+
+void CountFile(TRunState& state, qint64 size) {
+    state.FileCount += 1;
+    state.TotalBytes += size;
+    ShowProgress(state.FileCount, state.TotalBytes);
+    ProcessEvents();
+}
+
+} // namespace
+
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir) {
+    // A file that vanished before it was counted adds nothing to the total.
+    const qint64 size = std::max<qint64>(FileSizeOf(source), 0);
+    const QString destination = DestinationPath(source, destDir);
+    TRunState& state = ctx.State;
+    if (state.OptSimulate) {
+        CountFile(state, size);
+        return;
+    }
+    const QString folder = DirPartOf(destination);
+    ForceDirs(folder);
+    // The copy goes to the destination path itself: a file standing where the folder
+    // should be is never overwritten with another file's contents.
+    DosFileStamp copied;
+    if (CopyFileExact(source, destination, copied)) {
+        QueueArchiveClear(ctx.Pending, source, copied, folder);
+        CountFile(state, size);
+        if (FlushDue(ctx.Pending))
+            FlushPendingClears(ctx.Pending);
+        return;
+    }
+    if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
+        ShowMessage(MsgKind::Error,
+                    LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
+                             "Vérifiez que le répertoire de destination est bien valide et accessible.",
+                             "Too many files have been discarded.\n\n"
+                             "Check if the destination directory is valid and accessible."),
+                    MsgButtons::Ok);
+        ProgramEnd();
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The per-file step of a run, and the batched flushes after which the archive attributes
+// of the copied files are cleared.
+
+#include "platform/DosFs.h"
+#include "shell/RunState.h"
+#include "shell/TextList.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QLabel;
+
+// The number of failed files the discard lists hold before the run gives up on the
+// destination.
+constexpr qsizetype DiscardListCapacity = 32767;
+
+// A flush of the destination is due once this much time has passed, or this many bytes
+// have been copied, since the first copy it has to cover.
+constexpr qint64 FlushIntervalMs = 200;
+constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
+
+// Archive attributes waiting until their copies are on the destination's disk.
+struct TPendingClears {
+    struct Item {
+        QString Source;
+        DosFileStamp Copied;
+    };
+    QList<Item> Items;
+    QHash<quint64, QString> Volumes; // one folder per destination file system written to
+    qint64 Bytes = 0;
+    QElapsedTimer Since;
+    QString LastFolder; // the last destination folder seen, and its file system
+    quint64 LastDev = 0;
+};
+
+// What a run works on: the run state, the main window's lists and, when there is a run
+// page to show it on, its command labels.
+struct TRunContext {
+    TRunState& State;
+    TextList& lstDir;
+    TextList& lstDiscardIn;
+    TextList& lstDiscardOut;
+    QLabel* lblSourcePath = nullptr;
+    QLabel* lblIncludeSubDir = nullptr;
+    QLabel* lblArcFilesOnly = nullptr;
+    TPendingClears Pending;
+};
+
+// Where a source file is saved: destDir + the source path without its drive prefix, or
+// without the two leading backslashes of the network form.
+QString DestinationPath(const QString& source, const QString& destDir);
+
+// Saves (or, when simulating, counts) one file, or records it in the discard lists.
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir);
+
+// Flushes every destination file system written to since the last flush, then clears the
+// archive attributes of the copies it covers.
+void FlushPendingClears(TPendingClears& pending);
