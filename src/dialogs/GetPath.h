@@ -6,6 +6,7 @@
 #include <QString>
 
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -36,7 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void DriveComboBox1Change();
@@ -50,3 +51,7 @@ private:
 };
 
 extern TfrmGetPath* frmGetPath;
+
+// The path as shown in a width: the leading directories after the drive give way to an
+// ellipsis ("C:\\...\\SUB\\DIR") until it fits.
+QString ShortenPathForWidth(const QString& path, const QFontMetrics& metrics, int width);

@@ -2,6 +2,8 @@
 // runs the event loop. The program never leaves the loop by itself: every end goes
 // through ProgramEnd().
 #include "shell/Main.h"
+#include "dialogs/Gestcom.h"
+#include "dialogs/GetPath.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
@@ -20,7 +22,9 @@ int main(int argc, char** argv) {
     frmMain = new TfrmMain;
     // create: frmGestionProcedure
     // create: frmGestionCommande
+    frmGestionCommande = new TfrmGestionCommande;
     // create: frmGetPath
+    frmGetPath = new TfrmGetPath;
     // create: frmStartSave
     // create: frmDiscard
     // create: frmOkSave

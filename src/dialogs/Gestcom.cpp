@@ -1,0 +1,165 @@
+// The command editor: one command's source directory and its two options, in add mode
+// empty with both options on, in modify mode from the current row of the procedure
+// editor's grid.
+#include "dialogs/Gestcom.h"
+
+#include "dialogs/EditBoxes.h"
+#include "dialogs/Gestproc.h"
+#include "dialogs/GetPath.h"
+#include "platform/Help.h"
+#include "platform/MsgBox.h"
+#include "shell/Cp1252.h"
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QToolButton>
+
+TfrmGestionCommande* frmGestionCommande = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 502;
+constexpr int ClientHeight = 155;
+constexpr int SourceMaxLength = 80;
+constexpr int HelpTopic = 6010;
+
+QString CellText(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 14, 128, 18);
+    txtDir = new QLineEdit(this);
+    txtDir->setObjectName("txtDir");
+    txtDir->setGeometry(138, 12, 322, 22);
+    SetDirBoxRules(txtDir, SourceMaxLength);
+    Label1->setBuddy(txtDir);
+    btnParcourir = new QToolButton(this);
+    btnParcourir->setObjectName("btnParcourir");
+    btnParcourir->setGeometry(466, 13, 25, 20);
+    btnParcourir->setIcon(ProgramIcon("ellipsis"));
+    btnParcourir->setFocusPolicy(Qt::NoFocus);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(8, 44, 486, 56);
+    chkIncludeSubDir = new QCheckBox(GroupBox1);
+    chkIncludeSubDir->setObjectName("chkIncludeSubDir");
+    chkIncludeSubDir->setGeometry(12, 24, 200, 22);
+    chkArcOnly = new QCheckBox(GroupBox1);
+    chkArcOnly->setObjectName("chkArcOnly");
+    chkArcOnly->setGeometry(230, 24, 248, 22);
+
+    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setGeometry(105, 114, 92, 30);
+    btnOK->setDefault(true);
+    btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
+    btnAnnuler->setObjectName("btnAnnuler");
+    btnAnnuler->setGeometry(205, 114, 92, 30);
+    btnAide = NewKindButton(BtnKind::Help, QString(), this);
+    btnAide->setObjectName("btnAide");
+    btnAide->setGeometry(305, 114, 92, 30);
+    btnAide->setAutoDefault(false);
+
+    connect(btnParcourir, &QToolButton::clicked, this, [this] { btnParcourirClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnAide, &QPushButton::clicked, this, [this] { btnAideClick(); });
+
+    FormCreate();
+}
+
+void TfrmGestionCommande::FormCreate() {
+    Label1->setText(LangText("&Répertoire source:", "Source &directory:"));
+    GroupBox1->setTitle(LangText("Options", "Options"));
+    chkIncludeSubDir->setText(LangText("&Sauver les sous-répertoires", "&Save sub-directories"));
+    chkArcOnly->setText(LangText("Sauver les fichiers &modifiés seulement", "Save only &modified files"));
+    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
+    btnAide->setText(LangText("A&ide", "&Help"));
+}
+
+void TfrmGestionCommande::FormActivate() {
+    if (EditMode == 2 && frmGestionProcedure != nullptr) {
+        setWindowTitle(LangText("Modifier une commande", "Modify command"));
+        const QTableWidget* grid = frmGestionProcedure->GridCommande;
+        const int row = grid->currentRow();
+        chkIncludeSubDir->setChecked(IsYes(CellText(grid, row, 1)));
+        chkArcOnly->setChecked(IsYes(CellText(grid, row, 2)));
+        txtDir->setText(CellText(grid, row, 0));
+    } else {
+        setWindowTitle(LangText("Ajouter une commande", "Add command"));
+        chkIncludeSubDir->setChecked(true);
+        chkArcOnly->setChecked(true);
+        txtDir->clear();
+    }
+}
+
+void TfrmGestionCommande::btnParcourirClick() {
+    if (frmGetPath == nullptr)
+        frmGetPath = new TfrmGetPath;
+    if (frmGetPath->exec() != QDialog::Accepted)
+        return;
+    const QString picked = UpperAZ(frmGetPath->Directory());
+    // The box would cut a longer path to its limit, naming another directory: refuse it.
+    if (picked.size() > txtDir->maxLength()) {
+        ShowMessage(MsgKind::Warning,
+                    LangText("Le répertoire de départ est invalide.", "Invalid source directory."),
+                    MsgButtons::Ok);
+        txtDir->setFocus();
+        return;
+    }
+    txtDir->setText(picked);
+}
+
+void TfrmGestionCommande::btnOKClick() {
+    const QString source = TrimBlanks(txtDir->text());
+    QString failure;
+    if (source.isEmpty())
+        failure = LangText("Le répertoire de départ doit être renseigné.", "Missing source directory.");
+    else if (!IsValidDir(source) || !IsCp1252Text(source))
+        failure = LangText("Le répertoire de départ est invalide.", "Invalid source directory.");
+    if (!failure.isEmpty()) {
+        setResult(QDialog::Rejected);
+        ShowMessage(MsgKind::Warning, failure, MsgButtons::Ok);
+        txtDir->setFocus();
+        return;
+    }
+    accept();
+}
+
+void TfrmGestionCommande::btnAideClick() {
+    ShowHelpTopic(HelpTopic);
+}
+
+void TfrmGestionCommande::showEvent(QShowEvent* event) {
+    // One activation per showing; a window coming back from being minimised is no new showing.
+    if (!event->spontaneous())
+        FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TfrmGestionCommande::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        btnAideClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,266 @@
+// The directory picker: a drive list, a directory list showing the open directory's path
+// and sub-directories, and a disabled list of the open directory's files, all read through
+// the DOS path layer so that they show exactly what the program's paths will reach.
+#include "dialogs/GetPath.h"
+
+#include "platform/DosFs.h"
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+TfrmGetPath* frmGetPath = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 457;
+constexpr int ClientHeight = 203;
+constexpr int DirLineHeight = 16;
+constexpr int FileLineHeight = 13;
+constexpr int PathRole = Qt::UserRole;
+
+// "C:\" stays as it is; "C:\DATA\" loses its last backslash.
+QString WithoutTrailingBackslash(const QString& dir) {
+    if (dir.size() > 3 && dir.endsWith('\\'))
+        return dir.left(dir.size() - 1);
+    return dir;
+}
+
+QString ChildPath(const QString& dir, const QString& name) {
+    return dir.endsWith('\\') ? dir + name : dir + '\\' + name;
+}
+
+// The names in dir of the entries that are (or are not) directories, "." and ".." left
+// out, sorted as a user reads them. A directory that cannot be listed gives no names.
+QStringList ListNames(const QString& dir, bool directories) {
+    QStringList names;
+    DosFind find;
+    DosDirEntry entry;
+    for (DosFindStatus status = find.FindFirst(ChildPath(dir, "*.*"), faAnyFile, entry);
+         status == DosFindStatus::Found; status = find.FindNext(entry)) {
+        const bool isDir = (entry.Attr & faDirectory) != 0;
+        if (isDir != directories || entry.Name == "." || entry.Name == "..")
+            continue;
+        // A host name holding a backslash cannot be reached by a DOS path.
+        if (directories && entry.Name.contains('\\'))
+            continue;
+        names.append(entry.Name);
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+int DriveIndex(QChar letter) {
+    const char16_t c = UpperAZ(QString(letter)).at(0).unicode();
+    return (c >= u'A' && c <= u'Z') ? c - u'A' : -1;
+}
+
+} // namespace
+
+// A last name too long alone is cut at its end.
+QString ShortenPathForWidth(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    QStringList parts = path.split('\\', Qt::SkipEmptyParts);
+    const QString drive = parts.isEmpty() ? QString() : parts.takeFirst();
+    while (parts.size() > 1) {
+        parts.removeFirst();
+        const QString shortened = drive + "\\...\\" + parts.join('\\');
+        if (metrics.horizontalAdvance(shortened) <= width)
+            return shortened;
+    }
+    return metrics.elidedText(drive + "\\...\\" + parts.join('\\'), Qt::ElideRight, width);
+}
+
+TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    lblRepertoire = new QLabel(this);
+    lblRepertoire->setObjectName("lblRepertoire");
+    QFont bold = font();
+    bold.setBold(true);
+    lblRepertoire->setFont(bold);
+    QPalette maroon = lblRepertoire->palette();
+    maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    lblRepertoire->setPalette(maroon);
+    lblRepertoire->setGeometry(8, 6, 441, 18);
+
+    Label3 = new QLabel(this);
+    Label3->setObjectName("Label3");
+    Label3->setGeometry(8, 28, 150, 16);
+    FileListBox1 = new QListWidget(this);
+    FileListBox1->setObjectName("FileListBox1");
+    FileListBox1->setGeometry(8, 46, 150, 100);
+    FileListBox1->setFont(bold);
+    QPalette silver = FileListBox1->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        silver.setColor(group, QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
+    FileListBox1->setPalette(silver);
+    FileListBox1->setUniformItemSizes(true);
+    FileListBox1->setEnabled(false);
+    FileListBox1->setFocusPolicy(Qt::NoFocus);
+    Label3->setBuddy(FileListBox1);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(166, 28, 180, 16);
+    DirList = new QTreeWidget(this);
+    DirList->setObjectName("DirList");
+    DirList->setGeometry(166, 46, 180, 149);
+    DirList->setHeaderHidden(true);
+    DirList->setRootIsDecorated(false);
+    DirList->setItemsExpandable(false);
+    DirList->setExpandsOnDoubleClick(false);
+    DirList->setIndentation(12);
+    DirList->setUniformRowHeights(true);
+    DirList->installEventFilter(this);
+    Label1->setBuddy(DirList);
+
+    Label4 = new QLabel(this);
+    Label4->setObjectName("Label4");
+    Label4->setGeometry(8, 152, 150, 16);
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName("DriveComboBox1");
+    DriveComboBox1->setGeometry(8, 170, 150, 25);
+    Label4->setBuddy(DriveComboBox1);
+
+    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setGeometry(356, 46, 93, 30);
+    btnOK->setDefault(true);
+    btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
+    btnAnnuler->setObjectName("btnAnnuler");
+    btnAnnuler->setGeometry(356, 84, 93, 30);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DirList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { DirListOpen(item); });
+    connect(DriveComboBox1, &QComboBox::activated, this, [this] { DriveComboBox1Change(); });
+
+    FormCreate();
+}
+
+void TfrmGetPath::FormCreate() {
+    setWindowTitle(LangText("Sélectionner un répertoire", "Select directory"));
+    Label3->setText(LangText("Fichiers:", "Files:"));
+    Label1->setText(LangText("&Répertoires:", "&Directories:"));
+    Label4->setText(LangText("&Lecteurs:", "Dri&ves:"));
+    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
+}
+
+QString TfrmGetPath::Directory() const {
+    if (CurrentDir.isEmpty())
+        return WithoutTrailingBackslash(DosCurrentDir());
+    return CurrentDir;
+}
+
+void TfrmGetPath::OpenDirectory(const QString& dir) {
+    CurrentDir = WithoutTrailingBackslash(dir);
+    const int drive = DriveIndex(CurrentDir.isEmpty() ? QChar() : CurrentDir.at(0));
+    if (drive >= 0)
+        LastDirOfDrive[drive] = CurrentDir;
+
+    // The drive list shows the mapped drives, the open directory's drive selected.
+    DriveComboBox1->clear();
+    const QString drives = DosMappedDrives();
+    for (QChar letter : drives) {
+        DriveComboBox1->addItem(QString(letter) + ':', QString(letter));
+        if (DriveIndex(letter) == drive)
+            DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);
+    }
+    FillDirList();
+    FillFileList();
+    ShowDirectoryLabel();
+}
+
+void TfrmGetPath::DriveComboBox1Change() {
+    const QString letter = DriveComboBox1->currentData().toString();
+    const int drive = DriveIndex(letter.isEmpty() ? QChar() : letter.at(0));
+    if (drive < 0)
+        return;
+    const QString last = LastDirOfDrive[drive];
+    OpenDirectory(last.isEmpty() ? letter + ":\\" : last);
+    DirList->setFocus();
+}
+
+void TfrmGetPath::DirListOpen(QTreeWidgetItem* item) {
+    if (item == nullptr)
+        return;
+    OpenDirectory(item->data(0, PathRole).toString());
+}
+
+// The tree of the open directory: the drive root, each directory on its path, the open
+// one, then its sub-directories. The open directory is the current item.
+void TfrmGetPath::FillDirList() {
+    DirList->clear();
+    const QStyle* style = DirList->style();
+    const QIcon openIcon = style->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style->standardIcon(QStyle::SP_DirClosedIcon);
+    const auto newItem = [&](QTreeWidgetItem* parentItem, const QString& text, const QString& path,
+                             const QIcon& icon) {
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(DirList);
+        item->setText(0, text);
+        item->setIcon(0, icon);
+        item->setData(0, PathRole, path);
+        item->setSizeHint(0, QSize(-1, DirLineHeight));
+        return item;
+    };
+
+    const QStringList parts = CurrentDir.split('\\', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
+    QString path = parts.first() + '\\';
+    QTreeWidgetItem* open = newItem(nullptr, path, path, openIcon);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        path = ChildPath(path, parts[i]);
+        open = newItem(open, parts[i], path, openIcon);
+    }
+    for (const QString& name : ListNames(CurrentDir, true))
+        newItem(open, name, ChildPath(CurrentDir, name), closedIcon);
+    DirList->expandAll();
+    DirList->setCurrentItem(open);
+    DirList->scrollToItem(open);
+}
+
+void TfrmGetPath::FillFileList() {
+    FileListBox1->clear();
+    for (const QString& name : ListNames(CurrentDir, false)) {
+        auto* item = new QListWidgetItem(name, FileListBox1);
+        item->setSizeHint(QSize(-1, FileLineHeight));
+    }
+}
+
+void TfrmGetPath::ShowDirectoryLabel() {
+    lblRepertoire->setText(ShortenPathForWidth(CurrentDir, lblRepertoire->fontMetrics(), DirList->width()));
+}
+
+bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the directory list opens the highlighted entry; it does not close the dialog.
+    if (watched == DirList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DirListOpen(DirList->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmGetPath::showEvent(QShowEvent* event) {
+    // The first showing opens the program's current directory; later ones keep where the
+    // previous showing ended.
+    if (CurrentDir.isEmpty())
+        OpenDirectory(DosCurrentDir());
+    QDialog::showEvent(event);
+    DirList->setFocus();
+}
