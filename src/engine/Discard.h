@@ -31,9 +31,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowCounters();
     bool RetryRunning = false; // a pass is under way: a second press is ignored
+    bool CloseAsked = false;   // the window was closed while a pass was under way
 };
 
 extern TfrmDiscard* frmDiscard;

@@ -1,0 +1,86 @@
+#include "dialogs/About.h"
+
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+TfrmAbout* frmAbout = nullptr;
+
+namespace {
+constexpr auto ProgramVersion = "1.0a";
+
+QFont BoldArial(int pixels) {
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+QLabel* NewBlackLabel(QWidget* parent, const QString& name, const QFont& font, int x, int y) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    label->move(x, y);
+    return label;
+}
+} // namespace
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmAbout");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(369, 205);
+    setWindowTitle(LangText("A propos de Pelkano", "About Pelkano"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setGeometry(8, 8, 353, 153);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName("Image1");
+    Image1->setPixmap(QPixmap(":/aboutbox/about.xpm"));
+    Image1->setGeometry(10, (Panel1->height() - 113) / 2, 146, 113);
+
+    Label1 = NewBlackLabel(Panel1, "Label1", BoldArial(35), 168, 34);
+    Label1->setText("Pelkano");
+    Label1->adjustSize();
+    lblVersion = NewBlackLabel(Panel1, "lblVersion", BoldArial(19), 172, Label1->y() + Label1->height() + 4);
+
+    OKButton = NewKindButton(BtnKind::Ok, "&OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry((width() - 80) / 2, 170, 80, 27);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TfrmAbout::FormActivate() {
+    lblVersion->setText(ProgramVersion);
+    lblVersion->adjustSize();
+    OKButton->setFocus();
+}
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event) {
+    // No cancel button: Escape does nothing here (the window's close command still closes).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,113 @@
+#include "dialogs/Strtsave.h"
+
+#include "platform/Help.h"
+#include "shell/RunState.h"
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+TfrmStartSave* frmStartSave = nullptr;
+
+namespace {
+constexpr int HelpTopic = 6000;
+constexpr int ValueX = 144;
+
+QLabel* NewLabel(QWidget* parent, const QString& name, int x, int y) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText); // a procedure name or path is shown as it is, never as markup
+    label->move(x, y);
+    return label;
+}
+} // namespace
+
+TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmStartSave");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(381, 190);
+    setWindowTitle(LangText("Sauvegarde", "Save"));
+
+    Label1 = NewLabel(this, "Label1", 8, 14);
+    Label1->setText(LangText("Procédure:", "Procedure:"));
+    Label1->resize(ValueX - 12, 17);
+    lblProcedure = NewLabel(this, "lblProcedure", ValueX, 14);
+    Label2 = NewLabel(this, "Label2", 8, 38);
+    Label2->setText(LangText("Répertoire destination:", "Destination directory:"));
+    Label2->resize(ValueX - 12, 17);
+    lblDestPath = NewLabel(this, "lblDestPath", ValueX, 38);
+
+    GroupBox1 = new QGroupBox(LangText("Options particulières", "Save options"), this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(8, 66, 365, 74);
+    chkSaveAll = new QCheckBox(
+        LangText("&Sauvegarder tous les fichiers (modifiés ou non)", "&Save all files (even not modified)"),
+        GroupBox1);
+    chkSaveAll->setObjectName("chkSaveAll");
+    chkSaveAll->setGeometry(12, 22, 345, 20);
+    chkSimule = new QCheckBox(
+        LangText("Si&muler la sauvegarde (pas de copie de fichiers)", "&Do not copy files (simulation)"),
+        GroupBox1);
+    chkSimule->setObjectName("chkSimule");
+    chkSimule->setGeometry(12, 46, 345, 20);
+
+    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setGeometry(38, 152, 80, 27);
+    btnOK->setDefault(true);
+    btnAnnuler = NewKindButton(BtnKind::Cancel, LangText("&Annuler", "&Cancel"), this);
+    btnAnnuler->setObjectName("btnAnnuler");
+    btnAnnuler->setGeometry(150, 152, 80, 27);
+    btnAide = NewKindButton(BtnKind::Help, LangText("A&ide", "&Help"), this);
+    btnAide->setObjectName("btnAide");
+    btnAide->setGeometry(262, 152, 80, 27);
+
+    setTabOrder(btnOK, btnAnnuler);
+    setTabOrder(btnAnnuler, chkSaveAll);
+    setTabOrder(chkSaveAll, chkSimule);
+    setTabOrder(chkSimule, btnAide);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmStartSave::btnOKClick);
+    connect(btnAnnuler, &QPushButton::clicked, this, &TfrmStartSave::btnAnnulerClick);
+    connect(btnAide, &QPushButton::clicked, this, &TfrmStartSave::btnAideClick);
+}
+
+void TfrmStartSave::FormActivate() {
+    lblProcedure->setText(RunState.CurProcName);
+    lblProcedure->adjustSize();
+    lblDestPath->setText(RunState.CurDestDir);
+    lblDestPath->adjustSize();
+    chkSaveAll->setChecked(false);
+    chkSimule->setChecked(false);
+    btnOK->setFocus();
+}
+
+void TfrmStartSave::btnOKClick() {
+    accept();
+}
+
+void TfrmStartSave::btnAnnulerClick() {
+    reject();
+}
+
+void TfrmStartSave::btnAideClick() {
+    ShowHelpTopic(HelpTopic);
+}
+
+void TfrmStartSave::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TfrmStartSave::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        btnAideClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
