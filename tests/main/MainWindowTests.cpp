@@ -1,0 +1,243 @@
+// The main window at start-up, its selection, its quit and close paths and its help key.
+#include "MainFixture.h"
+
+#include "platform/Help.h"
+#include "shell/Texts.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <gmock/gmock.h>
+
+#include <functional>
+
+using ::testing::ExitedWithCode;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct ButtonStates {
+    bool Go, Mod, Del;
+};
+
+void ExpectButtons(TfrmMain* w, ButtonStates expected) {
+    EXPECT_EQ(w->btnGO->isEnabled(), expected.Go);
+    EXPECT_EQ(w->btnMod->isEnabled(), expected.Mod);
+    EXPECT_EQ(w->btnDel->isEnabled(), expected.Del);
+    // Add, About and the quit buttons never follow the selection.
+    EXPECT_TRUE(w->btnAdd->isEnabled());
+    EXPECT_TRUE(w->btnAbout->isEnabled());
+    EXPECT_TRUE(w->btnQuitterMain->isEnabled());
+    EXPECT_TRUE(w->btnQuitterEnCours->isEnabled());
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsWithTheProceduresOfTheFileAndTheFirstSelected) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+
+    EXPECT_EQ(w->ProcedureNames(), QStringList({"Daily", "Weekly"}));
+    EXPECT_EQ(w->lstParms.Count(), 5);
+    EXPECT_EQ(w->SelectedIndex(), 0);
+    EXPECT_EQ(RunState.CurProcName, "Daily");
+    EXPECT_EQ(w->Notebook->currentIndex(), 0);
+    ExpectButtons(w, {true, true, true});
+    EXPECT_TRUE(MsgLog().isEmpty());
+}
+
+TEST_F(MainWindowTest, StartsWithoutParameterFileEmptyAndSilent) {
+    TfrmMain* w = Create();
+
+    EXPECT_EQ(w->lstProcedure->count(), 0);
+    EXPECT_TRUE(w->lstParms.IsEmpty());
+    EXPECT_EQ(w->SelectedIndex(), -1);
+    EXPECT_TRUE(RunState.CurProcName.isEmpty());
+    ExpectButtons(w, {false, false, false});
+    EXPECT_TRUE(MsgLog().isEmpty());
+}
+
+// Parameter files the program did not write: it starts, lists what it can and says nothing.
+TEST_F(MainWindowTest, StartsOnOddParameterFiles) {
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char(0x80 + (i * 37) % 0x80);
+    garbage.replace('@', '#');
+    const QByteArray withNul = QByteArray("@Da\0ly", 6) + QByteArray(34, ' ') + "F:\\BACKUP\r\n" +
+                               QByteArray("&C:\\\0DATA\0\0\r\n", 13);
+    QByteArray longLines = "@" + QByteArray(299, 'N') + "\r\n&" + QByteArray(299, 'S') + "\r\n";
+    QByteArray manyLines;
+    for (int i = 0; i < 50000; ++i)
+        manyLines += "@P" + QByteArray::number(i) + "\r\n&C:\\DATA" + QByteArray::number(i) + "\r\n";
+
+    struct Case {
+        const char* Label;
+        std::function<void()> Prepare;
+        int Procedures;
+        QString First;
+        QString Last;
+    };
+    const QList<Case> cases = {
+        {"empty file", [&] { WriteParFile(""); }, 0, "", ""},
+        {"directory in place of the file", [&] { QDir().mkpath(ParPath()); }, 0, "", ""},
+        {"binary garbage", [&] { WriteParFile(garbage); }, 0, "", ""},
+        {"NUL bytes", [&] { WriteParFile(withNul); }, 1, "", ""},
+        {"300-character lines", [&] { WriteParFile(longLines); }, 1, QString(40, 'N'), QString(40, 'N')},
+        {"100 000 lines", [&] { WriteParFile(manyLines); }, 50000, "P0", "P49999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QFile::remove(ParPath());
+        QDir().rmdir(ParPath());
+        c.Prepare();
+        TfrmMain* w = Create();
+
+        ASSERT_EQ(w->lstProcedure->count(), c.Procedures);
+        EXPECT_TRUE(MsgLog().isEmpty());
+        if (c.Procedures == 0) {
+            EXPECT_TRUE(RunState.CurProcName.isEmpty());
+            ExpectButtons(w, {false, false, false});
+            continue;
+        }
+        EXPECT_EQ(w->SelectedIndex(), 0);
+        EXPECT_EQ(RunState.CurProcName, w->lstProcedure->item(0)->text());
+        ExpectButtons(w, {true, true, true});
+        if (!c.First.isEmpty()) {
+            EXPECT_EQ(w->lstProcedure->item(0)->text(), c.First);
+            EXPECT_EQ(w->lstProcedure->item(c.Procedures - 1)->text(), c.Last);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SelectionFollowsKeyboardAndMouse) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    QListWidget* list = w->lstProcedure;
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(w->SelectedIndex(), 1);
+    EXPECT_EQ(RunState.CurProcName, "Weekly");
+
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(RunState.CurProcName, "Daily");
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(w->SelectedIndex(), 1);
+    EXPECT_EQ(RunState.CurProcName, "Weekly");
+    ExpectButtons(w, {true, true, true});
+
+    // Control-click on the selected entry leaves nothing selected.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(w->SelectedIndex(), -1);
+    EXPECT_TRUE(RunState.CurProcName.isEmpty());
+    ExpectButtons(w, {false, false, false});
+}
+
+TEST_F(MainWindowTest, WindowHasTheFixedSizesOfBothPages) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+
+    EXPECT_EQ(w->width(), 407);
+    EXPECT_EQ(w->frameGeometry().height(), 247);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(w->windowTitle(), "Pelkano");
+    EXPECT_EQ(w->Notebook->geometry(), w->rect());
+
+    w->SetOuterHeight(355);
+    QApplication::processEvents();
+    EXPECT_EQ(w->width(), 407);
+    EXPECT_EQ(w->frameGeometry().height(), 355);
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    EXPECT_EQ(w->Notebook->geometry(), w->rect());
+}
+
+TEST_F(MainWindowTest, F1AsksTheMainTopicOnBothPages) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    HelpStartRecording();
+    const qsizetype before = HelpTopicsAsked().size();
+
+    w->lstProcedure->setFocus();
+    QTest::keyClick(w->lstProcedure, Qt::Key_F1);
+    QTest::keyClick(w->btnGO, Qt::Key_F1);
+    EnterRunPage();
+    w->btnQuitterEnCours->setFocus();
+    QTest::keyClick(w->btnQuitterEnCours, Qt::Key_F1);
+    QTest::keyClick(w->lblStatus, Qt::Key_F1);
+    EXPECT_EQ(HelpTopicsAsked().mid(before), QList<int>({10, 10, 10, 10}));
+
+    // F1 in another window is that window's business.
+    QDialog other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_F1);
+    EXPECT_EQ(HelpTopicsAsked().size(), before + 4);
+}
+
+// Every way to quit from the procedure list page ends at once, without a question.
+TEST_F(MainWindowTest, QuitOnProcedurePageEndsWithoutQuestion) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    MsgQueueAnswer(MsgAnswer::Yes); // answers a question, should one be asked
+    EXPECT_EXIT(QTest::mouseClick(w->btnQuitterMain, Qt::LeftButton), ExitedWithCode(0),
+                Not(HasSubstr("MsgBox")));
+    EXPECT_EXIT(QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    EXPECT_EXIT(w->close(), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+}
+
+TEST_F(MainWindowTest, QuitDuringRunAnsweredNoGoesOn) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    EnterRunPage();
+    MsgQueueAnswer(MsgAnswer::No);
+
+    QTest::mouseClick(w->btnQuitterEnCours, Qt::LeftButton);
+
+    ASSERT_EQ(MsgLog().size(), 1);
+    const MsgRecord& box = MsgLog().first();
+    EXPECT_EQ(box.Kind, MsgKind::Confirmation);
+    EXPECT_EQ(box.Buttons, MsgButtons::YesNo);
+    EXPECT_EQ(box.HelpTopic, 0);
+    EXPECT_EQ(box.Text, "Do you realy want to quit Pelkano now?");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Notebook->currentIndex(), 1);
+}
+
+// Yes, and any answer but No (the box closed), end the program.
+TEST_F(MainWindowTest, QuitDuringRunAnsweredOtherwiseEnds) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    EnterRunPage();
+    for (MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::Cancel}) {
+        SCOPED_TRACE(int(answer));
+        EXPECT_EXIT(
+            {
+                MsgQueueAnswer(answer);
+                QTest::mouseClick(w->btnQuitterEnCours, Qt::LeftButton);
+            },
+            ExitedWithCode(0), HasSubstr("Do you realy want to quit Pelkano now?"));
+    }
+}
+
+TEST_F(MainWindowTest, CloseDuringRunEndsWithoutQuestion) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    EnterRunPage();
+    MsgQueueAnswer(MsgAnswer::No); // would keep the program going, should a question be asked
+    EXPECT_EXIT(w->close(), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+}

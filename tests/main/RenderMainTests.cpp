@@ -1,0 +1,40 @@
+// The main window as the user sees it, in the build's language: both pages, every text
+// within its control.
+#include "MainFixture.h"
+
+#include "TestSupport.h"
+#include "shell/Format.h"
+#include "shell/Texts.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+
+using RenderMainLang = MainWindowTest;
+
+TEST_F(RenderMainLang, BothPagesShowEveryText) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+
+    EXPECT_EQ(RenderWindow(w, "main-procedures"), QSize(407, w->height()));
+    EXPECT_EQ(TextsThatDoNotFit(w), QStringList());
+
+    // A run in progress, with the longest options text.
+    w->lblProc->setText("Daily");
+    w->lblDest->setText("F:\\BACKUP\\");
+    w->lblOptions->setText(
+        LangText("Ne pas tenir compte de l'attribut archive", "Save all files (even not modified)") + "\r\n" +
+        LangText("Simuler la sauvegarde", "Copy simulation"));
+    w->lblSourcePath->setText("C:\\DATA\\");
+    w->lblIncludeSubDir->setText(YesNoText(true));
+    w->lblArcFilesOnly->setText(YesNoText(false));
+    EnterRunPage();
+    ShowProgress(12345, 987654321);
+    FlushProgress();
+
+    EXPECT_EQ(w->frameGeometry().height(), 355);
+    EXPECT_EQ(RenderWindow(w, "main-run"), QSize(407, w->height()));
+    EXPECT_EQ(TextsThatDoNotFit(w), QStringList());
+    // Both option lines have room.
+    EXPECT_GE(w->lblOptions->height(), 2 * w->lblOptions->fontMetrics().lineSpacing());
+}
