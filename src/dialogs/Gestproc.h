@@ -7,6 +7,7 @@
 // only one command row that is blank counts as empty.
 
 #include <QDialog>
+#include <QString>
 
 class QGroupBox;
 class QLabel;
@@ -47,6 +48,8 @@ public:
     void DeleteCommandRow(int row);
     // Back to the title row and one blank command row.
     void ResetCommandGrid();
+    // The text of a cell (empty for a cell never filled).
+    QString Cell(int row, int column) const;
 
     void FormCreate();
     void FormActivate();
@@ -60,6 +63,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void SetCell(int row, int column, const QString& text);
+    void SetCurrentRow(int row);
+    void SetRowFromCommandEditor(int row);
 };
 
 extern TfrmGestionProcedure* frmGestionProcedure;

@@ -3,6 +3,7 @@
 // through ProgramEnd().
 #include "shell/Main.h"
 #include "dialogs/Gestcom.h"
+#include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // The main window: its FormCreate runs now (a second instance ends here).
     frmMain = new TfrmMain;
     // create: frmGestionProcedure
+    frmGestionProcedure = new TfrmGestionProcedure;
     // create: frmGestionCommande
     frmGestionCommande = new TfrmGestionCommande;
     // create: frmGetPath

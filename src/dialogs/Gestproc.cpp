@@ -1,0 +1,438 @@
+// The procedure editor: a procedure's name, its destination directory and its commands.
+// It only reads lstParms (in modify mode); the main window writes the result back.
+#include "dialogs/Gestproc.h"
+
+#include "dialogs/EditBoxes.h"
+#include "dialogs/Gestcom.h"
+#include "dialogs/GetPath.h"
+#include "platform/Help.h"
+#include "platform/MsgBox.h"
+#include "shell/Cp1252.h"
+#include "shell/Main.h"
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+#include "store/ParFile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+
+TfrmGestionProcedure* frmGestionProcedure = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 578;
+constexpr int ClientHeight = 256;
+constexpr int HelpTopic = 6020;
+constexpr int NameLength = 40;
+constexpr int DirLength = 80;
+
+constexpr int GridWidth = 457;
+constexpr int GridHeight = 97;
+constexpr int DefaultColWidth = 64;
+constexpr int GridLineWidth = 1;
+
+constexpr int Margin = 8;
+constexpr int BrowseSize = 20;
+
+// Row 0 holds the column titles: drawn like a header, never selected, never current.
+class TitleRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.row() != 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QPalette& palette = option.palette;
+        painter->fillRect(option.rect, palette.button());
+        painter->setPen(palette.color(QPalette::Active, QPalette::ButtonText));
+        const QRect text = option.rect.adjusted(3, 0, -3, 0);
+        painter->drawText(
+            text, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    }
+};
+
+// A flat speed button with regular text that never takes the focus; its accelerator
+// still works it.
+QToolButton* NewSpeedButton(QWidget* parent, const char* name, const QFont& font) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFont(font);
+    return button;
+}
+
+} // namespace
+
+TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmGestionProcedure");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setModal(true);
+
+    QFont bold = font();
+    bold.setBold(true);
+    QFont regular = font();
+    regular.setBold(false);
+    setFont(bold);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName("Label1");
+    txtProcName = new QLineEdit(this);
+    txtProcName->setObjectName("txtProcName");
+    SetTextBoxRules(txtProcName, NameLength);
+    Label1->setBuddy(txtProcName);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName("Label2");
+    txtDestDir = new QLineEdit(this);
+    txtDestDir->setObjectName("txtDestDir");
+    SetDirBoxRules(txtDestDir, DirLength);
+    Label2->setBuddy(txtDestDir);
+
+    btnParcourir = new QToolButton(this);
+    btnParcourir->setObjectName("btnParcourir");
+    btnParcourir->setIcon(ProgramIcon("ellipsis"));
+    btnParcourir->setIconSize(QSize(BrowseSize - 6, BrowseSize - 6));
+    btnParcourir->setFixedSize(BrowseSize, BrowseSize);
+    btnParcourir->setFocusPolicy(Qt::NoFocus);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName("GroupBox1");
+    GridCommande = new QTableWidget(GroupBox1);
+    GridCommande->setObjectName("GridCommande");
+    GridCommande->setFont(regular);
+    GridCommande->setColumnCount(3);
+    GridCommande->horizontalHeader()->hide();
+    GridCommande->verticalHeader()->hide();
+    GridCommande->verticalHeader()->setMinimumSectionSize(1);
+    GridCommande->verticalHeader()->setDefaultSectionSize(GridCommande->fontMetrics().height() + 5);
+    GridCommande->horizontalHeader()->setMinimumSectionSize(1);
+    GridCommande->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridCommande->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridCommande->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridCommande->setShowGrid(true);
+    GridCommande->setWordWrap(false);
+    GridCommande->setTabKeyNavigation(false);
+    GridCommande->setItemDelegate(new TitleRowDelegate(GridCommande));
+    GridCommande->setFixedSize(GridWidth, GridHeight);
+
+    btnModifier = NewSpeedButton(GroupBox1, "btnModifier", regular);
+    btnCreer = NewSpeedButton(GroupBox1, "btnCreer", regular);
+    btnSupprimer = NewSpeedButton(GroupBox1, "btnSupprimer", regular);
+
+    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
+    btnOK->setObjectName("btnOK");
+    btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
+    btnAnnuler->setObjectName("btnAnnuler");
+    btnAide = NewKindButton(BtnKind::Help, QString(), this);
+    btnAide->setObjectName("btnAide");
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(true);
+    btnAnnuler->setAutoDefault(false);
+    btnAide->setAutoDefault(false);
+
+    // Tab order: name, destination, grid, then the push buttons.
+    setTabOrder(txtProcName, txtDestDir);
+    setTabOrder(txtDestDir, GridCommande);
+    setTabOrder(GridCommande, btnOK);
+    setTabOrder(btnOK, btnAnnuler);
+    setTabOrder(btnAnnuler, btnAide);
+
+    connect(btnParcourir, &QToolButton::clicked, this, &TfrmGestionProcedure::btnParcourirClick);
+    connect(btnModifier, &QToolButton::clicked, this, &TfrmGestionProcedure::btnModifierClick);
+    connect(btnCreer, &QToolButton::clicked, this, &TfrmGestionProcedure::btnCreerClick);
+    connect(btnSupprimer, &QToolButton::clicked, this, &TfrmGestionProcedure::btnSupprimerClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmGestionProcedure::btnOKClick);
+    connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnAide, &QPushButton::clicked, this, &TfrmGestionProcedure::btnAideClick);
+
+    FormCreate();
+    ResetCommandGrid();
+    UpdateCommandButtons();
+}
+
+void TfrmGestionProcedure::FormCreate() {
+    Label1->setText(LangText("&Nom de la procédure:", "&Procedure name:"));
+    Label2->setText(LangText("&Répertoire destination:", "D&estination directory:"));
+    GroupBox1->setTitle(LangText("Commandes", "Commands"));
+    btnModifier->setText(LangText("&Modifier", "&Modify"));
+    btnCreer->setText(LangText("Ajo&uter", "&Add"));
+    btnSupprimer->setText(LangText("&Supprimer", "&Delete"));
+    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
+    btnAide->setText(LangText("A&ide", "&Help"));
+
+    const QStringList titles = {LangText("Répertoire de départ", "Source directory"),
+                                LangText("Sous-rép.", "Sub-dir."), LangText("Modifiés", "Mofified")};
+    if (GridCommande->rowCount() < 1)
+        GridCommande->setRowCount(1);
+    for (int column = 0; column < titles.size(); ++column) {
+        auto* title = new QTableWidgetItem(titles[column]);
+        title->setFlags(Qt::NoItemFlags);
+        GridCommande->setItem(0, column, title);
+    }
+
+    GridCommande->setColumnWidth(1, DefaultColWidth);
+    GridCommande->setColumnWidth(2, DefaultColWidth);
+    GridCommande->setColumnWidth(0, GridWidth - DefaultColWidth - DefaultColWidth - 4 * GridLineWidth);
+
+    // Positions: the two boxes with their labels at the top, the group box with the grid
+    // and the speed buttons in the middle, the push buttons at the bottom.
+    const int labelWidth = qMax(Label1->sizeHint().width(), Label2->sizeHint().width());
+    const int boxX = Margin + labelWidth + 6;
+    const int boxHeight = txtProcName->sizeHint().height();
+    const int dirWidth = ClientWidth - Margin - BrowseSize - 4 - boxX;
+    Label1->setGeometry(Margin, Margin, labelWidth, boxHeight);
+    txtProcName->setGeometry(boxX, Margin, dirWidth * 3 / 5, boxHeight);
+    const int row2 = Margin + boxHeight + 6;
+    Label2->setGeometry(Margin, row2, labelWidth, boxHeight);
+    txtDestDir->setGeometry(boxX, row2, dirWidth, boxHeight);
+    btnParcourir->move(boxX + dirWidth + 4, row2 + (boxHeight - BrowseSize) / 2);
+
+    const int buttonHeight = qMax(btnOK->sizeHint().height(), 28);
+    const int buttonY = ClientHeight - Margin - buttonHeight;
+    const int groupY = row2 + boxHeight + 6;
+    const int groupHeight = buttonY - 8 - groupY;
+    GroupBox1->setGeometry(Margin, groupY, ClientWidth - 2 * Margin, groupHeight);
+    const int titleHeight = GroupBox1->fontMetrics().height() + 4;
+    const int gridY = titleHeight + (groupHeight - titleHeight - GridHeight) / 2;
+    GridCommande->move(Margin, gridY);
+    const int speedX = Margin + GridWidth + 6;
+    const int speedWidth = GroupBox1->width() - speedX - Margin;
+    const int speedHeight = (GridHeight - 4) / 3;
+    int speedY = gridY;
+    for (QToolButton* speed : {btnModifier, btnCreer, btnSupprimer}) {
+        speed->setGeometry(speedX, speedY, speedWidth, speedHeight);
+        speedY += speedHeight + 2;
+    }
+
+    int buttonWidth = 90;
+    for (QPushButton* button : {btnOK, btnAnnuler, btnAide})
+        buttonWidth = qMax(buttonWidth, button->sizeHint().width());
+    const int gap = 12;
+    int buttonX = (ClientWidth - 3 * buttonWidth - 2 * gap) / 2;
+    for (QPushButton* button : {btnOK, btnAnnuler, btnAide}) {
+        button->setGeometry(buttonX, buttonY, buttonWidth, buttonHeight);
+        buttonX += buttonWidth + gap;
+    }
+}
+
+QString TfrmGestionProcedure::Cell(int row, int column) const {
+    const QTableWidgetItem* item = GridCommande->item(row, column);
+    return item != nullptr ? item->text() : QString();
+}
+
+void TfrmGestionProcedure::SetCell(int row, int column, const QString& text) {
+    QTableWidgetItem* item = GridCommande->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        GridCommande->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void TfrmGestionProcedure::SetCurrentRow(int row) {
+    GridCommande->setCurrentCell(row, 0);
+}
+
+void TfrmGestionProcedure::FormActivate() {
+    if (EditMode == 1) {
+        setWindowTitle(LangText("Créer une procédure", "Add procedure"));
+        txtProcName->clear();
+        txtDestDir->clear();
+        ResetCommandGrid();
+        UpdateCommandButtons();
+    } else if (EditMode == 2) {
+        setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
+        const int selected = frmMain->SelectedIndex();
+        const QString entry = selected >= 0 ? frmMain->lstProcedure->item(selected)->text() : QString();
+        txtProcName->setText(entry);
+        ResetCommandGrid();
+        txtDestDir->clear();
+        const TextList& lstParms = frmMain->lstParms;
+        const qsizetype found = FindProcLineNoCase(lstParms, entry);
+        if (found >= 0) {
+            txtDestDir->setText(ProcLineDest(lstParms[found]));
+            for (qsizetype line = found + 1; line < lstParms.Count() && IsCommandLine(lstParms[line]);
+                 ++line) {
+                const int row = NextCommandRow();
+                SetCell(row, 0, CmdLineSource(lstParms[line]));
+                SetCell(row, 1, FlagToYesNo(CmdLineSubDirFlag(lstParms[line])));
+                SetCell(row, 2, FlagToYesNo(CmdLineArcOnlyFlag(lstParms[line])));
+            }
+        }
+        SetCurrentRow(1);
+        UpdateCommandButtons();
+    }
+    txtProcName->selectAll();
+    txtProcName->setFocus();
+}
+
+bool TfrmGestionProcedure::CommandGridEmpty() const {
+    return GridCommande->rowCount() == 2 && Cell(1, 0).isEmpty();
+}
+
+int TfrmGestionProcedure::NextCommandRow() {
+    if (CommandGridEmpty())
+        return 1;
+    const int row = GridCommande->rowCount();
+    GridCommande->setRowCount(row + 1);
+    for (int column = 0; column < GridCommande->columnCount(); ++column)
+        SetCell(row, column, QString());
+    return row;
+}
+
+void TfrmGestionProcedure::UpdateCommandButtons() {
+    const bool filled = !CommandGridEmpty();
+    btnSupprimer->setEnabled(filled);
+    btnModifier->setEnabled(filled);
+    btnCreer->setEnabled(true);
+}
+
+void TfrmGestionProcedure::ResetCommandGrid() {
+    GridCommande->setRowCount(2);
+    for (int column = 0; column < GridCommande->columnCount(); ++column)
+        SetCell(1, column, QString());
+    SetCurrentRow(1);
+}
+
+void TfrmGestionProcedure::DeleteCommandRow(int row) {
+    const int rows = GridCommande->rowCount();
+    if (row == 1 && rows == 2) {
+        for (int column = 0; column < GridCommande->columnCount(); ++column)
+            SetCell(1, column, QString());
+    } else if (row >= 1 && row < rows) {
+        // The rows below move up by one and the grid loses its last row.
+        GridCommande->removeRow(row);
+        SetCurrentRow(qMin(row, GridCommande->rowCount() - 1));
+    }
+    UpdateCommandButtons();
+}
+
+// The three cells of a row from what the command editor holds after OK.
+void TfrmGestionProcedure::SetRowFromCommandEditor(int row) {
+    SetCell(row, 0, TrimBlanks(frmGestionCommande->txtDir->text()));
+    SetCell(row, 1, YesNoText(frmGestionCommande->chkIncludeSubDir->isChecked()));
+    SetCell(row, 2, YesNoText(frmGestionCommande->chkArcOnly->isChecked()));
+}
+
+void TfrmGestionProcedure::btnCreerClick() {
+    frmGestionCommande->EditMode = 1;
+    if (frmGestionCommande->exec() != QDialog::Accepted)
+        return;
+    const int row = NextCommandRow();
+    SetRowFromCommandEditor(row);
+    UpdateCommandButtons();
+    SetCurrentRow(row);
+}
+
+void TfrmGestionProcedure::btnModifierClick() {
+    const int row = GridCommande->currentRow();
+    frmGestionCommande->EditMode = 2;
+    if (frmGestionCommande->exec() != QDialog::Accepted)
+        return;
+    SetRowFromCommandEditor(row);
+}
+
+void TfrmGestionProcedure::btnSupprimerClick() {
+    const MsgAnswer answer = ShowMessage(
+        MsgKind::Warning,
+        LangText("Confirmez la suppression de la commande.", "Confirm the deletion of the command."),
+        MsgButtons::OkCancel);
+    if (answer != MsgAnswer::Ok)
+        return;
+    DeleteCommandRow(GridCommande->currentRow());
+}
+
+void TfrmGestionProcedure::btnParcourirClick() {
+    if (frmGetPath->exec() != QDialog::Accepted)
+        return;
+    const QString picked = UpperAZ(frmGetPath->Directory());
+    // The destination field holds 80 characters: a longer path would be cut into another
+    // directory, so it is refused and the box keeps its text.
+    if (picked.size() > txtDestDir->maxLength()) {
+        ShowMessage(
+            MsgKind::Error,
+            LangText("Le répertoire de destination est invalide.", "The destination directory is invalid."),
+            MsgButtons::Ok);
+        txtDestDir->setFocus();
+        return;
+    }
+    txtDestDir->setText(picked);
+}
+
+// Shows a failed check's error box; the dialog stays open.
+static void ShowCheckError(const QString& french, const QString& english) {
+    ShowMessage(MsgKind::Error, LangText(french, english), MsgButtons::Ok);
+}
+
+void TfrmGestionProcedure::btnOKClick() {
+    if (TrimBlanks(txtProcName->text()).isEmpty()) {
+        ShowCheckError("Le nom de la procédure est obligatoire.", "The procedure name is mandatory.");
+        txtProcName->selectAll();
+        txtProcName->setFocus();
+        return;
+    }
+    const QString dest = TrimBlanks(txtDestDir->text());
+    // A directory picked through the picker may hold a character the parameter file
+    // cannot store: it is as invalid as a malformed one.
+    if (!IsValidDir(dest) || !IsCp1252Text(dest)) {
+        ShowCheckError("Le répertoire de destination est invalide.", "The destination directory is invalid.");
+        txtDestDir->selectAll();
+        txtDestDir->setFocus();
+        return;
+    }
+    if (CommandGridEmpty()) {
+        ShowCheckError("La procédure doit comporter au moins une commande.",
+                       "You must define at least one command.");
+        txtDestDir->setFocus();
+        return;
+    }
+    if (EditMode == 1 && ProcNameExists(txtProcName->text(), frmMain->ProcedureNames())) {
+        ShowCheckError("La procédure existe déjà.", "The procedure already exists.");
+        txtProcName->selectAll();
+        txtProcName->setFocus();
+        return;
+    }
+    accept();
+}
+
+void TfrmGestionProcedure::btnAideClick() {
+    ShowHelpTopic(HelpTopic);
+}
+
+void TfrmGestionProcedure::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormActivate();
+}
+
+void TfrmGestionProcedure::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        btnAideClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

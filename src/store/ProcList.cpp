@@ -1,0 +1,45 @@
+// Procedure list maintenance shared by Add, Modify and Delete of the main window.
+#include "store/ProcList.h"
+
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+#include "shell/Texts.h"
+#include "store/ParFile.h"
+
+#include <QListWidget>
+
+namespace {
+constexpr int HelpTopicParamsError = 6030;
+}
+
+QStringList BuildProcedureLines(const QString& name, const QString& dest, const QList<CommandRow>& rows) {
+    QStringList lines;
+    lines.reserve(rows.size() + 1);
+    lines << BuildProcedureLine(name, dest);
+    for (const CommandRow& row : rows)
+        lines << BuildCommandLine(row.Source, YesNoToFlag(row.SubDir), YesNoToFlag(row.ArcOnly));
+    return lines;
+}
+
+bool RemoveProcedureLines(TextList& lstParms, const QString& name) {
+    const qsizetype found = FindProcLineExact(lstParms, name);
+    if (found < 0)
+        return false;
+    lstParms.Delete(found);
+    while (found < lstParms.Count() && lstParms[found].startsWith(u'&'))
+        lstParms.Delete(found);
+    return true;
+}
+
+void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
+    if (!lstParms.IsEmpty()) {
+        const QList<QListWidgetItem*> selected = lstProcedure->selectedItems();
+        if (!selected.isEmpty())
+            delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
+    }
+    if (!RemoveProcedureLines(lstParms, name)) {
+        ShowMessage(MsgKind::Error, LangText("Erreur interne accès paramètres.", "Parameters access error."),
+                    MsgButtons::OkHelp, HelpTopicParamsError);
+        ProgramEnd();
+    }
+}
