@@ -69,14 +69,17 @@ QString ShortenPathForWidth(const QString& path, const QFontMetrics& metrics, in
     if (metrics.horizontalAdvance(path) <= width)
         return path;
     QStringList parts = path.split('\\', Qt::SkipEmptyParts);
-    const QString drive = parts.isEmpty() ? QString() : parts.takeFirst();
+    if (parts.size() <= 2)
+        return metrics.elidedText(path, Qt::ElideRight, width);
+    const QString drive = parts.takeFirst();
+    QString shortened;
     while (parts.size() > 1) {
         parts.removeFirst();
-        const QString shortened = drive + "\\...\\" + parts.join('\\');
+        shortened = drive + "\\...\\" + parts.join('\\');
         if (metrics.horizontalAdvance(shortened) <= width)
             return shortened;
     }
-    return metrics.elidedText(drive + "\\...\\" + parts.join('\\'), Qt::ElideRight, width);
+    return metrics.elidedText(shortened, Qt::ElideRight, width);
 }
 
 TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
@@ -89,6 +92,7 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     QFont bold = font();
     bold.setBold(true);
     lblRepertoire->setFont(bold);
+    lblRepertoire->setTextFormat(Qt::PlainText);
     QPalette maroon = lblRepertoire->palette();
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
     lblRepertoire->setPalette(maroon);

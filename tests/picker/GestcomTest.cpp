@@ -1,0 +1,266 @@
+// The command editor: both modes, the checks on the source, browsing and help.
+#include "PickerFixture.h"
+
+#include "dialogs/Gestcom.h"
+#include "dialogs/Gestproc.h"
+#include "dialogs/GetPath.h"
+#include "platform/Help.h"
+#include "platform/MsgBox.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+class GestcomTest : public PickerDrives {
+protected:
+    void SetUp() override {
+        PickerDrives::SetUp();
+        MsgClearLog();
+        Picker = std::make_unique<TfrmGetPath>();
+        frmGetPath = Picker.get();
+        Editor = std::make_unique<TfrmGestionCommande>();
+    }
+    void TearDown() override {
+        Editor.reset();
+        frmGetPath = nullptr;
+        Picker.reset();
+        PickerDrives::TearDown();
+    }
+
+    // Opens the editor in add mode with text in the source box.
+    void ShowWithSource(const QString& text) {
+        Editor->EditMode = 1;
+        Editor->show();
+        Editor->txtDir->setText(text);
+    }
+
+    // Presses OK inside the modal loop; when a box comes up the dialog must still be open,
+    // and it is then cancelled.
+    struct OkOutcome {
+        int Result = -1;
+        bool OpenAfterOk = false;
+        bool FocusOnSource = false;
+    };
+    OkOutcome PressOk(const QString& text) {
+        OkOutcome outcome;
+        Editor->EditMode = 1;
+        outcome.Result = ExecWith(Editor.get(), [&] {
+            Editor->txtDir->setText(text);
+            Editor->chkArcOnly->setFocus();
+            MsgQueueAnswer(MsgAnswer::Ok);
+            Editor->btnOK->click();
+            outcome.OpenAfterOk = Editor->isVisible();
+            outcome.FocusOnSource = Editor->focusWidget() == Editor->txtDir;
+            if (Editor->isVisible())
+                Editor->reject();
+        });
+        return outcome;
+    }
+
+    // Browses with the picker; pick runs inside the picker's modal loop and closes it.
+    template <class Pick> void Browse(Pick pick) {
+        QTimer::singleShot(0, Picker.get(), pick);
+        Editor->btnParcourir->click();
+    }
+
+    std::unique_ptr<TfrmGetPath> Picker;
+    std::unique_ptr<TfrmGestionCommande> Editor;
+};
+
+TEST_F(GestcomTest, AddModeOpensEmptyWithBothOptionsOn) {
+    Editor->show();
+    Editor->txtDir->setText("C:\\OLD");
+    Editor->chkIncludeSubDir->setChecked(false);
+    Editor->chkArcOnly->setChecked(false);
+    Editor->hide();
+
+    Editor->EditMode = 1;
+    Editor->show();
+    EXPECT_EQ(Editor->windowTitle(), "Add command");
+    EXPECT_TRUE(Editor->txtDir->text().isEmpty());
+    EXPECT_TRUE(Editor->chkIncludeSubDir->isChecked());
+    EXPECT_TRUE(Editor->chkArcOnly->isChecked());
+}
+
+TEST_F(GestcomTest, ModifyModeShowsTheCurrentGridRow) {
+    TfrmGestionProcedure procEditor;
+    frmGestionProcedure = &procEditor;
+    QTableWidget* grid = procEditor.GridCommande;
+    struct Row {
+        const char* Source;
+        const char* SubDirs;
+        const char* Modified;
+        bool SubTicked;
+        bool ArcTicked;
+    } rows[] = {
+        {"C:\\DATA", "yes", "no", true, false},
+        {"\\\\SRV\\SHARE", " no ", "YES ", false, true},
+        {"D:\\X", "oui", "y", false, false},
+    };
+    grid->setRowCount(1 + int(std::size(rows)));
+    grid->setColumnCount(3);
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        grid->setItem(r + 1, 0, new QTableWidgetItem(rows[r].Source));
+        grid->setItem(r + 1, 1, new QTableWidgetItem(rows[r].SubDirs));
+        grid->setItem(r + 1, 2, new QTableWidgetItem(rows[r].Modified));
+    }
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        grid->setCurrentCell(r + 1, 0);
+        Editor->EditMode = 2;
+        Editor->show();
+        EXPECT_EQ(Editor->windowTitle(), "Modify command");
+        EXPECT_EQ(Editor->txtDir->text(), rows[r].Source);
+        EXPECT_EQ(Editor->chkIncludeSubDir->isChecked(), rows[r].SubTicked) << rows[r].Source;
+        EXPECT_EQ(Editor->chkArcOnly->isChecked(), rows[r].ArcTicked) << rows[r].Source;
+        Editor->hide();
+    }
+    frmGestionProcedure = nullptr;
+}
+
+TEST_F(GestcomTest, SourceChecks) {
+    const QString missing = "Missing source directory.";
+    const QString invalid = "Invalid source directory.";
+    struct Case {
+        QString Source;
+        QString Message; // empty: accepted
+    } cases[] = {
+        {"", missing},
+        {"     ", missing},
+        {"C:", invalid},
+        {"1:\\", invalid},
+        {"C:DATA", invalid},
+        {" C:\\", {}}, // blanks are removed before the form is tested
+        {"C:\\DIR\u0142", invalid},
+        {"\\\\SRV", {}},
+        {"C:\\NOPE", {}},
+        {"  D:\\OTHER  ", {}},
+        {"C:\\PRIX\u20AC", {}},
+    };
+    for (const Case& c : cases) {
+        MsgClearLog();
+        const OkOutcome outcome = PressOk(c.Source);
+        SCOPED_TRACE(c.Source.toStdString());
+        if (c.Message.isEmpty()) {
+            EXPECT_EQ(outcome.Result, QDialog::Accepted);
+            EXPECT_FALSE(outcome.OpenAfterOk);
+            EXPECT_TRUE(MsgLog().isEmpty());
+        } else {
+            EXPECT_TRUE(outcome.OpenAfterOk);
+            EXPECT_TRUE(outcome.FocusOnSource);
+            ASSERT_EQ(MsgLog().size(), 1);
+            EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Warning);
+            EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::Ok);
+            EXPECT_EQ(MsgLog()[0].Text, c.Message);
+            EXPECT_EQ(outcome.Result, QDialog::Rejected);
+        }
+    }
+}
+
+TEST_F(GestcomTest, EnterInTheSourceBoxPressesOk) {
+    const int result = ExecWith(Editor.get(), [this] {
+        Editor->txtDir->setFocus();
+        QTest::keyClicks(Editor->txtDir, "c:\\data");
+        QTest::keyClick(Editor->txtDir, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(Editor->txtDir->text(), "C:\\DATA");
+}
+
+TEST_F(GestcomTest, CancelAndEscapeCloseWithoutChecks) {
+    const std::function<void()> ways[] = {
+        [this] { Editor->btnAnnuler->click(); },
+        [this] { QTest::keyClick(Editor->txtDir, Qt::Key_Escape); },
+        [this] { Editor->close(); },
+    };
+    for (const auto& way : ways) {
+        EXPECT_EQ(ExecWith(Editor.get(), way), QDialog::Rejected);
+        EXPECT_TRUE(MsgLog().isEmpty());
+    }
+}
+
+TEST_F(GestcomTest, BrowseOkPutsThePickedDirectoryInUpperCase) {
+    QDir().mkpath(Drives.Host('C', "DATA/Mixed.Dir"));
+    ShowWithSource("D:\\EARLIER");
+    Browse([this] {
+        auto found = Picker->DirList->findItems("Mixed.Dir", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        Picker->OpenDirectory(found[0]->data(0, Qt::UserRole).toString());
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(Editor->txtDir->text(), "C:\\DATA\\MIXED.DIR");
+    // Coming back from the picker is no new showing: the options stay as they were.
+    EXPECT_TRUE(Editor->isVisible());
+    EXPECT_EQ(Editor->windowTitle(), "Add command");
+}
+
+TEST_F(GestcomTest, BrowseCancelKeepsTheText) {
+    ShowWithSource("D:\\EARLIER");
+    Browse([this] {
+        Picker->OpenDirectory("C:\\DATA\\SUB1");
+        Picker->btnAnnuler->click();
+    });
+    EXPECT_EQ(Editor->txtDir->text(), "D:\\EARLIER");
+}
+
+TEST_F(GestcomTest, PickedDirectoryOutsideTheCodePageIsRefusedAtOk) {
+    QDir().mkpath(Drives.Host('C', "DATA/\u0142ódź"));
+    ShowWithSource(QString());
+    Browse([this] {
+        Picker->OpenDirectory("C:\\DATA\\\u0142ódź");
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(Editor->txtDir->text(), "C:\\DATA\\\u0142óDź");
+    MsgQueueAnswer(MsgAnswer::Ok);
+    Editor->btnOK->click();
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, "Invalid source directory.");
+    EXPECT_TRUE(Editor->isVisible());
+}
+
+TEST_F(GestcomTest, PickedPathLongerThanTheBoxIsRefusedNotCut) {
+    QString relative;
+    while (relative.size() < 90)
+        relative += "/LONGNAME";
+    QDir().mkpath(Drives.Host('C', relative.mid(1)));
+    const QString dos = "C:" + QString(relative).replace('/', '\\');
+    ShowWithSource("D:\\EARLIER");
+    MsgQueueAnswer(MsgAnswer::Ok);
+    Browse([&] {
+        Picker->OpenDirectory(dos);
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(Editor->txtDir->text(), "D:\\EARLIER");
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, "Invalid source directory.");
+}
+
+TEST_F(GestcomTest, BrowseButtonShowsThreeDotsAndTakesNoFocus) {
+    Editor->show();
+    EXPECT_EQ(Editor->btnParcourir->size(), QSize(25, 20));
+    EXPECT_FALSE(Editor->btnParcourir->icon().isNull());
+    EXPECT_TRUE(Editor->btnParcourir->text().isEmpty());
+    EXPECT_EQ(Editor->btnParcourir->focusPolicy(), Qt::NoFocus);
+    // Tab order: the source box, then the two options.
+    EXPECT_EQ(Editor->txtDir->nextInFocusChain(), Editor->chkIncludeSubDir);
+    EXPECT_EQ(Editor->chkIncludeSubDir->nextInFocusChain(), Editor->chkArcOnly);
+}
+
+TEST_F(GestcomTest, HelpButtonAndF1OpenTopic6010AndStayOpen) {
+    HelpStartRecording();
+    Editor->show();
+    const qsizetype before = HelpTopicsAsked().size();
+    Editor->btnAide->click();
+    QTest::keyClick(Editor->txtDir, Qt::Key_F1);
+    QTest::keyClick(Editor->chkArcOnly, Qt::Key_F1);
+    EXPECT_EQ(HelpTopicsAsked().mid(before), QList<int>({6010, 6010, 6010}));
+    EXPECT_TRUE(Editor->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The directory picker on a drive table of temporary folders.
+#include "PickerFixture.h"
+
+#include "dialogs/GetPath.h"
+#include "platform/Help.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+class GetPathTest : public PickerDrives {
+protected:
+    void SetUp() override {
+        PickerDrives::SetUp();
+        Picker = std::make_unique<TfrmGetPath>();
+    }
+
+    QStringList FileNames() const {
+        QStringList names;
+        for (int i = 0; i < Picker->FileListBox1->count(); ++i)
+            names << Picker->FileListBox1->item(i)->text();
+        return names;
+    }
+    // Every line of the directory list from the top, indented by its depth.
+    QStringList DirLines() const {
+        QStringList lines;
+        for (QTreeWidgetItemIterator it(Picker->DirList); *it; ++it) {
+            int depth = 0;
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                ++depth;
+            lines << QString(depth, ' ') + (*it)->text(0);
+        }
+        return lines;
+    }
+    QTreeWidgetItem* DirItem(const QString& text) const {
+        const auto found = Picker->DirList->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void Click(QTreeWidgetItem* item) {
+        QTest::mouseClick(Picker->DirList->viewport(), Qt::LeftButton, {},
+                          Picker->DirList->visualItemRect(item).center());
+    }
+    void DoubleClick(QTreeWidgetItem* item) {
+        QTest::mouseDClick(Picker->DirList->viewport(), Qt::LeftButton, {},
+                           Picker->DirList->visualItemRect(item).center());
+    }
+
+    std::unique_ptr<TfrmGetPath> Picker;
+};
+
+TEST_F(GetPathTest, FirstShowingOpensTheProgramsCurrentDirectory) {
+    Picker->show();
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA");
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1", "  SUB2"}));
+    EXPECT_EQ(Picker->DirList->currentItem(), DirItem("DATA"));
+    EXPECT_EQ(FileNames(), QStringList({"a.txt", "b.doc"}));
+    EXPECT_EQ(Picker->lblRepertoire->text(), "C:\\DATA");
+    EXPECT_EQ(Picker->DriveComboBox1->currentText(), "C:");
+}
+
+TEST_F(GetPathTest, DrivesListedAreTheMappedOnes) {
+    Picker->show();
+    QStringList drives;
+    for (int i = 0; i < Picker->DriveComboBox1->count(); ++i)
+        drives << Picker->DriveComboBox1->itemText(i);
+    EXPECT_EQ(drives, QStringList({"C:", "D:", "Z:"}));
+}
+
+TEST_F(GetPathTest, SingleClickHighlightsDoubleClickOpens) {
+    Picker->show();
+    Click(DirItem("SUB1"));
+    EXPECT_EQ(Picker->DirList->currentItem()->text(0), "SUB1");
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA");
+    EXPECT_EQ(FileNames(), QStringList({"a.txt", "b.doc"}));
+
+    DoubleClick(DirItem("SUB1"));
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1");
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1"}));
+    EXPECT_TRUE(FileNames().isEmpty());
+    EXPECT_EQ(Picker->lblRepertoire->text(), "C:\\DATA\\SUB1");
+
+    // Up the path: the drive root opens with its directories and files.
+    DoubleClick(DirItem("C:\\"));
+    EXPECT_EQ(Picker->Directory(), "C:\\");
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA"}));
+    EXPECT_EQ(FileNames(), QStringList({"ROOT.TXT"}));
+}
+
+TEST_F(GetPathTest, ArrowsHighlightEnterOpensWithoutClosing) {
+    Picker->show();
+    Picker->DirList->setFocus();
+    QTest::keyClick(Picker->DirList, Qt::Key_Down);
+    EXPECT_EQ(Picker->DirList->currentItem()->text(0), "SUB1");
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA");
+    QTest::keyClick(Picker->DirList, Qt::Key_Down);
+    QTest::keyClick(Picker->DirList, Qt::Key_Return);
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB2");
+    EXPECT_TRUE(Picker->isVisible());
+    EXPECT_EQ(Picker->result(), QDialog::Rejected);
+}
+
+TEST_F(GetPathTest, ChoosingADriveGoesToItsRootThenToItsLastDirectory) {
+    Picker->show();
+    DoubleClick(DirItem("SUB2"));
+    Picker->DriveComboBox1->setFocus();
+    QTest::keyClick(Picker->DriveComboBox1, Qt::Key_Down);
+    EXPECT_EQ(Picker->Directory(), "D:\\");
+    EXPECT_EQ(DirLines(), QStringList({"D:\\", " OTHER"}));
+    EXPECT_TRUE(FileNames().isEmpty());
+
+    QTest::keyClick(Picker->DriveComboBox1, Qt::Key_Up);
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB2");
+    EXPECT_EQ(Picker->DriveComboBox1->currentText(), "C:");
+}
+
+TEST_F(GetPathTest, OkReturnsTheOpenDirectoryNotTheHighlightedOne) {
+    Picker->show();
+    const int result = ExecWith(Picker.get(), [this] {
+        Click(DirItem("SUB1"));
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA");
+}
+
+TEST_F(GetPathTest, CancelEscapeAndCloseBoxGiveCancel) {
+    const std::function<void()> ways[] = {
+        [this] { Picker->btnAnnuler->click(); },
+        [this] { QTest::keyClick(Picker->DirList, Qt::Key_Escape); },
+        [this] { Picker->close(); },
+    };
+    for (const auto& way : ways) {
+        EXPECT_EQ(ExecWith(Picker.get(), way), QDialog::Rejected);
+        EXPECT_FALSE(Picker->isVisible());
+    }
+}
+
+TEST_F(GetPathTest, EachShowingStartsWhereThePreviousEnded) {
+    ExecWith(Picker.get(), [this] {
+        DoubleClick(DirItem("SUB1"));
+        Picker->btnAnnuler->click();
+    });
+    // The program's current folder moving elsewhere does not move the picker.
+    QDir::setCurrent(Drives.Host('D', "OTHER"));
+    QString seen;
+    ExecWith(Picker.get(), [&] {
+        seen = Picker->Directory();
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(seen, "C:\\DATA\\SUB1");
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1");
+}
+
+TEST_F(GetPathTest, FileListIsDisabledAndTakesNoFocus) {
+    Picker->show();
+    EXPECT_FALSE(Picker->FileListBox1->isEnabled());
+    EXPECT_EQ(Picker->FileListBox1->focusPolicy(), Qt::NoFocus);
+    // Tab order: the directory list, then the drive list.
+    EXPECT_EQ(Picker->DirList->nextInFocusChain(), Picker->DriveComboBox1);
+    for (int i = 0; i < Picker->FileListBox1->count(); ++i)
+        EXPECT_EQ(Picker->FileListBox1->visualItemRect(Picker->FileListBox1->item(i)).height(), 13);
+    EXPECT_EQ(Picker->DirList->visualItemRect(DirItem("DATA")).height(), 16);
+}
+
+TEST_F(GetPathTest, DirectoryThatCannotBeListedShowsEmpty) {
+    Picker->show();
+    Picker->OpenDirectory("C:\\NOPE");
+    EXPECT_EQ(Picker->Directory(), "C:\\NOPE");
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " NOPE"}));
+    EXPECT_TRUE(FileNames().isEmpty());
+
+    // A drive whose folder has gone away.
+    QDir(Drives.Host('D')).removeRecursively();
+    Picker->OpenDirectory("D:\\");
+    EXPECT_EQ(DirLines(), QStringList({"D:\\"}));
+    EXPECT_TRUE(FileNames().isEmpty());
+}
+
+TEST_F(GetPathTest, OddHostNamesAreShownAsTheyAre) {
+    // A name with a backslash cannot be reached by a DOS path; markup and "&" stay text.
+    QDir().mkpath(Drives.Host('C', "DATA/SUB1/A\\B"));
+    QDir().mkpath(Drives.Host('C', "DATA/SUB1/<b>R&D</b>"));
+    Picker->show();
+    DoubleClick(DirItem("SUB1"));
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1", "   <b>R&D</b>"}));
+    DoubleClick(DirItem("<b>R&D</b>"));
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1\\<b>R&D</b>");
+    EXPECT_EQ(Picker->lblRepertoire->textFormat(), Qt::PlainText);
+}
+
+TEST_F(GetPathTest, LongPathLabelKeepsDriveAndLastDirectories) {
+    QString relative = "DATA";
+    for (const char* name : {"FIRSTLEVEL", "SECONDLEVEL", "THIRDLEVEL", "FOURTHLEVEL", "LAST"})
+        relative += QString("/") + name;
+    QDir().mkpath(Drives.Host('C', relative));
+    Picker->show();
+    Picker->OpenDirectory("C:\\" + QString(relative).replace('/', '\\'));
+    const QString shown = Picker->lblRepertoire->text();
+    EXPECT_TRUE(shown.startsWith("C:\\...\\")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("\\LAST")) << shown.toStdString();
+    EXPECT_LE(Picker->lblRepertoire->fontMetrics().horizontalAdvance(shown), Picker->DirList->width());
+    EXPECT_EQ(Picker->Directory(), "C:\\" + QString(relative).replace('/', '\\'));
+}
+
+TEST(ShortenPathForWidth, DropsLeadingDirectoriesUntilItFits) {
+    const QFontMetrics metrics(QApplication::font());
+    const int dots = metrics.horizontalAdvance("C:\\...\\");
+    struct Case {
+        QString Path;
+        int Width;
+        QString Expected;
+    } cases[] = {
+        {"C:\\", 1000, "C:\\"},
+        {"C:\\AB\\CD", 1000, "C:\\AB\\CD"},
+        {"C:\\AAAA\\BBBB\\CCCC", dots + metrics.horizontalAdvance("BBBB\\CCCC"), "C:\\...\\BBBB\\CCCC"},
+        {"C:\\AAAA\\BBBB\\CCCC", dots + metrics.horizontalAdvance("CCCC"), "C:\\...\\CCCC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShortenPathForWidth(c.Path, metrics, c.Width), c.Expected) << c.Path.toStdString();
+
+    // A last name too long on its own is cut, and still fits.
+    const QString cut = ShortenPathForWidth("C:\\A\\" + QString(60, 'W'), metrics, 100);
+    EXPECT_LE(metrics.horizontalAdvance(cut), 100);
+    EXPECT_TRUE(cut.startsWith("C:\\")) << cut.toStdString();
+}
+
+TEST_F(GetPathTest, HelpKeyDoesNothing) {
+    HelpStartRecording();
+    const qsizetype before = HelpTopicsAsked().size();
+    Picker->show();
+    QTest::keyClick(Picker->DirList, Qt::Key_F1);
+    QTest::keyClick(Picker.get(), Qt::Key_F1);
+    EXPECT_EQ(HelpTopicsAsked().size(), before);
+    EXPECT_TRUE(Picker->isVisible());
+}
+
+} // namespace
