@@ -1,0 +1,228 @@
+#include "engine/Discard.h"
+#include "ModalRun.h"
+#include "TestSupport.h"
+#include "engine/FileOps.h"
+#include "platform/DosFs.h"
+#include "shell/RunState.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A source file held open for writing by another, real process: its copy must fail.
+class WriterProcess {
+public:
+    explicit WriterProcess(const QString& hostPath) {
+        Proc.start("sh", {"-c", "exec 3>>\"$0\"; echo ready; exec sleep 60", hostPath});
+        Started = Proc.waitForStarted(5000) && Proc.waitForReadyRead(5000);
+    }
+    ~WriterProcess() {
+        Proc.kill();
+        Proc.waitForFinished(5000);
+    }
+    bool Started = false;
+
+private:
+    QProcess Proc;
+};
+
+class DiscardReview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Drives.Map('C');
+        Drives.Map('D');
+        RunState.FileCount = 5;
+        RunState.TotalBytes = 1000;
+    }
+
+    // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
+    // its destination.
+    void AddEntry(const QString& relative, const QByteArray* bytes, const QString& destination) {
+        const QString source = "C:\\" + QString(relative).replace('/', '\\');
+        if (bytes != nullptr)
+            WriteHostFile(Drives.Host('C', relative), *bytes);
+        In.Add(source);
+        Out.Add(destination);
+    }
+    QStringList Shown() const {
+        QStringList texts;
+        for (int i = 0; i < dlg.lstDiscardIn->count(); ++i)
+            texts << dlg.lstDiscardIn->item(i)->text();
+        return texts;
+    }
+
+    TempDrives Drives;
+    TextList In, Out;
+    TfrmDiscard dlg;
+};
+
+TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
+    const QByteArray middle("saved by the retry"), held("held open");
+    AddEntry("DATA/GONE.TXT", nullptr, "D:\\BK\\DATA\\GONE.TXT"); // deleted meanwhile
+    AddEntry("DATA/SUB/B.TXT", &middle, "D:\\BK\\DATA\\SUB\\B.TXT");
+    AddEntry("DATA/HELD.TXT", &held, "D:\\BK\\DATA\\HELD.TXT");
+    WriterProcess writer(Drives.Host('C', "DATA/HELD.TXT"));
+    ASSERT_TRUE(writer.Started);
+    dlg.LoadLists(In, Out);
+
+    bool openAfterPass = false;
+    QString countAfterPass, sizeAfterPass;
+    int result = ExecWith(dlg, [&] {
+        dlg.btnRetenter->click();
+        openAfterPass = dlg.isVisible();
+        countAfterPass = dlg.lblNombre->text();
+        sizeAfterPass = dlg.lblTaille->text();
+        dlg.close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(openAfterPass);
+    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\GONE.TXT", "C:\\DATA\\HELD.TXT"}));
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\GONE.TXT", "D:\\BK\\DATA\\HELD.TXT"}));
+    EXPECT_EQ(RunState.FileCount, 6);
+    EXPECT_EQ(RunState.TotalBytes, 1000 + middle.size());
+    EXPECT_EQ(countAfterPass, "6");
+    EXPECT_EQ(sizeAfterPass, "1 018 bytes");
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/SUB/B.TXT")), middle);
+    EXPECT_FALSE(QFile::exists(Drives.Host('D', "BK/DATA/HELD.TXT")));
+    EXPECT_FALSE(QFile::exists(Drives.Host('D', "BK/DATA/GONE.TXT")));
+}
+
+TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
+    const QByteArray a(3000, 'a'), b("bb"), c;
+    AddEntry("DATA/A.TXT", &a, "D:\\BK\\DATA\\A.TXT");
+    AddEntry("MAIL/B.TXT", &b, "D:\\BK\\MAIL\\B.TXT");
+    AddEntry("C.TXT", &c, "D:\\C.TXT"); // a file saved at the destination drive's root
+    dlg.LoadLists(In, Out);
+
+    QString countAtShow;
+    int result = ExecWith(dlg, [&] {
+        countAtShow = dlg.lblNombre->text();
+        PressKey(dlg, Qt::Key_Return); // Retry has the focus
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(countAtShow, "5");
+    EXPECT_EQ(RunState.FileCount, 8);
+    EXPECT_EQ(RunState.TotalBytes, 1000 + 3000 + 2);
+    EXPECT_EQ(dlg.lblTaille->text(), "3 Kb");
+    EXPECT_EQ(dlg.lstDiscardIn->count(), 0);
+    EXPECT_EQ(dlg.lstDiscardOut.Count(), 0);
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/A.TXT")), a);
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/MAIL/B.TXT")), b);
+    EXPECT_TRUE(QFile::exists(Drives.Host('D', "C.TXT")));
+}
+
+TEST_F(DiscardReview, AFileSavedByRetryKeepsItsArchiveAttribute) {
+    // Only meaningful where the attribute can be cleared at all.
+    WriteHostFile(Drives.Host('C', "PROBE.TXT"), "p");
+    ClearArchiveBit("C:\\PROBE.TXT");
+    if (DosGetAttr("C:\\PROBE.TXT") & faArchive)
+        GTEST_SKIP() << "the archive attribute cannot be cleared on this file system";
+
+    const QByteArray bytes("retried");
+    AddEntry("DATA/R.TXT", &bytes, "D:\\BK\\DATA\\R.TXT");
+    dlg.LoadLists(In, Out);
+    int result = ExecWith(dlg, [&] { dlg.btnRetenter->click(); });
+    ASSERT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/R.TXT")), bytes);
+    EXPECT_TRUE(DosGetAttr("C:\\DATA\\R.TXT") & faArchive);
+}
+
+TEST_F(DiscardReview, ASecondRetryDuringAPassIsIgnored) {
+    const QByteArray a(100, 'a'), b(200, 'b'), c(300, 'c');
+    AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
+    AddEntry("B.TXT", &b, "D:\\BK\\B.TXT");
+    AddEntry("C.TXT", &c, "D:\\BK\\C.TXT");
+    dlg.LoadLists(In, Out);
+
+    int listedAtSecondPress = -1;
+    int result = ExecWith(dlg, [&] {
+        // Fires at the first processing of events inside the pass.
+        QTimer::singleShot(0, &dlg, [&] {
+            listedAtSecondPress = dlg.lstDiscardIn->count();
+            dlg.btnRetenter->click();
+        });
+        dlg.btnRetenter->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(listedAtSecondPress, 3); // pressed while the first file was being saved
+    EXPECT_EQ(RunState.FileCount, 5 + 3);
+    EXPECT_EQ(RunState.TotalBytes, 1000 + 600);
+}
+
+TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
+    const QByteArray a(100, 'a'), b(200, 'b'), c(300, 'c');
+    AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
+    AddEntry("B.TXT", &b, "D:\\BK\\B.TXT");
+    AddEntry("C.TXT", &c, "D:\\BK\\C.TXT");
+    dlg.LoadLists(In, Out);
+
+    int result = ExecWith(dlg, [&] {
+        QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
+        dlg.btnRetenter->click();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    // The file being copied when the window closed is saved and counted; the rest stay.
+    EXPECT_EQ(Shown(), QStringList({"C:\\B.TXT", "C:\\C.TXT"}));
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\B.TXT", "D:\\BK\\C.TXT"}));
+    EXPECT_EQ(RunState.FileCount, 6);
+    EXPECT_FALSE(QFile::exists(Drives.Host('D', "BK/B.TXT")));
+}
+
+TEST_F(DiscardReview, RetryHasTheFocusTabSkipsTheListEscapeDoesNothing) {
+    const QByteArray a("a");
+    AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
+    dlg.LoadLists(In, Out);
+    QList<QWidget*> focus;
+    bool openAfterEscape = false;
+    int result = ExecWith(dlg, [&] {
+        focus << dlg.focusWidget();
+        PressKey(dlg, Qt::Key_Tab);
+        focus << dlg.focusWidget();
+        PressKey(dlg, Qt::Key_Tab);
+        focus << dlg.focusWidget();
+        PressKey(dlg, Qt::Key_Escape);
+        QApplication::processEvents();
+        openAfterEscape = dlg.isVisible();
+        dlg.close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_EQ(focus, QList<QWidget*>({dlg.btnRetenter, dlg.btnAbandon, dlg.btnRetenter}));
+    EXPECT_EQ(Shown(), QStringList({"C:\\A.TXT"})); // nothing retried without a press
+}
+
+TEST_F(DiscardReview, LoadListsReplacesBothLists) {
+    AddEntry("OLD.TXT", nullptr, "D:\\OLD.TXT");
+    dlg.LoadLists(In, Out);
+    TextList in, out;
+    in.Add("C:\\NEW1.TXT");
+    in.Add("C:\\NEW2.TXT");
+    out.Add("D:\\NEW1.TXT");
+    out.Add("D:\\NEW2.TXT");
+    dlg.LoadLists(in, out);
+    EXPECT_EQ(Shown(), in.Strings());
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(), out.Strings());
+}
+
+void ShowReviewAndPressAbort() {
+    TfrmDiscard review;
+    TextList in;
+    TextList out;
+    in.Add("C:\\A.TXT");
+    out.Add("D:\\A.TXT");
+    review.LoadLists(in, out);
+    ExecWith(review, [&] { review.btnAbandon->click(); });
+    std::exit(3); // reached only when Abort did not end the program
+}
+
+TEST(DiscardReviewDeathTest, AbortEndsTheProgramWithCodeZero) {
+    EXPECT_EXIT(ShowReviewAndPressAbort(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "TestSupport.h"
+#include "dialogs/About.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
+#include "engine/Discard.h"
+#include "shell/RunState.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Shows a window as the user sees it, saves its picture and checks that every text fits
+// and that the window has its fixed client size.
+void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(RenderWindow(&window, name), clientSize);
+    EXPECT_EQ(window.minimumSize(), clientSize);
+    EXPECT_EQ(window.maximumSize(), clientSize);
+    EXPECT_EQ(TextsThatDoNotFit(&window), QStringList()) << name.toStdString();
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->isVisibleTo(&window) && child->parentWidget() == &window) {
+            EXPECT_TRUE(window.rect().contains(child->geometry()))
+                << name.toStdString() << ": " << child->objectName().toStdString() << " leaves the window";
+        }
+    }
+    window.hide();
+}
+
+TEST(RenderRunDialogs, RunOptions) {
+    RunState.CurProcName = "DAILY";
+    RunState.CurDestDir = "F:\\BACKUP\\";
+    TfrmStartSave dlg;
+    ExpectWindowReadable(dlg, "run-options", QSize(381, 190));
+    EXPECT_EQ(dlg.lblProcedure->x(), 144);
+    EXPECT_EQ(dlg.lblDestPath->x(), 144);
+    for (QPushButton* button : {dlg.btnOK, dlg.btnAnnuler, dlg.btnAide})
+        EXPECT_EQ(button->size(), QSize(80, 27));
+}
+
+TEST(RenderRunDialogs, ReviewWithThreeEntries) {
+    RunState.FileCount = 1234;
+    RunState.TotalBytes = 15938355;
+    TfrmDiscard dlg;
+    TextList in, out;
+    for (const char* name :
+         {"C:\\DATA\\LETTERS\\CLIENTS.DOC", "C:\\DATA\\ACCOUNTS.XLS", "C:\\MAIL\\INBOX.MBX"}) {
+        in.Add(name);
+        out.Add(QString("F:\\BACKUP\\") + (name + 3));
+    }
+    dlg.LoadLists(in, out);
+    ExpectWindowReadable(dlg, "review", QSize(482, 386));
+    EXPECT_EQ(dlg.lstDiscardIn->size(), QSize(457, 153));
+    EXPECT_EQ(dlg.Label5->size(), QSize(457, 33));
+    // The wrapped explanation must be whole inside its box.
+    EXPECT_LE(dlg.Label5->heightForWidth(dlg.Label5->width()), dlg.Label5->height());
+    EXPECT_EQ(dlg.btnRetenter->size(), QSize(88, 27));
+    EXPECT_EQ(dlg.btnAbandon->size(), QSize(88, 27));
+    EXPECT_LT(dlg.btnRetenter->x(), dlg.btnAbandon->x());
+}
+
+TEST(RenderRunDialogs, Summary) {
+    RunState.FileCount = 1234;
+    RunState.TotalBytes = 2147483647;
+    TfrmOkSave dlg;
+    ExpectWindowReadable(dlg, "summary", QSize(312, 145));
+    EXPECT_EQ(dlg.lblNbFichiers->x(), 208);
+    EXPECT_EQ(dlg.lblSizeFichiers->x(), 208);
+}
+
+TEST(RenderRunDialogs, AboutBox) {
+    TfrmAbout dlg;
+    ExpectWindowReadable(dlg, "about", QSize(369, 205));
+    EXPECT_EQ(dlg.Panel1->size(), QSize(353, 153));
+    EXPECT_EQ(dlg.Image1->size(), QSize(146, 113));
+    EXPECT_FALSE(dlg.Image1->pixmap().isNull());
+    EXPECT_EQ(dlg.Label1->font().pixelSize(), 35);
+    EXPECT_EQ(dlg.lblVersion->font().pixelSize(), 19);
+    // The name and the version stay inside the panel, right of the picture.
+    for (QLabel* label : {dlg.Label1, dlg.lblVersion}) {
+        EXPECT_TRUE(dlg.Panel1->contentsRect().contains(label->geometry()))
+            << label->objectName().toStdString();
+        EXPECT_GE(label->x(), dlg.Image1->geometry().right());
+    }
+}
+
+} // namespace
