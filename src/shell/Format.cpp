@@ -45,10 +45,11 @@ QString FormatSize(qint64 size) {
            QStringLiteral("%1").arg(hundredths, 2, 10, QChar(u'0')) + LangText(" Go", " Gb");
 }
 
-// The status line is set after every file; repainting it each time would cost more than
-// copying a small file. Its text is always current, but its pixels are repainted at most
-// once every RepaintInterval: within that interval the label's updates stay disabled, and
-// a single-shot timer enables them again when the interval has passed.
+// The status line is set after every file; repainting it, and laying out the window again
+// for its new text, each time would cost more than copying a small file. Its text is always
+// current, but its pixels follow at most once every RepaintInterval: within that interval
+// the label is held (updates disabled, its size fixed where it stands so that a new text
+// asks for no new layout), and a single-shot timer releases it when the interval is over.
 namespace {
 
 constexpr int RepaintInterval = 30; // milliseconds
@@ -57,6 +58,9 @@ struct ProgressDisplay {
     QPointer<QLabel> Label;
     QElapsedTimer SinceRepaint;
     QTimer* Resume = nullptr;
+    bool Held = false;
+    QSize SavedMinimum;
+    QSize SavedMaximum;
 };
 
 ProgressDisplay& Display() {
@@ -64,12 +68,26 @@ ProgressDisplay& Display() {
     return display;
 }
 
+void Hold(ProgressDisplay& d) {
+    if (d.Held)
+        return;
+    d.Held = true;
+    d.SavedMinimum = d.Label->minimumSize();
+    d.SavedMaximum = d.Label->maximumSize();
+    d.Label->setFixedSize(d.Label->size());
+    d.Label->setUpdatesEnabled(false);
+}
+
 void ResumeRepaint() {
     ProgressDisplay& d = Display();
     if (d.Resume != nullptr)
         d.Resume->stop();
-    if (d.Label != nullptr && !d.Label->updatesEnabled())
+    if (d.Held && d.Label != nullptr) {
+        d.Label->setMinimumSize(d.SavedMinimum);
+        d.Label->setMaximumSize(d.SavedMaximum);
         d.Label->setUpdatesEnabled(true); // schedules the repaint of the current text
+    }
+    d.Held = false;
     d.SinceRepaint.start();
 }
 
@@ -101,8 +119,8 @@ void ShowProgress(qint64 count, qint64 size) {
         // no repaint.
         const qint64 elapsed = d.SinceRepaint.isValid() ? d.SinceRepaint.elapsed() : RepaintInterval;
         const bool repaintNow = elapsed >= RepaintInterval;
-        if (!repaintNow && d.Label->updatesEnabled()) {
-            d.Label->setUpdatesEnabled(false);
+        if (!repaintNow && !d.Held) {
+            Hold(d);
             ResumeTimer()->start(static_cast<int>(RepaintInterval - elapsed));
         }
         d.Label->setText(QString::number(count) + LangText(" fichier(s) - ", " file(s) - ") +

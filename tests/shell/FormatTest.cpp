@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -168,4 +169,34 @@ TEST_F(ShowProgressLang, LastTextIsPaintedWithoutAFurtherCall) {
         << counter.LastPainted.toStdString();
     EXPECT_TRUE(Label.updatesEnabled());
     Label.removeEventFilter(&counter);
+}
+
+// Holding the label back must leave its size rules as the window set them.
+TEST_F(ShowProgressLang, ReleasesTheLabelWithItsOwnSizeRules) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* inLayout = new QLabel("ready");
+    inLayout->setMinimumSize(40, 12);
+    inLayout->setMaximumWidth(380);
+    layout->addWidget(inLayout);
+    auto* fixed = new QLabel("fixed");
+    fixed->setFixedSize(200, 18);
+    layout->addWidget(fixed);
+    window.resize(400, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (QLabel* label : {inLayout, fixed}) {
+        const QSize minimum = label->minimumSize();
+        const QSize maximum = label->maximumSize();
+        SetProgressLabel(label);
+        for (int i = 0; i < 200; ++i)
+            ShowProgress(i * 1000, qint64(i) << 30);
+        FlushProgress();
+        EXPECT_EQ(label->minimumSize(), minimum) << label->text().toStdString();
+        EXPECT_EQ(label->maximumSize(), maximum) << label->text().toStdString();
+        EXPECT_TRUE(label->updatesEnabled());
+    }
+    SetProgressLabel(nullptr);
+    EXPECT_EQ(fixed->size(), QSize(200, 18));
 }
