@@ -51,7 +51,7 @@ void QueueArchiveClear(TPendingClears& pending, const QString& source, const Dos
 
 bool FlushDue(const TPendingClears& pending) {
     return !pending.Items.isEmpty() &&
-           (pending.Bytes >= FlushIntervalBytes || pending.Since.elapsed() >= FlushIntervalMs);
+           (pending.Bytes >= pending.IntervalBytes || pending.Since.elapsed() >= pending.IntervalMs);
 }
 
 void CountFile(TRunState& state, qint64 size) {

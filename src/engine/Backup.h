@@ -28,6 +28,9 @@ struct TPendingClears {
         QString Source;
         DosFileStamp Copied;
     };
+    // When a flush is due (tests widen or narrow them).
+    qint64 IntervalMs = FlushIntervalMs;
+    qint64 IntervalBytes = FlushIntervalBytes;
     QList<Item> Items;
     QHash<quint64, QString> Volumes; // one folder per destination file system written to
     qint64 Bytes = 0;

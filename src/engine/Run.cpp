@@ -34,9 +34,7 @@ void ShowRunPage(TfrmMain& w) {
     w.lblArcFilesOnly->clear();
     w.lblOptions->setText(RunOptionsText(RunState.OptSaveAll, RunState.OptSimulate));
     w.Notebook->setCurrentIndex(1);
-    // The height asked for includes the window's frame and title bar.
-    const int frame = w.frameGeometry().height() - w.geometry().height();
-    w.setFixedHeight(RunPageOuterHeight - frame);
+    w.SetOuterHeight(RunPageOuterHeight);
     for (QWidget* control : std::initializer_list<QWidget*>{w.btnQuitterMain, w.btnGO, w.btnAbout,
                                                             w.lstProcedure, w.btnMod, w.btnAdd, w.btnDel})
         control->setEnabled(false);
