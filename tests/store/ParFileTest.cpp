@@ -11,7 +11,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <TestSupport.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +211,7 @@ TEST_F(ParFile, DirectoryInPlaceOfTheFileIsNeverDestroyed) {
     EXPECT_TRUE(MsgLog().isEmpty());
 
     ASSERT_TRUE(Parms.Add(BuildProcedureLine("New", "X:\\")));
+    MsgQueueAnswer(MsgAnswer::Ok);
     EXPECT_FALSE(SaveParFile(Par, Parms));
     ASSERT_EQ(MsgLog().size(), 1);
     EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
@@ -219,10 +224,52 @@ TEST_F(ParFile, DirectoryInPlaceOfTheFileIsNeverDestroyed) {
 TEST_F(ParFile, FailedWriteShowsTheErrorWithTheFullPath) {
     const QString inMissingFolder = Exe.path() + "/missing/PELKANO.PAR";
     ASSERT_TRUE(Parms.Add(BuildProcedureLine("New", "X:\\")));
+    MsgQueueAnswer(MsgAnswer::Ok);
     EXPECT_FALSE(SaveParFile(inMissingFolder, Parms));
     ASSERT_EQ(MsgLog().size(), 1);
     EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
     EXPECT_EQ(MsgLog()[0].Text, "Cannot create file " + inMissingFolder + ".");
     EXPECT_EQ(Parms.Count(), 1);
     EXPECT_EQ(Parms[0], BuildProcedureLine("New", "X:\\"));
+}
+
+namespace {
+
+// Sets or clears the immutable flag of a folder: nothing can be created in it, not even by
+// root. False where the file system has no such flag.
+bool SetImmutable(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST_F(ParFile, FailedWriteKeepsThePreviousFileWhole) {
+    const QByteArray bytes = Fixture("worked.par");
+    Load(bytes);
+    if (!SetImmutable(Exe.path(), true))
+        GTEST_SKIP() << "the file system of " << Exe.path().toStdString() << " has no immutable flag";
+    ASSERT_TRUE(Parms.Add(BuildProcedureLine("New", "X:\\")));
+    MsgQueueAnswer(MsgAnswer::Ok);
+    const bool saved = SaveParFile(Par, Parms);
+    SetImmutable(Exe.path(), false);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadHostFile(Par), bytes);
+    EXPECT_EQ(QDir(Exe.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"PELKANO.PAR"});
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, "Cannot create file " + Par + ".");
+    EXPECT_EQ(Parms.Count(), 6);
+    // The next save, once writing works again, writes the whole list.
+    ASSERT_TRUE(SaveParFile(Par, Parms));
+    EXPECT_EQ(SplitParLines(ReadHostFile(Par)), Parms.Strings());
 }
