@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype MaxLineLength = 255;
@@ -55,27 +57,22 @@ QByteArray LineBytes(const QString& line) {
 
 QStringList SplitParLines(const QByteArray& bytes) {
     QStringList lines;
-    QByteArray line;
-    bool lineOpen = false; // characters (or none) seen since the last line end
-    const qsizetype size = bytes.size();
+    const char* data = bytes.constData();
+    qsizetype size = bytes.size();
+    if (const void* end = std::memchr(data, EndOfText, size_t(size)))
+        size = static_cast<const char*>(end) - data;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const char b = bytes[i];
-        if (b == EndOfText)
-            break;
-        if (b == '\r' || b == '\n') {
-            lines.append(Cp1252ToString(line));
-            line.clear();
-            lineOpen = false;
-            if (b == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-                ++i;
+        const char b = data[i];
+        if (b != '\r' && b != '\n')
             continue;
-        }
-        lineOpen = true;
-        if (line.size() < MaxLineLength)
-            line.append(b);
+        lines.append(Cp1252ToString(QByteArray(data + start, qMin(i - start, MaxLineLength))));
+        if (b == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
-    if (lineOpen)
-        lines.append(Cp1252ToString(line));
+    if (start < size) // a last line without a line end
+        lines.append(Cp1252ToString(QByteArray(data + start, qMin(size - start, MaxLineLength))));
     return lines;
 }
 
