@@ -1,0 +1,184 @@
+#include "platform/HostFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Encoded(const QString& hostPath) {
+    return QFile::encodeName(hostPath);
+}
+
+// close() that survives a signal and reports a failed delayed write.
+bool CloseFd(int fd) {
+    const int rc = ::close(fd);
+    return rc == 0 || errno == EINTR;
+}
+
+bool WriteAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, QByteArray& data) {
+    QByteArray result;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        result.append(buffer, n);
+    }
+    data = result;
+    return true;
+}
+
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.left(slash);
+}
+
+void SyncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Opens a new file that did not exist (O_EXCL: never follows or reuses a name someone
+// else put there).
+int CreateExclusive(const QByteArray& path, mode_t mode) {
+    int fd;
+    do
+        fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A new temporary file beside target: ".<name>.<pid>.<n>.tmp". A name left by an
+// earlier crash is skipped, never reused.
+int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& temp) {
+    const QByteArray folder = FolderOf(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    for (int n = 0; n < 100; ++n) {
+        temp = folder + "/." + name + "." + QByteArray::number(qint64(::getpid())) + "." +
+               QByteArray::number(n) + ".tmp";
+        const int fd = CreateExclusive(temp, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes data to a fresh temporary file beside target and renames it over target.
+// Anything that fails removes the temporary file; target is then untouched.
+bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode) {
+    QByteArray temp;
+    const int fd = CreateTemporaryBeside(target, mode, temp);
+    if (fd < 0)
+        return false;
+    // The umask must not narrow the bits kept from the previous file.
+    ::fchmod(fd, mode);
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = CloseFd(fd) && ok;
+    if (ok)
+        ok = ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    SyncFolder(FolderOf(target));
+    return true;
+}
+
+} // namespace
+
+HostReadResult HostReadFile(const QString& hostPath, QByteArray& data) {
+    data.clear();
+    const QByteArray path = Encoded(hostPath);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? HostReadResult::Missing : HostReadResult::Failed;
+    // Only a regular file is read: a directory, FIFO or device in its place is a fault
+    // (and a FIFO would block the program).
+    if (!S_ISREG(st.st_mode))
+        return HostReadResult::Failed;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return HostReadResult::Failed;
+    const bool ok = ReadAll(fd, data);
+    ::close(fd);
+    if (!ok) {
+        data.clear();
+        return HostReadResult::Failed;
+    }
+    return HostReadResult::Read;
+}
+
+bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {
+    const QByteArray path = Encoded(hostPath);
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    // Whatever else stands at the path (a directory) makes the rename fail.
+    return ReplaceFile(path, data, mode);
+}
+
+bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath) {
+    QByteArray data;
+    if (HostReadFile(fromHostPath, data) != HostReadResult::Read)
+        return false;
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(Encoded(fromHostPath).constData(), &st) == 0)
+        mode = st.st_mode & 0777;
+    return ReplaceFile(Encoded(toHostPath), data, mode);
+}
+
+bool HostFileExists(const QString& hostPath) {
+    struct stat st {};
+    return ::stat(Encoded(hostPath).constData(), &st) == 0;
+}
+
+QString HostExePath() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0)
+        return QString();
+    return QFile::decodeName(QByteArray(buffer, n));
+}
+
+QString HostExeDir() {
+    const QString exe = HostExePath();
+    const qsizetype slash = exe.lastIndexOf('/');
+    if (slash < 0)
+        return QStringLiteral("./");
+    return exe.left(slash + 1);
+}

@@ -1,0 +1,206 @@
+#include "platform/MsgBox.h"
+
+#include "platform/Help.h"
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+QList<MsgAnswer>& AnswerQueue() {
+    static QList<MsgAnswer> queue;
+    return queue;
+}
+
+QList<MsgRecord>& Log() {
+    static QList<MsgRecord> log;
+    return log;
+}
+
+QString KindTitle(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Warning:
+        return LangText("Avertissement", "Warning");
+    case MsgKind::Error:
+        return LangText("Erreur", "Error");
+    case MsgKind::Confirmation:
+        break;
+    }
+    return LangText("Confirmation", "Confirm");
+}
+
+QStyle::StandardPixmap KindIcon(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case MsgKind::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case MsgKind::Confirmation:
+        break;
+    }
+    return QStyle::SP_MessageBoxQuestion;
+}
+
+// What Escape and the window's close command answer: Cancel where there is one, No in
+// a Yes/No box, OK in a box that has neither.
+MsgAnswer EscapeAnswer(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::OkCancel:
+        return MsgAnswer::Cancel;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::Ok:
+    case MsgButtons::OkHelp:
+        break;
+    }
+    return MsgAnswer::Ok;
+}
+
+// The box itself: a QDialog of our own, because the Help button must leave it open.
+class TMsgBoxDialog : public QDialog {
+public:
+    TMsgBoxDialog(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic)
+        : QDialog(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                    : QApplication::activeWindow()),
+          Escape(EscapeAnswer(buttons)), Answer(EscapeAnswer(buttons)), HelpTopic(helpTopic) {
+        setObjectName("MsgBox");
+        setWindowTitle(title);
+        setModal(true);
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+
+        auto* icon = new QLabel(this);
+        icon->setObjectName("lblIcon");
+        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon->setPixmap(style()->standardIcon(KindIcon(kind), nullptr, this).pixmap(iconSize));
+        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+        auto* message = new QLabel(this);
+        message->setObjectName("lblText");
+        // The text may hold file names: never read as markup.
+        message->setTextFormat(Qt::PlainText);
+        message->setText(text);
+        const int wrapWidth = 420;
+        if (message->fontMetrics().horizontalAdvance(text) > wrapWidth || text.contains('\n')) {
+            message->setWordWrap(true);
+            message->setFixedWidth(wrapWidth);
+        }
+        message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+        auto* top = new QHBoxLayout;
+        top->setSpacing(16);
+        top->addWidget(icon, 0, Qt::AlignTop);
+        top->addWidget(message, 1);
+
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        switch (buttons) {
+        case MsgButtons::Ok:
+            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
+            break;
+        case MsgButtons::OkCancel:
+            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
+            AddButton(row, BtnKind::Cancel, LangText("&Annuler", "&Cancel"), "btnCancel", MsgAnswer::Cancel,
+                      false);
+            break;
+        case MsgButtons::OkHelp: {
+            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
+            auto* help = NewKindButton(BtnKind::Help, LangText("A&ide", "&Help"), this);
+            help->setObjectName("btnHelp");
+            help->setAutoDefault(false);
+            help->setMinimumWidth(ButtonWidth);
+            connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic); });
+            row->addWidget(help);
+            break;
+        }
+        case MsgButtons::YesNo:
+            AddButton(row, BtnKind::Ok, LangText("&Oui", "&Yes"), "btnYes", MsgAnswer::Yes, true);
+            AddButton(row, BtnKind::Cancel, LangText("&Non", "&No"), "btnNo", MsgAnswer::No, false);
+            break;
+        }
+        row->addStretch(1);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 12);
+        layout->setSpacing(16);
+        layout->addLayout(top);
+        layout->addLayout(row);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+    MsgAnswer Result() const { return Answer; }
+
+    // Escape and the close command both come here.
+    void reject() override {
+        Answer = Escape;
+        QDialog::reject();
+    }
+
+private:
+    static constexpr int ButtonWidth = 80;
+
+    void AddButton(QHBoxLayout* row, BtnKind kind, const QString& text, const char* name, MsgAnswer answer,
+                   bool isDefault) {
+        auto* button = NewKindButton(kind, text, this);
+        button->setObjectName(name);
+        button->setMinimumWidth(ButtonWidth);
+        button->setAutoDefault(isDefault);
+        button->setDefault(isDefault);
+        if (isDefault)
+            button->setFocus();
+        connect(button, &QPushButton::clicked, this, [this, answer] {
+            Answer = answer;
+            accept();
+        });
+        row->addWidget(button);
+    }
+
+    const MsgAnswer Escape;
+    MsgAnswer Answer;
+    const int HelpTopic;
+};
+
+MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic) {
+    Log().append(MsgRecord{kind, title, text, buttons, helpTopic});
+    std::fprintf(stderr, "MsgBox: %s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!AnswerQueue().isEmpty())
+        return AnswerQueue().takeFirst();
+    TMsgBoxDialog box(kind, title, text, buttons, helpTopic);
+    box.exec();
+    return box.Result();
+}
+
+} // namespace
+
+MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic) {
+    return Show(kind, KindTitle(kind), text, buttons, helpTopic);
+}
+
+void ShowPlatformError(const QString& text) {
+    QString title = QApplication::applicationDisplayName();
+    if (title.isEmpty())
+        title = QStringLiteral("Pelkano");
+    Show(MsgKind::Error, title, text, MsgButtons::Ok, 0);
+}
+
+void MsgQueueAnswer(MsgAnswer answer) {
+    AnswerQueue().append(answer);
+}
+
+const QList<MsgRecord>& MsgLog() {
+    return Log();
+}
+
+void MsgClearLog() {
+    Log().clear();
+}

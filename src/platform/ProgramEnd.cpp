@@ -1,0 +1,28 @@
+#include "platform/ProgramEnd.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Kept as a plain byte array that is never reallocated while ProgramEnd reads it.
+QByteArray PendingTemp;
+
+} // namespace
+
+void ProgramEnd() {
+    if (!PendingTemp.isEmpty())
+        ::unlink(PendingTemp.constData());
+    // Lines already written to stderr (the message-box log) must not be lost with _exit.
+    std::fflush(stderr);
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+void ProgramEndSetPendingTemp(const QByteArray& hostPath) {
+    PendingTemp = hostPath;
+}
+
+void ProgramEndClearPendingTemp() {
+    PendingTemp.clear();
+}

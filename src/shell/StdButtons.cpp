@@ -1,0 +1,64 @@
+#include "shell/StdButtons.h"
+
+#include "shell/Texts.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+QString PictureName(BtnKind kind) {
+    switch (kind) {
+    case BtnKind::Ok:
+        return QStringLiteral("ok");
+    case BtnKind::Cancel:
+        return QStringLiteral("cancel");
+    case BtnKind::Help:
+        return QStringLiteral("help");
+    case BtnKind::Retry:
+        return QStringLiteral("retry");
+    case BtnKind::Abort:
+        break;
+    }
+    return QStringLiteral("abort");
+}
+
+// The kind's usual caption, for callers that give none.
+QString StandardText(BtnKind kind) {
+    switch (kind) {
+    case BtnKind::Ok:
+        return QStringLiteral("&OK");
+    case BtnKind::Cancel:
+        return LangText("&Annuler", "&Cancel");
+    case BtnKind::Help:
+        return LangText("A&ide", "&Help");
+    case BtnKind::Retry:
+        return LangText("&Retenter", "&Retry");
+    case BtnKind::Abort:
+        break;
+    }
+    return LangText("&Abandon", "&Abort");
+}
+
+} // namespace
+
+QPushButton* NewKindButton(BtnKind kind, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text.isEmpty() ? StandardText(kind) : text, parent);
+    button->setIcon(ProgramIcon(PictureName(kind)));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+QIcon ProgramIcon(const QString& name) {
+    // The pictures are compiled into the program (resources/pelkano.qrc), so that they
+    // show on every desktop whatever its icon theme. An unknown name gives a null icon.
+    static QHash<QString, QIcon> loaded;
+    const auto found = loaded.constFind(name);
+    if (found != loaded.constEnd())
+        return *found;
+    const QPixmap picture(QStringLiteral(":/pictures/icon-%1.xpm").arg(name));
+    const QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
+    loaded.insert(name, icon);
+    return icon;
+}
