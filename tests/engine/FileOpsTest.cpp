@@ -1,0 +1,227 @@
+// The file primitives: directory creation, sizes, attributes and the copy.
+#include "engine/FileOps.h"
+#include "EngineSupport.h"
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using FileOpsTest = EngineTest;
+
+TEST_F(FileOpsTest, ForceDirsCreatesEveryMissingLevel) {
+    QString deep = "F:\\DEEP";
+    QString deepHost = "DEEP";
+    for (int level = 0; level < 30; ++level) {
+        deep += "\\L" + QString::number(level);
+        deepHost += "/L" + QString::number(level);
+    }
+    struct Case {
+        QString Path;
+        QString HostFolder;
+    };
+    const Case cases[] = {
+        {"F:\\BACKUP\\DATA\\", "BACKUP/DATA"},
+        {"F:\\Other\\Mixed\\Case", "Other/Mixed/Case"},
+        {deep + "\\", deepHost},
+    };
+    for (const Case& c : cases) {
+        ForceDirs(c.Path);
+        EXPECT_TRUE(QFileInfo(FHost(c.HostFolder)).isDir()) << c.Path.toStdString();
+    }
+    // Existing levels and a drive root are no error, and change nothing.
+    const QStringList before = HostTree(F);
+    ForceDirs("F:\\BACKUP\\DATA\\");
+    ForceDirs("F:\\");
+    EXPECT_EQ(HostTree(F), before);
+}
+
+TEST_F(FileOpsTest, ForceDirsStopsQuietlyAtAFileInThePath) {
+    WriteHostFile(FHost("BACKUP/DATA"), "a file, not a folder");
+    ForceDirs("F:\\BACKUP\\DATA\\SUB\\");
+    EXPECT_TRUE(QFileInfo(FHost("BACKUP/DATA")).isFile());
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA")), "a file, not a folder");
+}
+
+TEST_F(FileOpsTest, SizesAndAttributesOfEntries) {
+    Source("DATA/EMPTY.TXT", "");
+    Source("DATA/A.TXT", Pattern(8193));
+    EXPECT_EQ(FileSizeOf("C:\\DATA\\EMPTY.TXT"), 0);
+    EXPECT_EQ(FileSizeOf("C:\\DATA\\A.TXT"), 8193);
+    EXPECT_EQ(FileSizeOf("c:\\data\\a.txt"), 8193);
+    EXPECT_EQ(FileSizeOf("C:\\DATA\\MISSING.TXT"), -1);
+    EXPECT_EQ(FileSizeOf("Q:\\A.TXT"), -1);
+
+    // A path whose attributes cannot be read passes the directory test.
+    EXPECT_TRUE(HasAttr("C:\\DATA", faDirectory));
+    EXPECT_TRUE(HasAttr("C:\\DATA\\MISSING", faDirectory));
+    EXPECT_FALSE(HasAttr("C:\\DATA\\A.TXT", faDirectory));
+    EXPECT_TRUE(HasAttr("C:\\DATA\\A.TXT", faArchive));
+}
+
+TEST_F(FileOpsTest, ClearArchiveBitUntilTheFileIsWrittenAgain) {
+    const QString a = Source("A.TXT", "first");
+    ASSERT_TRUE(ArchiveSet(a));
+    ClearArchiveBit(a);
+    EXPECT_FALSE(ArchiveSet(a));
+    AgeHostFile(CHost("A.TXT"));
+    WriteHostFile(CHost("A.TXT"), "second");
+    EXPECT_TRUE(ArchiveSet(a));
+    ClearArchiveBit("C:\\MISSING.TXT"); // ignored
+}
+
+TEST_F(FileOpsTest, CopiesWholeFilesAcrossBufferBoundaries) {
+    ForceDirs("F:\\BACKUP\\");
+    for (qint64 size : {0, 1, 8191, 8192, 8193, 3 * 8192 + 5, 200000}) {
+        const QByteArray bytes = Pattern(size, char('a' + size % 7));
+        const QString src = Source("SIZES.BIN", bytes);
+        ASSERT_TRUE(CopyFileTo(src, "F:\\BACKUP")) << size;
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/SIZES.BIN")), bytes) << size;
+    }
+    EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"SIZES.BIN"}) << "no temporary file is left";
+}
+
+TEST_F(FileOpsTest, TargetIsADirectoryAFileOrAMissingFolder) {
+    const QString src = Source("DATA/A.TXT", "new contents");
+    ForceDirs("F:\\BACKUP\\");
+    WriteHostFile(FHost("OLD.TXT"), "old contents");
+    struct Case {
+        const char* Target;
+        bool Ok;
+        const char* Written; // host path holding the copy afterwards
+    };
+    const Case cases[] = {
+        {"F:\\BACKUP", true, "BACKUP/A.TXT"}, // a directory: the source's name inside it
+        {"F:\\BACKUP\\", true, "BACKUP/A.TXT"}, {"F:\\", true, "A.TXT"}, // a drive root
+        {"F:\\OLD.TXT", true, "OLD.TXT"},                                // an existing file: replaced
+        {"F:\\NOWHERE", false, nullptr}, // taken as a directory that cannot hold the file
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CopyFileTo(src, c.Target), c.Ok) << c.Target;
+        if (c.Written) {
+            EXPECT_EQ(ReadHostFile(FHost(c.Written)), "new contents") << c.Target;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(FHost("NOWHERE")));
+}
+
+TEST_F(FileOpsTest, CopyTakesTheSourcePermissionsWithTheOwnerWriteBit) {
+    ForceDirs("F:\\BACKUP\\");
+    const struct {
+        int Source;
+        int Copy;
+    } cases[] = {{0640, 0640}, {0444, 0644}, {0400, 0600}, {0755, 0755}, {0604, 0604}, {0111, 0311}};
+    for (const auto& c : cases) {
+        const QString src = Source("MODE.TXT", "x");
+        SetHostMode(CHost("MODE.TXT"), c.Source);
+        ASSERT_TRUE(CopyFileTo(src, "F:\\BACKUP")) << std::oct << c.Source;
+        EXPECT_EQ(HostMode(FHost("BACKUP/MODE.TXT")), c.Copy) << std::oct << c.Source;
+        SetHostMode(CHost("MODE.TXT"), 0644);
+    }
+}
+
+TEST_F(FileOpsTest, FailedCopiesLeaveTheOlderCopyAsItWas) {
+    ForceDirs("F:\\BACKUP\\");
+    const QByteArray older = "older copy";
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+    };
+    const QString src = Source("A.TXT", Pattern(30000));
+    const Case cases[] = {
+        {"read-only target", [&] { SetHostMode(FHost("BACKUP/A.TXT"), 0444); }},
+        {"disk full part-way", [&] { DosFaultDiskFullAfter(10000); }},
+        {"disk full at once", [&] { DosFaultDiskFullAfter(0); }},
+    };
+    for (const Case& c : cases) {
+        WriteHostFile(FHost("BACKUP/A.TXT"), older);
+        c.Arrange();
+        EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP")) << c.Name;
+        DosFaultDiskFullAfter(-1);
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/A.TXT")), older) << c.Name;
+        EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"A.TXT"}) << c.Name << ": no partial file";
+        SetHostMode(FHost("BACKUP/A.TXT"), 0644);
+    }
+}
+
+TEST_F(FileOpsTest, SourceHeldOpenForWritingFailsUntilItIsClosed) {
+    ForceDirs("F:\\BACKUP\\");
+    const QString src = Source("HELD.TXT", "being written");
+    WriteHostFile(FHost("BACKUP/HELD.TXT"), "older copy");
+    WriterHolding holder(CHost("HELD.TXT"));
+    ASSERT_TRUE(holder.Ready);
+
+    EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP"));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/HELD.TXT")), "older copy");
+    EXPECT_EQ(FileSizeOf(src), 13) << "the size is read without opening the file";
+
+    holder.Release();
+    EXPECT_TRUE(CopyFileTo(src, "F:\\BACKUP"));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/HELD.TXT")), "being written");
+}
+
+TEST_F(FileOpsTest, FifoSourceFailsWithoutBlocking) {
+    ForceDirs("F:\\BACKUP\\");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("PIPE")).constData(), 0644), 0);
+    EXPECT_FALSE(CopyFileTo("C:\\PIPE", "F:\\BACKUP"));
+    EXPECT_TRUE(HostTree(FHost("BACKUP")).isEmpty());
+}
+
+TEST_F(FileOpsTest, SourceRewrittenDuringItsCopyFails) {
+    ForceDirs("F:\\BACKUP\\");
+    struct Case {
+        const char* Name;
+        QByteArray NewContents;
+    };
+    const QByteArray original = Pattern(5 * 8192 + 100);
+    const Case cases[] = {
+        {"grown", original + "more"},
+        {"same size", Pattern(original.size(), 'k')},
+        {"shrunk", "short"},
+    };
+    for (const Case& c : cases) {
+        const QString src = Source("LIVE.DAT", original);
+        AgeHostFile(CHost("LIVE.DAT"));
+        WriteHostFile(FHost("BACKUP/LIVE.DAT"), "older copy");
+        RewriteDuringCopy rewrite(FHost("BACKUP"), [&] {
+            QFile f(CHost("LIVE.DAT"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            if (c.NewContents.size() < original.size())
+                f.resize(0);
+            f.write(c.NewContents);
+        });
+        DosFileStamp copied;
+        EXPECT_FALSE(CopyFileExact(src, "F:\\BACKUP\\LIVE.DAT", copied)) << c.Name;
+        EXPECT_TRUE(rewrite.Done) << c.Name;
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/LIVE.DAT")), "older copy") << c.Name;
+        EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"LIVE.DAT"}) << c.Name;
+    }
+}
+
+TEST_F(FileOpsTest, CopyReportsTheStateItCopied) {
+    const QString src = Source("A.TXT", Pattern(12345));
+    DosFileStamp before;
+    ASSERT_TRUE(DosGetStamp(src, before));
+    ForceDirs("F:\\BACKUP\\");
+    DosFileStamp copied;
+    ASSERT_TRUE(CopyFileExact(src, "F:\\BACKUP\\A.TXT", copied));
+    EXPECT_EQ(copied, before);
+    EXPECT_EQ(copied.Size, 12345);
+}
+
+TEST(FileNameParts, NameAndDirectoryOfAPath) {
+    const struct {
+        const char* Path;
+        const char* Name;
+        const char* Dir;
+    } cases[] = {
+        {"C:\\DATA\\A.TXT", "A.TXT", "C:\\DATA\\"},
+        {"C:\\A.TXT", "A.TXT", "C:\\"},
+        {"C:A.TXT", "A.TXT", ""},
+        {"\\\\SERVER\\SHARE\\A.TXT", "A.TXT", "\\\\SERVER\\SHARE\\"},
+        {"A.TXT", "A.TXT", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNameOf(c.Path), c.Name) << c.Path;
+        EXPECT_EQ(DirPartOf(c.Path), c.Dir) << c.Path;
+    }
+}

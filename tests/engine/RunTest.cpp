@@ -1,0 +1,270 @@
+// The whole run from the Save now button, on the real windows: options dialog, run page,
+// commands, review and retry, summary, program end.
+#include "engine/Run.h"
+#include "EngineSupport.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
+#include "engine/Discard.h"
+#include "engine/FileOps.h"
+#include "platform/MsgBox.h"
+#include "shell/Main.h"
+#include "shell/RunState.h"
+#include "shell/Texts.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstdio>
+#include <memory>
+
+using ::testing::ExitedWithCode;
+
+TEST(RunOptionsTextLang, OneLinePerChosenOption) {
+    const QString saveAll = LanguageCode == 0 ? "Ne pas tenir compte de l'attribut archive"
+                                              : "Save all files (even not modified)";
+    const QString simulate = LanguageCode == 0 ? "Simuler la sauvegarde" : "Copy simulation";
+    const QString none = LanguageCode == 0 ? "Néant" : "None";
+    EXPECT_EQ(RunOptionsText(false, false), none);
+    EXPECT_EQ(RunOptionsText(true, false), saveAll);
+    EXPECT_EQ(RunOptionsText(false, true), simulate);
+    EXPECT_EQ(RunOptionsText(true, true), saveAll + "\r\n" + simulate);
+}
+
+namespace {
+
+QString Padded(const QString& text, int width) {
+    return text.leftJustified(width, ' ');
+}
+
+// Prints a line to the death test's stderr, backslashes shown as slashes so that the
+// expected output reads plainly.
+void Report(const QString& line) {
+    fprintf(stderr, "%s\n", QString(line).replace('\\', '/').toLocal8Bit().constData());
+    fflush(stderr);
+}
+
+} // namespace
+
+// The program's windows over drives C: and F: under a folder that a death test's parent
+// inspects after its child has ended.
+class RunTest : public EngineTest {
+protected:
+    SharedFolder Shared;
+    std::unique_ptr<TfrmMain> Main;
+    std::unique_ptr<TfrmStartSave> StartSave;
+    std::unique_ptr<TfrmDiscard> Discard;
+    std::unique_ptr<TfrmOkSave> OkSave;
+    QTimer Driver;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        MapDrivesUnder(Shared.Path);
+    }
+
+    void TearDown() override {
+        frmMain = nullptr;
+        frmStartSave = nullptr;
+        frmDiscard = nullptr;
+        frmOkSave = nullptr;
+        OkSave.reset();
+        Discard.reset();
+        StartSave.reset();
+        Main.reset();
+        ExeDir.clear();
+        ParFileName.clear();
+        TfrmMain::InstanceKey.clear();
+        EngineTest::TearDown();
+    }
+
+    // Writes the parameter file and creates the windows in the program's order.
+    void CreateWindows(const QStringList& parLines) {
+        QByteArray bytes;
+        for (const QString& line : parLines)
+            bytes += line.toLatin1() + "\r\n";
+        WriteHostFile(Drives.ExeDir() + "PELKANO.PAR", bytes);
+        ExeDir = Drives.ExeDir();
+        ParFileName = ExeDir + "PELKANO.PAR";
+        TfrmMain::InstanceKey = ExeDir + "pelkano";
+        RunState = TRunState();
+        MsgClearLog();
+        Main = std::make_unique<TfrmMain>();
+        frmMain = Main.get();
+        StartSave = std::make_unique<TfrmStartSave>();
+        frmStartSave = StartSave.get();
+        Discard = std::make_unique<TfrmDiscard>();
+        frmDiscard = Discard.get();
+        OkSave = std::make_unique<TfrmOkSave>();
+        frmOkSave = OkSave.get();
+        Main->show();
+    }
+
+    void Select(int row) {
+        Main->lstProcedure->setCurrentRow(row);
+        Main->lstProcedureClick();
+    }
+
+    // Acts once on each dialog as it comes up (the run shows them modally).
+    void DriveDialogs(std::function<void()> onOptions, std::function<void()> onReview,
+                      std::function<void()> onSummary) {
+        auto done = std::make_shared<QSet<QWidget*>>();
+        QObject::connect(&Driver, &QTimer::timeout, [=] {
+            const std::pair<QWidget*, std::function<void()>> stages[] = {
+                {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
+            for (const auto& [dialog, act] : stages) {
+                if (dialog->isVisible() && !done->contains(dialog)) {
+                    done->insert(dialog);
+                    act();
+                }
+            }
+        });
+        Driver.start(10);
+    }
+
+    static QString ProcedureLine(const QString& name, const QString& dest) {
+        return "@" + Padded(name, 40) + Padded(dest, 80);
+    }
+};
+
+TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
+    EXPECT_EXIT(
+        {
+            Source("DATA/D1.TXT", Pattern(1000));
+            ClearArchiveBit(Source("DATA/OLD.TXT", "saved before"));
+            Source("DATA/SUB/D2.TXT", Pattern(2000));
+            Source("DATA/SUB/DEEP/D3.TXT", Pattern(3000));
+            ClearArchiveBit(Source("MAIL/M1.TXT", Pattern(400)));
+            Source("MAIL/HELD.TXT", Pattern(50));
+            Source("MAIL/SUB/NOT.TXT", "below the command's folder");
+            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, true),
+                           Command("C:\\MAIL", false, false), ProcedureLine("OTHER", "G:\\")});
+            Select(0);
+            auto holder = std::make_shared<WriterHolding>(CHost("MAIL/HELD.TXT"));
+            if (!holder->Ready)
+                Report("holder not ready");
+
+            DriveDialogs(
+                [] {
+                    Report("options " + frmStartSave->lblProcedure->text() + " " +
+                           frmStartSave->lblDestPath->text());
+                    QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
+                },
+                [holder] {
+                    QStringList listed;
+                    for (int i = 0; i < frmDiscard->lstDiscardIn->count(); ++i)
+                        listed << frmDiscard->lstDiscardIn->item(i)->text();
+                    Report("review [" + listed.join(",") + "] [" +
+                           frmDiscard->lstDiscardOut.Strings().join(",") + "]");
+                    holder->Release();
+                    QTest::mouseClick(frmDiscard->btnRetenter, Qt::LeftButton);
+                },
+                [] {
+                    TfrmMain& w = *frmMain;
+                    Report(QString("page %1 %2 %3 %4 %5 %6 %7 go %8 list %9 height %10")
+                               .arg(w.Notebook->currentIndex())
+                               .arg(w.lblProc->text(), w.lblDest->text(), w.lblOptions->text(),
+                                    w.lblSourcePath->text(), w.lblIncludeSubDir->text(),
+                                    w.lblArcFilesOnly->text())
+                               .arg(w.btnGO->isEnabled() ? "on" : "off",
+                                    w.lstProcedure->isEnabled() ? "on" : "off")
+                               .arg(w.frameGeometry().height()));
+                    Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
+                           frmOkSave->lblSizeFichiers->text() + " review shown " +
+                           (frmDiscard->isVisible() ? "still" : "closed"));
+                    QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                });
+            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+            Report("the run returned");
+        },
+        ExitedWithCode(0),
+        "options DAILY F:/BACKUP/\n.*"
+        "review \\[C:/MAIL/HELD.TXT\\] \\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
+        "page 1 DAILY F:/BACKUP/ None C:/MAIL/ no no go off list off height 355\n.*"
+        "summary 2 450 bytes review shown closed\n$");
+
+    // The first command saved the modified files of the whole tree.
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/D1.TXT")), Pattern(1000));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/D2.TXT")), Pattern(2000));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/DEEP/D3.TXT")), Pattern(3000));
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/DATA/OLD.TXT")));
+    // The second, every file directly in C:\MAIL, the held one by the retry.
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/MAIL/M1.TXT")), Pattern(400));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/MAIL/HELD.TXT")), Pattern(50));
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/MAIL/SUB")));
+    for (const char* saved :
+         {"C:\\DATA\\D1.TXT", "C:\\DATA\\SUB\\D2.TXT", "C:\\DATA\\SUB\\DEEP\\D3.TXT", "C:\\MAIL\\M1.TXT"})
+        EXPECT_FALSE(ArchiveSet(saved)) << saved;
+    EXPECT_TRUE(ArchiveSet("C:\\MAIL\\HELD.TXT")) << "a file saved by the retry keeps its archive attribute";
+    EXPECT_TRUE(ArchiveSet("C:\\MAIL\\SUB\\NOT.TXT"));
+}
+
+TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
+    Source("DATA/A.TXT", "a");
+    CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP\\"), Command("C:\\DATA", true, false)});
+    Select(0);
+    DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, [] {}, [] {});
+
+    RunProcedure();
+
+    EXPECT_EQ(Main->Notebook->currentIndex(), 0);
+    EXPECT_TRUE(Main->btnGO->isEnabled());
+    EXPECT_TRUE(Main->lstProcedure->isEnabled());
+    EXPECT_EQ(RunState.CurDestDir, "F:\\BACKUP\\");
+    EXPECT_EQ(RunState.CurProcLine, 0);
+    EXPECT_TRUE(HostTree(F).isEmpty());
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
+    EXPECT_TRUE(MsgLog().isEmpty());
+}
+
+TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
+    Source("FIRST/A.TXT", Pattern(10));
+    Source("LATER/B.TXT", Pattern(20));
+    const QStringList par = {ProcedureLine("Daily", "F:\\LOWER"), ProcedureLine("DAILY", "F:\\BACKUP"),
+                             Command("C:\\FIRST", false, false),  "; a note",
+                             Command("C:\\LATER", false, false),  ProcedureLine("EMPTY", "F:\\E")};
+    struct Case {
+        int Row;
+        const char* Summary;
+        QStringList Tree;
+    };
+    const Case cases[] = {
+        {0, "summary 0 0 byte, no review", {}}, // followed at once by another procedure
+        {2, "summary 0 0 byte, no review", {}}, // followed by the end of the list
+        {1, "summary 1 10 bytes, no review", {"BACKUP", "BACKUP/FIRST", "BACKUP/FIRST/A.TXT"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                CreateWindows(par);
+                Select(c.Row);
+                static bool reviewed = false;
+                DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                             [] { reviewed = true; },
+                             [] {
+                                 Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
+                                        frmOkSave->lblSizeFichiers->text() +
+                                        (reviewed ? ", reviewed" : ", no review"));
+                                 QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                             });
+                QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+            },
+            ExitedWithCode(0), std::string(c.Summary) + "\n$")
+            << "row " << c.Row;
+        EXPECT_EQ(HostTree(F), c.Tree) << "row " << c.Row;
+    }
+}
+
+TEST_F(RunTest, UnknownProcedureIsAFatalError) {
+    EXPECT_EXIT(
+        {
+            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
+            RunState.CurProcName = "daily";
+            MsgQueueAnswer(MsgAnswer::Ok);
+            RunProcedure();
+        },
+        ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
+}

@@ -1,0 +1,373 @@
+// The command walk and the per-file step over real trees: order, selection, simulation,
+// failures, the run's own copies and the batched clearing of archive attributes.
+#include "engine/Walk.h"
+#include "EngineSupport.h"
+#include "engine/FileOps.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+#include "shell/Texts.h"
+
+#include <QLabel>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+using ::testing::ExitedWithCode;
+using WalkTest = EngineTest;
+
+TEST(FileSelection, EntriesHandedToTheCopy) {
+    const struct {
+        int Attr;
+        bool ModifiedOnly, SaveAll, Selected;
+    } rows[] = {
+        {faDirectory, false, true, false},
+        {faDirectory | faArchive, false, false, false},
+        {faVolumeID, false, false, false},
+        {0, false, false, true},
+        {faArchive, false, true, true},
+        {0, true, true, true},
+        {faArchive, true, false, true},
+        {0, true, false, false},
+        {faReadOnly | faHidden | faSysFile | faArchive, true, false, true},
+        {faReadOnly | faHidden | faSysFile, true, false, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(IsFileSelected(r.Attr, r.ModifiedOnly, r.SaveAll), r.Selected)
+            << r.Attr << " " << r.ModifiedOnly << " " << r.SaveAll;
+}
+
+TEST_F(WalkTest, SelectsByArchiveAttributeUnlessAllFilesAreSaved) {
+    struct Case {
+        bool ModifiedOnly, SaveAll;
+        QStringList Saved;
+    };
+    const QStringList all = {".HIDDEN", "NEW.TXT", "OLD.TXT", "RO.TXT"};
+    const Case cases[] = {
+        {false, false, all},
+        {false, true, all},
+        {true, true, all},
+        {true, false, {".HIDDEN", "NEW.TXT"}},
+    };
+    for (const Case& c : cases) {
+        QDir(FHost("BACKUP")).removeRecursively();
+        Source("DATA/NEW.TXT", "new");
+        Source("DATA/.HIDDEN", "hidden");
+        ClearArchiveBit(Source("DATA/OLD.TXT", "old"));
+        ClearArchiveBit(Source("DATA/RO.TXT", "read-only"));
+        SetHostMode(CHost("DATA/RO.TXT"), 0444);
+        State.OptSaveAll = c.SaveAll;
+        RunCommand(Ctx, Command("C:\\DATA", false, c.ModifiedOnly));
+        QStringList saved = QDir(FHost("BACKUP/DATA")).entryList(QDir::Files | QDir::Hidden);
+        saved.sort();
+        EXPECT_EQ(saved, c.Saved) << c.ModifiedOnly << c.SaveAll;
+        EXPECT_EQ(State.FileCount, c.Saved.size());
+        EXPECT_TRUE(In.IsEmpty());
+        for (const QString& name : saved)
+            EXPECT_FALSE(ArchiveSet("C:\\DATA\\" + name)) << name.toStdString();
+        SetHostMode(CHost("DATA/RO.TXT"), 0644);
+    }
+}
+
+TEST_F(WalkTest, WalksTheTreeLevelByLevel) {
+    for (const char* file : {"TOP/T1.TXT", "TOP/T2.TXT", "TOP/A/A1.TXT", "TOP/A/A2.TXT", "TOP/B/B1.TXT",
+                             "TOP/A/AA/AA1.TXT", "TOP/B/BB/BB1.TXT", "TOP/B/BC/BC1.TXT"})
+        Source(file, "x");
+    // Every copy fails (the destination drive is not ready), so the discard lists record
+    // the files in the order they were handed over.
+    State.CurDestDir = "Q:\\SAVE\\";
+    RunCommand(Ctx, Command("C:\\TOP", true, false));
+
+    ASSERT_EQ(In.Count(), 8);
+    ASSERT_EQ(Out.Count(), 8);
+    int previousLevel = 0;
+    for (qsizetype i = 0; i < In.Count(); ++i) {
+        const int level = int(In[i].count('\\')) - 2;
+        EXPECT_GE(level, previousLevel) << In[i].toStdString();
+        previousLevel = level;
+        EXPECT_EQ(Out[i], "Q:\\SAVE\\" + In[i].mid(3));
+    }
+    EXPECT_EQ(previousLevel, 2);
+    EXPECT_TRUE(Dir.IsEmpty());
+    EXPECT_EQ(State.FileCount, 0);
+}
+
+TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) {
+    Source("DATA/A.TXT", "a");
+    Source("DATA/SUB/B.TXT", "b");
+    QDir().mkpath(CHost("DATA/EMPTY"));
+    QLabel source, subDirs, modifiedOnly;
+    Ctx.lblSourcePath = &source;
+    Ctx.lblIncludeSubDir = &subDirs;
+    Ctx.lblArcFilesOnly = &modifiedOnly;
+    struct Case {
+        const char* Dir;
+        bool SubDirs;
+        QStringList Tree;
+    };
+    const Case cases[] = {
+        {"C:\\DATA", false, {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT"}},
+        {"C:\\DATA\\", false, {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT"}},
+        // An empty folder is listed, but nothing is created for it.
+        {"C:\\DATA\\",
+         true,
+         {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT", "BACKUP/DATA/SUB", "BACKUP/DATA/SUB/B.TXT"}},
+    };
+    State.OptSaveAll = true;
+    for (const Case& c : cases) {
+        QDir(FHost("BACKUP")).removeRecursively();
+        RunCommand(Ctx, Command(c.Dir, c.SubDirs, true));
+        EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
+        EXPECT_EQ(source.text(), "C:\\DATA\\");
+        EXPECT_EQ(subDirs.text(), YesNoText(c.SubDirs));
+        EXPECT_EQ(modifiedOnly.text(), YesNoText(true)) << "the command's own flag, whatever the run option";
+    }
+}
+
+TEST_F(WalkTest, SimulationCountsAndTouchesNothing) {
+    Source("DATA/A.TXT", Pattern(1000));
+    Source("DATA/SUB/B.TXT", Pattern(8193));
+    ClearArchiveBit(Source("DATA/OLD.TXT", Pattern(7)));
+    const QStringList sourceTree = HostTree(C);
+    const auto mtime = [&](const char* f) { return QFileInfo(CHost(f)).lastModified(); };
+    const QDateTime aTime = mtime("DATA/A.TXT");
+    State.OptSimulate = true;
+    State.OptSaveAll = true;
+
+    RunCommand(Ctx, Command("C:\\DATA", true, true));
+
+    EXPECT_EQ(State.FileCount, 3);
+    EXPECT_EQ(State.TotalBytes, 1000 + 8193 + 7);
+    EXPECT_TRUE(HostTree(F).isEmpty());
+    EXPECT_EQ(HostTree(C), sourceTree);
+    EXPECT_EQ(mtime("DATA/A.TXT"), aTime);
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\SUB\\B.TXT"));
+    EXPECT_FALSE(ArchiveSet("C:\\DATA\\OLD.TXT"));
+}
+
+TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
+    Source("DATA/SAME.TXT", "unchanged");
+    Source("DATA/EDIT.TXT", "first version");
+    Source("DATA/SUB/DEEP.TXT", "deep");
+    const QString command = Command("C:\\DATA", true, true);
+    RunCommand(Ctx, command);
+    ASSERT_EQ(State.FileCount, 3);
+    const quint64 sameCopy = HostInode(FHost("BACKUP/DATA/SAME.TXT"));
+    const quint64 deepCopy = HostInode(FHost("BACKUP/DATA/SUB/DEEP.TXT"));
+
+    WriteHostFile(CHost("DATA/EDIT.TXT"), "second version");
+    WriteHostFile(CHost("DATA/SUB/ADDED.TXT"), "added");
+    RunCommand(Ctx, command);
+
+    EXPECT_EQ(State.FileCount, 2);
+    EXPECT_EQ(State.TotalBytes, 14 + 5);
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/EDIT.TXT")), "second version");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/ADDED.TXT")), "added");
+    EXPECT_EQ(HostInode(FHost("BACKUP/DATA/SAME.TXT")), sameCopy) << "not copied again";
+    EXPECT_EQ(HostInode(FHost("BACKUP/DATA/SUB/DEEP.TXT")), deepCopy);
+
+    RunCommand(Ctx, command);
+    EXPECT_EQ(State.FileCount, 0);
+}
+
+TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) {
+        Source(QString("DATA/") + name, Pattern(20000, name[0]));
+        WriteHostFile(FHost(QString("BACKUP/DATA/") + name), "older copy");
+    }
+    // Room for the first file and part of the second.
+    DosFaultDiskFullAfter(25000);
+    RunCommand(Ctx, Command("C:\\DATA", false, false));
+    DosFaultDiskFullAfter(-1);
+
+    EXPECT_EQ(State.FileCount, 1);
+    EXPECT_EQ(State.TotalBytes, 20000);
+    ASSERT_EQ(In.Count(), 2) << "the walk went on after the first failure";
+    for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) {
+        const QString dos = QString("C:\\DATA\\") + name;
+        const QByteArray copy = ReadHostFile(FHost(QString("BACKUP/DATA/") + name));
+        if (In.Strings().contains(dos)) {
+            EXPECT_EQ(copy, "older copy") << name;
+            EXPECT_TRUE(ArchiveSet(dos)) << name;
+        } else {
+            EXPECT_EQ(copy, Pattern(20000, name[0])) << name;
+            EXPECT_FALSE(ArchiveSet(dos)) << name;
+        }
+    }
+    EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), QStringList({"A.BIN", "B.BIN", "C.BIN"}));
+}
+
+TEST_F(WalkTest, FileRewrittenDuringItsCopyIsNotSaved) {
+    const QString live = Source("DATA/LIVE.DAT", Pattern(6 * 8192));
+    ForceDirs("F:\\BACKUP\\DATA\\");
+    RewriteDuringCopy rewrite(FHost("BACKUP/DATA"), [&] {
+        QFile f(CHost("DATA/LIVE.DAT"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("appended");
+    });
+    State.OptSaveAll = true;
+    RunCommand(Ctx, Command("C:\\DATA", false, true));
+
+    ASSERT_TRUE(rewrite.Done);
+    EXPECT_EQ(In.Strings(), QStringList{live});
+    EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\LIVE.DAT"});
+    EXPECT_TRUE(ArchiveSet(live));
+    EXPECT_TRUE(HostTree(FHost("BACKUP/DATA")).isEmpty());
+    EXPECT_EQ(State.FileCount, 0);
+    EXPECT_EQ(State.TotalBytes, 0);
+}
+
+TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
+    struct Case {
+        const char* Source;
+        const char* Dest;
+        QStringList Present; // host paths under C: after two runs
+        QStringList Absent;
+    };
+    const Case cases[] = {
+        {"C:\\", "C:\\BACKUP", {"BACKUP/DATA/A.TXT", "BACKUP/ROOT.TXT"}, {"BACKUP/BACKUP"}},
+        {"C:\\DATA", "C:\\DATA", {"DATA/DATA/A.TXT", "DATA/DATA/SUB/B.TXT"}, {"DATA/DATA/DATA"}},
+        {"C:\\DATA", "C:\\DATA\\SAVE", {"DATA/SAVE/DATA/A.TXT"}, {"DATA/SAVE/DATA/SAVE"}},
+    };
+    for (const Case& c : cases) {
+        QDir(C).removeRecursively();
+        QDir().mkpath(C);
+        Source("ROOT.TXT", "root");
+        Source("DATA/A.TXT", "a");
+        Source("DATA/SUB/B.TXT", "b");
+        State.CurDestDir = DirForPaths(c.Dest);
+        State.OptSaveAll = true;
+        RunCommand(Ctx, Command(c.Source, true, false));
+        RunCommand(Ctx, Command(c.Source, true, false));
+        for (const QString& p : c.Present)
+            EXPECT_TRUE(QFileInfo::exists(CHost(p)))
+                << c.Source << " to " << c.Dest << ": " << p.toStdString();
+        for (const QString& p : c.Absent)
+            EXPECT_FALSE(QFileInfo::exists(CHost(p)))
+                << c.Source << " to " << c.Dest << ": " << p.toStdString();
+        EXPECT_TRUE(In.IsEmpty());
+    }
+}
+
+TEST_F(WalkTest, SourceThatIsItsOwnCopyFolderIsNotCopiedOntoItself) {
+    const QString a = Source("DATA/A.TXT", "a");
+    State.CurDestDir = "C:\\";
+    RunCommand(Ctx, Command("C:\\DATA", true, false));
+    EXPECT_EQ(State.FileCount, 0);
+    EXPECT_EQ(ReadHostFile(CHost("DATA/A.TXT")), "a");
+    EXPECT_EQ(HostTree(CHost("DATA")), QStringList{"A.TXT"});
+    EXPECT_TRUE(ArchiveSet(a));
+}
+
+TEST_F(WalkTest, FifoInTheTreeFailsAndTheWalkGoesOn) {
+    Source("DATA/A.TXT", "a");
+    Source("DATA/SUB/B.TXT", "b");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    RunCommand(Ctx, Command("C:\\DATA", true, false));
+    EXPECT_EQ(In.Strings(), QStringList{"C:\\DATA\\PIPE"});
+    EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\PIPE"});
+    EXPECT_EQ(State.FileCount, 2);
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/DATA/PIPE")));
+}
+
+TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
+    const QString share = Drives.Map('S');
+    QDir().mkpath(Drives.ExeDir() + "dosdevices/unc/SERVER");
+    ASSERT_TRUE(QFile::link(share, Drives.ExeDir() + "dosdevices/unc/SERVER/SHARE"));
+    DosInitDrives(Drives.ExeDir());
+    WriteHostFile(share + "/DIR/A.TXT", "from the server");
+
+    RunCommand(Ctx, Command("\\\\SERVER\\SHARE\\DIR", true, false));
+
+    EXPECT_EQ(State.FileCount, 1);
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/SERVER/SHARE/DIR/A.TXT")), "from the server");
+    EXPECT_EQ(DestinationPath("\\\\SERVER\\SHARE\\DIR\\A.TXT", "F:\\BACKUP\\"),
+              "F:\\BACKUP\\SERVER\\SHARE\\DIR\\A.TXT");
+    EXPECT_EQ(DestinationPath("C:\\CONFIG.SYS", "A:\\"), "A:\\CONFIG.SYS");
+}
+
+TEST_F(WalkTest, EachCommandStartsWithEmptyListsAndCounters) {
+    QDir().mkpath(CHost("FIRST"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("FIRST/PIPE")).constData(), 0644), 0);
+    Source("FIRST/A.TXT", Pattern(100));
+    Source("SECOND/B.TXT", Pattern(50));
+    RunCommand(Ctx, Command("C:\\FIRST", false, false));
+    ASSERT_EQ(In.Count(), 1);
+    ASSERT_EQ(State.FileCount, 1);
+
+    RunCommand(Ctx, Command("C:\\SECOND", false, false));
+    EXPECT_TRUE(In.IsEmpty());
+    EXPECT_TRUE(Out.IsEmpty());
+    EXPECT_EQ(State.FileCount, 1);
+    EXPECT_EQ(State.TotalBytes, 50);
+}
+
+TEST_F(WalkTest, ArchiveAttributeClearedOnlyOnceTheCopyIsFlushed) {
+    struct Case {
+        const char* Name;
+        qint64 IntervalMs, IntervalBytes;
+        bool RewriteBeforeFlush;
+        bool SetAfterCopy, SetAfterFlush;
+    };
+    const qint64 never = qint64(1) << 60;
+    const Case cases[] = {
+        {"flush not yet due", never, never, false, true, false},
+        {"flush due at once", 0, never, false, false, false},
+        {"flush due by bytes", never, 1, false, false, false},
+        {"written again before the flush", never, never, true, true, true},
+    };
+    for (const Case& c : cases) {
+        const QString a = Source("DATA/A.TXT", Pattern(300));
+        Ctx.Pending.IntervalMs = c.IntervalMs;
+        Ctx.Pending.IntervalBytes = c.IntervalBytes;
+        BackupFile(Ctx, a, State.CurDestDir);
+        ASSERT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), Pattern(300)) << c.Name;
+        EXPECT_EQ(ArchiveSet(a), c.SetAfterCopy) << c.Name;
+        if (c.RewriteBeforeFlush)
+            WriteHostFile(CHost("DATA/A.TXT"), "changed since its copy");
+        FlushPendingClears(Ctx.Pending);
+        EXPECT_EQ(ArchiveSet(a), c.SetAfterFlush) << c.Name;
+        EXPECT_TRUE(Ctx.Pending.Items.isEmpty());
+    }
+}
+
+TEST_F(WalkTest, ProgramEndedBeforeTheFlushKeepsArchiveAttributes) {
+    SharedFolder shared;
+    MapDrivesUnder(shared.Path);
+    EXPECT_EXIT(
+        {
+            const QString a = Source("DATA/A.TXT", "copied, not flushed");
+            Ctx.Pending.IntervalMs = Ctx.Pending.IntervalBytes = qint64(1) << 60;
+            BackupFile(Ctx, a, State.CurDestDir);
+            fprintf(stderr, "copied %lld\n", State.FileCount);
+            ProgramEnd();
+        },
+        ExitedWithCode(0), "copied 1");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "copied, not flushed");
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
+}
+
+TEST_F(WalkTest, MissingSourceDirectoryEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Ok);
+            RunCommand(Ctx, Command("C:\\NOPE", true, false));
+        },
+        ExitedWithCode(0), "Parameter error: Invalid directory:\r\nC:\\\\NOPE\\\\");
+}
+
+TEST_F(WalkTest, FullDiscardListsEndTheProgram) {
+    In.SetCapacity(1);
+    Out.SetCapacity(1);
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Ok);
+            BackupFile(Ctx, "C:\\GONE1.TXT", State.CurDestDir);
+            fprintf(stderr, "first recorded %lld\n", In.Count());
+            BackupFile(Ctx, "C:\\GONE2.TXT", State.CurDestDir);
+            fprintf(stderr, "second recorded\n");
+        },
+        ExitedWithCode(0),
+        "first recorded 1\n.*Too many files have been discarded\\.\n\nCheck if the destination directory is "
+        "valid and accessible\\.");
+}
