@@ -101,6 +101,9 @@ public:
     void Close();
     int Fd = -1;
     QByteArray HostPath;
+    // A temporary file of DosCreateTemp not yet committed or abandoned: its destructor
+    // removes it.
+    bool Temp = false;
 };
 
 // Opens a source for reading. Fails at once when another process holds the file open
@@ -135,3 +138,8 @@ bool DosFlushVolume(const QString& path);
 // Fault switches for tests: after `bytes` more bytes, writes are short (disk full);
 // -1 switches it off.
 void DosFaultDiskFullAfter(qint64 bytes);
+// Makes the layer behave as on a file system without extended attributes.
+void DosFaultNoXattr(bool on);
+// After `entries` more entries read from folders, reading a folder fails (as a folder
+// that breaks while it is listed); -1 switches it off.
+void DosFaultListFailAfter(int entries);

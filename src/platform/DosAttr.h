@@ -1,0 +1,24 @@
+#pragma once
+// Internal to the DOS file layer: the attribute byte of a host entry and the archive
+// attribute, kept by the FAT volume itself or, elsewhere, by a stamp in an extended
+// attribute.
+
+#include "platform/DosFs.h"
+
+#include <QByteArray>
+#include <sys/stat.h>
+
+enum class DosVolumeKind { Plain, Fat };
+
+// The kind of volume that holds an open folder or file, or a host path.
+DosVolumeKind DosVolumeOfFd(int fd);
+DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath);
+
+DosFileStamp DosStampOf(const struct stat& st);
+
+// The attribute byte of an entry named `name` whose (followed) status is st; hostPath
+// is the entry's host path, needed for the archive attribute of files.
+int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume);
+
+// Writes the stamp that marks the file as saved in the state `stamp`.
+void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume);

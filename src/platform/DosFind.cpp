@@ -1,0 +1,218 @@
+// Directory searches: every entry of a folder, or one named entry.
+#include "platform/DosAttr.h"
+#include "platform/DosFs.h"
+#include "platform/DosPath.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct DosFind::State {
+    std::vector<DosDirEntry> Entries;
+    size_t Next = 0;
+};
+
+namespace {
+
+int ListFaultAfter = -1;
+
+bool ListFaultHits() {
+    if (ListFaultAfter < 0)
+        return false;
+    if (ListFaultAfter == 0)
+        return true;
+    --ListFaultAfter;
+    return false;
+}
+
+bool HasWildcard(const QString& name) {
+    return name.contains('*') || name.contains('?');
+}
+
+QString Folded(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+bool Glob(const QChar* p, const QChar* pEnd, const QChar* n, const QChar* nEnd) {
+    while (p != pEnd) {
+        if (*p == '*') {
+            for (const QChar* rest = n;; ++rest) {
+                if (Glob(p + 1, pEnd, rest, nEnd))
+                    return true;
+                if (rest == nEnd)
+                    return false;
+            }
+        }
+        if (n == nEnd || (*p != '?' && *p != *n))
+            return false;
+        ++p;
+        ++n;
+    }
+    return n == nEnd;
+}
+
+// DOS wildcard matching, a-z folded; "*.*" and "X*.*" also match names without a dot.
+bool MatchesPattern(const QString& pattern, const QString& name) {
+    if (pattern == "*.*" || pattern == "*")
+        return true;
+    const QString p = Folded(pattern);
+    const QString n = Folded(name);
+    if (Glob(p.constData(), p.constData() + p.size(), n.constData(), n.constData() + n.size()))
+        return true;
+    return p.endsWith(".*") && !n.contains('.') &&
+           Glob(p.constData(), p.constData() + p.size() - 2, n.constData(), n.constData() + n.size());
+}
+
+// Hidden, system and directory entries are found only when the mask asks for them.
+bool MaskAdmits(int attr, int mask) {
+    return ((attr & (faHidden | faSysFile | faDirectory)) & ~mask) == 0;
+}
+
+DosFileId IdOf(const struct stat& st) {
+    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The status listings use for an entry: a symbolic link counts as what it reaches,
+// except that links to folders and links that reach nothing are left out (false).
+bool ListedStatus(int dirFd, const char* name, struct stat& st) {
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false; // vanished since the folder was read
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    return fstatat(dirFd, name, &st, 0) == 0 && !S_ISDIR(st.st_mode);
+}
+
+DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
+    DosDirEntry e;
+    e.Name = name;
+    e.Attr = attr;
+    e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+    e.Id = IdOf(st);
+    return e;
+}
+
+// Lists a folder; false when it cannot be opened or read to its end.
+bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std::vector<DosDirEntry>& out) {
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat self;
+    if (fstat(fd, &self) != 0) {
+        close(fd);
+        return false;
+    }
+    const DosVolumeKind volume = DosVolumeOfFd(fd);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
+    if (MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
+        out.push_back(MakeEntry(".", faDirectory, self));
+        struct stat parent;
+        out.push_back(MakeEntry("..", faDirectory, fstatat(fd, "..", &parent, 0) == 0 ? parent : self));
+    }
+    // Host paths of the entries, for their extended attributes, built in one buffer.
+    QByteArray path = folder == "/" ? QByteArray() : folder;
+    path += '/';
+    const qsizetype base = path.size();
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(dir);
+        if (ListFaultHits()) {
+            ok = false;
+            break;
+        }
+        if (e == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st;
+        if (!ListedStatus(fd, name, st))
+            continue;
+        path.truncate(base);
+        path += name;
+        const int attr = DosAttrOf(st, name, path, volume);
+        if (!MaskAdmits(attr, mask))
+            continue;
+        const QString dosName = QString::fromUtf8(name);
+        if (!MatchesPattern(pattern, dosName))
+            continue;
+        out.push_back(MakeEntry(dosName, attr, st));
+    }
+    closedir(dir);
+    return ok;
+}
+
+// Finds one named entry. Failed when its folder cannot be reached, NoMore when the
+// folder holds no such entry.
+DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirEntry>& out) {
+    if (parsed.Names.isEmpty())
+        return DosFindStatus::NoMore; // a root has no entry of its own
+    QByteArray host;
+    if (!DosResolve(parsed, host))
+        return DosFindStatus::Failed;
+    const QByteArray folder = DosHostParent(host);
+    const QByteArray name = DosHostName(host);
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH);
+    if (fd < 0)
+        return DosFindStatus::Failed;
+    struct stat st;
+    DosFindStatus status = DosFindStatus::NoMore;
+    if (ListedStatus(fd, name.constData(), st)) {
+        const int attr = DosAttrOf(st, name.constData(), host, DosVolumeOfPath(host));
+        if (MaskAdmits(attr, mask)) {
+            out.push_back(MakeEntry(QString::fromUtf8(name), attr, st));
+            status = DosFindStatus::Found;
+        }
+    }
+    close(fd);
+    return status;
+}
+
+} // namespace
+
+void DosFaultListFailAfter(int entries) {
+    ListFaultAfter = entries;
+}
+
+DosFind::~DosFind() {
+    delete d;
+}
+
+DosFindStatus DosFind::FindFirst(const QString& pattern, int mask, DosDirEntry& entry) {
+    delete d;
+    d = new State;
+    DosParsedPath parsed;
+    if (!DosParse(pattern, parsed))
+        return DosFindStatus::Failed;
+    if (parsed.Names.isEmpty() || !HasWildcard(parsed.Names.last())) {
+        const DosFindStatus status = FindOne(parsed, mask, d->Entries);
+        return status == DosFindStatus::Found ? FindNext(entry) : status;
+    }
+    const QString wildcard = parsed.Names.takeLast();
+    QByteArray folder;
+    if (!DosResolve(parsed, folder) || !ListFolder(folder, wildcard, mask, d->Entries)) {
+        d->Entries.clear();
+        return DosFindStatus::Failed;
+    }
+    return FindNext(entry);
+}
+
+DosFindStatus DosFind::FindNext(DosDirEntry& entry) {
+    if (d == nullptr || d->Next >= d->Entries.size())
+        return DosFindStatus::NoMore;
+    entry = std::move(d->Entries[d->Next++]);
+    return DosFindStatus::Found;
+}

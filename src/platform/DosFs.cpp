@@ -1,0 +1,343 @@
+// Attributes, identities and the file operations of the DOS file layer.
+#include "platform/DosFs.h"
+
+#include "platform/DosAttr.h"
+#include "platform/DosPath.h"
+#include "platform/ProgramEnd.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 DiskFullAfter = -1;
+
+// The status of the entry a DOS path names, links followed.
+bool StatusOf(const QString& path, QByteArray& host, struct stat& st) {
+    return DosHostOf(path, host) && stat(host.constData(), &st) == 0;
+}
+
+bool ReadOnly(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) == 0;
+}
+
+bool ClearNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// A read lease can be taken only while no process has the file open for writing. The
+// lease is dropped at once, so a writer that comes later is never held up; the signal
+// that would announce a lease break in between is ignored rather than left to end the
+// program.
+bool HeldOpenForWriting(int fd) {
+    static const bool signalReady = [] {
+        struct sigaction current;
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    (void)signalReady;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    // EAGAIN: a writer has it open. Any other answer (no leases on this file system, a
+    // file of another owner) leaves the question open; the copy's before-and-after
+    // comparison of the file's state still catches a file that changes meanwhile.
+    return errno == EAGAIN;
+}
+
+// Creates, renames or removes an entry of a folder while keeping the name cache current.
+template <typename Change>
+bool ChangeFolder(const QByteArray& folder, const QByteArray& added, const QByteArray& removed,
+                  Change change) {
+    const DosFolderChange before = DosFolderWillChange(folder);
+    const bool ok = change();
+    const int saved = errno;
+    DosFolderChanged(before, ok ? added : QByteArray(), ok ? removed : QByteArray());
+    errno = saved;
+    return ok;
+}
+
+} // namespace
+
+// ---- Attributes and identities
+
+int DosGetAttr(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray host;
+    struct stat st;
+    if (!DosParse(path, parsed) || !DosResolve(parsed, host) || stat(host.constData(), &st) != 0)
+        return -1;
+    if (parsed.Names.isEmpty())
+        return faDirectory; // a drive's root
+    return DosAttrOf(st, DosHostName(host).constData(), host, DosVolumeOfPath(host));
+}
+
+bool DosGetFileId(const QString& path, DosFileId& id) {
+    QByteArray host;
+    struct stat st;
+    if (!StatusOf(path, host, st))
+        return false;
+    id = DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+    return true;
+}
+
+bool DosGetStamp(const QString& path, DosFileStamp& stamp) {
+    QByteArray host;
+    struct stat st;
+    if (!StatusOf(path, host, st))
+        return false;
+    stamp = DosStampOf(st);
+    return true;
+}
+
+void DosClearArchive(const QString& path, const DosFileStamp& copied) {
+    QByteArray host;
+    struct stat st;
+    if (!StatusOf(path, host, st) || !S_ISREG(st.st_mode))
+        return;
+    // A file written since its copy keeps its attribute: it has not been saved as it is.
+    if (!(DosStampOf(st) == copied))
+        return;
+    DosWriteArchiveStamp(host, copied, DosVolumeOfPath(host));
+}
+
+// ---- Open files
+
+DosFile::~DosFile() {
+    if (Temp)
+        DosAbandonTemp(*this);
+    Close();
+}
+
+void DosFile::Close() {
+    if (Fd >= 0)
+        close(Fd);
+    Fd = -1;
+}
+
+bool DosOpenSource(const QString& path, DosFile& file) {
+    file.Close();
+    QByteArray host;
+    struct stat st;
+    // FIFOs, sockets and devices are refused before anything opens them.
+    if (!StatusOf(path, host, st) || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The entry may have been replaced between the two looks at it.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || HeldOpenForWriting(fd) || !ClearNonBlocking(fd)) {
+        close(fd);
+        return false;
+    }
+    file.Fd = fd;
+    file.HostPath = host;
+    return true;
+}
+
+bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions) {
+    struct stat st;
+    if (!file.IsOpen() || fstat(file.Fd, &st) != 0)
+        return false;
+    stamp = DosStampOf(st);
+    permissions = int(st.st_mode & 0777);
+    return true;
+}
+
+bool DosCreateFile(const QString& path, DosFile& file) {
+    file.Close();
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
+        return false;
+    struct stat st;
+    if (lstat(host.constData(), &st) == 0 && (!S_ISREG(st.st_mode) || ReadOnly(st)))
+        return false; // a folder, a link, a device or a read-only file
+    int fd = -1;
+    const bool created = ChangeFolder(DosHostParent(host), DosHostName(host), {}, [&] {
+        fd = open(host.constData(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        return fd >= 0;
+    });
+    if (!created)
+        return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ClearNonBlocking(fd)) {
+        close(fd);
+        return false;
+    }
+    file.Fd = fd;
+    file.HostPath = host;
+    return true;
+}
+
+qint64 DosRead(DosFile& file, char* buffer, qint64 count) {
+    if (!file.IsOpen() || count < 0)
+        return -1;
+    // Fills the buffer unless the file ends: callers take a short read as the end.
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = read(file.Fd, buffer + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
+    if (!file.IsOpen() || count < 0)
+        return -1;
+    qint64 allowed = count;
+    if (DiskFullAfter >= 0) {
+        allowed = qMin(count, DiskFullAfter);
+        DiskFullAfter -= allowed;
+    }
+    qint64 done = 0;
+    while (done < allowed) {
+        const ssize_t n = write(file.Fd, buffer + done, size_t(allowed - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (allowed < count && done == allowed)
+        errno = ENOSPC; // the simulated full disk
+
+    return done == 0 && count > 0 ? -1 : done;
+}
+
+void DosFaultDiskFullAfter(qint64 bytes) {
+    DiskFullAfter = bytes;
+}
+
+// ---- Temporary files of copies
+
+bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
+    if (temp.Temp)
+        DosAbandonTemp(temp);
+    temp.Close();
+    DosParsedPath parsed;
+    QByteArray target;
+    if (!DosParse(targetPath, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, target))
+        return false;
+    const QByteArray folder = DosHostParent(target);
+    const QByteArray prefix = (folder == "/" ? QByteArray() : folder) + "/";
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            ".pelkano-" + QByteArray::number(getpid()) + "-" + QByteArray::number(++serial) + ".tmp";
+        const QByteArray host = prefix + name;
+        int fd = -1;
+        const bool created = ChangeFolder(folder, name, {}, [&] {
+            fd = open(host.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return fd >= 0;
+        });
+        if (!created) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        temp.Fd = fd;
+        temp.HostPath = host;
+        temp.Temp = true;
+        ProgramEndSetPendingTemp(host);
+        return true;
+    }
+    return false;
+}
+
+bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
+    if (!temp.Temp)
+        return false;
+    QByteArray target;
+    struct stat st;
+    bool ok = DosHostOf(targetPath, target);
+    // The read-only attribute protects the file at the target path, as it does on DOS.
+    if (ok && stat(target.constData(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+        ok = false;
+    // The owner keeps the write permission, so that the next run can replace the copy.
+    const mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
+    if (ok)
+        ok = temp.Fd >= 0 ? fchmod(temp.Fd, mode) == 0 : chmod(temp.HostPath.constData(), mode) == 0;
+    if (temp.Fd >= 0) {
+        // Some file systems report a failed write only when the file is closed.
+        ok = close(temp.Fd) == 0 && ok;
+        temp.Fd = -1;
+    }
+    if (ok) {
+        const QByteArray folder = DosHostParent(target);
+        const QByteArray tempName = DosHostName(temp.HostPath);
+        ok = ChangeFolder(folder, DosHostName(target), DosHostParent(temp.HostPath) == folder ? tempName : "",
+                          [&] { return rename(temp.HostPath.constData(), target.constData()) == 0; });
+    }
+    if (!ok) {
+        DosAbandonTemp(temp);
+        return false;
+    }
+    temp.Temp = false;
+    temp.HostPath = target;
+    ProgramEndClearPendingTemp();
+    return true;
+}
+
+void DosAbandonTemp(DosFile& temp) {
+    temp.Close();
+    if (!temp.Temp)
+        return;
+    const QByteArray host = temp.HostPath;
+    ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
+    temp.Temp = false;
+    ProgramEndClearPendingTemp();
+}
+
+// ---- Entries
+
+bool DosDeleteFile(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
+        return false;
+    struct stat st;
+    if (lstat(host.constData(), &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))
+        return false;
+    return ChangeFolder(DosHostParent(host), {}, DosHostName(host),
+                        [&] { return unlink(host.constData()) == 0; });
+}
+
+bool DosMakeDir(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
+        return false;
+    return ChangeFolder(DosHostParent(host), DosHostName(host), {},
+                        [&] { return mkdir(host.constData(), 0777) == 0; });
+}
+
+bool DosFlushVolume(const QString& path) {
+    QByteArray host;
+    if (!DosHostOf(path, host))
+        return false;
+    // The nearest folder that exists stands for the volume.
+    for (;;) {
+        const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool ok = syncfs(fd) == 0;
+            close(fd);
+            return ok;
+        }
+        if (host == "/")
+            return false;
+        host = DosHostParent(host);
+    }
+}

@@ -1,0 +1,462 @@
+// The drive table, DOS path parsing and the case-insensitive resolution of DOS names to
+// host names.
+#include "platform/DosPath.h"
+
+#include "platform/DosFs.h"
+
+#include <QHash>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A drive or network share: the entry of the table and the folder it reaches (empty
+// while the entry does not reach a folder).
+struct TableEntry {
+    bool Mapped = false;
+    QByteArray Entry;
+    QByteArray Folder;
+};
+
+struct ShareEntry {
+    QString Server;
+    QString Share;
+    TableEntry Target;
+};
+
+std::array<TableEntry, 26> Drives;
+std::vector<ShareEntry> Shares;
+
+QByteArray RealFolder(const QByteArray& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.constData(), resolved) == nullptr)
+        return {};
+    struct stat st;
+    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return QByteArray(resolved);
+}
+
+// The folder of a table entry; an entry that was not ready is looked at again, so that a
+// drive whose folder appears later becomes ready.
+bool EntryFolder(TableEntry& entry, QByteArray& folder) {
+    if (!entry.Mapped)
+        return false;
+    if (entry.Folder.isEmpty())
+        entry.Folder = RealFolder(entry.Entry);
+    folder = entry.Folder;
+    return !folder.isEmpty();
+}
+
+QString FoldAscii(QString text) {
+    for (QChar& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
+}
+
+QByteArray FoldAscii(QByteArray text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::vector<QByteArray> EntryNames(const QByteArray& folder) {
+    std::vector<QByteArray> names;
+    DIR* dir = opendir(folder.constData());
+    if (dir == nullptr)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void ReadShares(const QByteArray& uncFolder) {
+    for (const QByteArray& server : EntryNames(uncFolder)) {
+        const QByteArray serverPath = uncFolder + "/" + server;
+        for (const QByteArray& share : EntryNames(serverPath)) {
+            ShareEntry s;
+            s.Server = FoldAscii(QString::fromUtf8(server));
+            s.Share = FoldAscii(QString::fromUtf8(share));
+            s.Target.Mapped = true;
+            s.Target.Entry = serverPath + "/" + share;
+            s.Target.Folder = RealFolder(s.Target.Entry);
+            Shares.push_back(s);
+        }
+    }
+}
+
+// ---- Folder name cache: the folded names of a few folders, for names whose exact case
+// is not found. A cached folder is valid while its identity and modification time are
+// those seen when it was read; the layer's own changes keep it up to date.
+
+struct FolderNames {
+    QByteArray Folder;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    timespec MTime{};
+    bool Collisions = false; // two names fold to the same key
+    QHash<QByteArray, QByteArray> ByFolded;
+};
+
+constexpr int CachedFolders = 8;
+std::array<FolderNames, CachedFolders> Cache;
+int NextSlot = 0;
+
+bool SameState(const FolderNames& f, const struct stat& st) {
+    return f.Dev == st.st_dev && f.Ino == st.st_ino && f.MTime.tv_sec == st.st_mtim.tv_sec &&
+           f.MTime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+FolderNames* CachedFolder(const QByteArray& folder) {
+    for (FolderNames& f : Cache)
+        if (!f.Folder.isEmpty() && f.Folder == folder)
+            return &f;
+    return nullptr;
+}
+
+void Remember(FolderNames& f, const struct stat& st) {
+    f.Dev = st.st_dev;
+    f.Ino = st.st_ino;
+    f.MTime = st.st_mtim;
+}
+
+// The actual name of `name` in folder, matched with a-z folded; empty when none.
+QByteArray FindFolded(const QByteArray& folder, const QByteArray& name) {
+    struct stat st;
+    if (stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    FolderNames* f = CachedFolder(folder);
+    if (f == nullptr || !SameState(*f, st)) {
+        if (f == nullptr) {
+            f = &Cache[NextSlot];
+            NextSlot = (NextSlot + 1) % CachedFolders;
+        }
+        f->Folder = folder;
+        f->ByFolded.clear();
+        f->Collisions = false;
+        // The time is taken before the names are read: a change while they are read
+        // gives a later time, and the next look-up reads them again.
+        Remember(*f, st);
+        for (const QByteArray& entry : EntryNames(folder)) {
+            const QByteArray key = FoldAscii(entry);
+            if (f->ByFolded.contains(key))
+                f->Collisions = true;
+            else
+                f->ByFolded.insert(key, entry);
+        }
+    }
+    return f->ByFolded.value(FoldAscii(name));
+}
+
+QString CurrentDirOrDefault() {
+    return DosCurrentDir();
+}
+
+} // namespace
+
+// ---- Drive table
+
+void DosInitDrives(const QString& hostExeDir) {
+    QByteArray devices = hostExeDir.toUtf8();
+    while (devices.endsWith('/') && devices.size() > 1)
+        devices.chop(1);
+    devices += "/dosdevices";
+    for (int i = 0; i < 26; ++i) {
+        TableEntry& d = Drives[i];
+        const QByteArray entry = devices + "/" + char('a' + i) + ":";
+        struct stat st;
+        d.Mapped = lstat(entry.constData(), &st) == 0;
+        d.Entry = entry;
+        d.Folder = d.Mapped ? RealFolder(entry) : QByteArray();
+    }
+    TableEntry& z = Drives['Z' - 'A'];
+    if (!z.Mapped) {
+        z.Mapped = true;
+        z.Entry = "/";
+        z.Folder = "/";
+    }
+    Shares.clear();
+    ReadShares(devices + "/unc");
+    for (FolderNames& f : Cache)
+        f.Folder.clear();
+}
+
+QString DosMappedDrives() {
+    QString letters;
+    for (int i = 0; i < 26; ++i)
+        if (Drives[i].Mapped)
+            letters += QChar('A' + i);
+    return letters;
+}
+
+QString DosFromHost(const QByteArray& hostPath) {
+    QByteArray path = RealFolder(hostPath);
+    if (path.isEmpty()) {
+        path = hostPath;
+        while (path.endsWith('/') && path.size() > 1)
+            path.chop(1);
+    }
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < 26; ++i) {
+        QByteArray folder;
+        if (!EntryFolder(Drives[i], folder))
+            continue;
+        const bool inside = folder == "/" || path == folder || path.startsWith(folder + "/");
+        const qsizetype length = folder == "/" ? 0 : folder.size();
+        if (inside && length > bestLength) {
+            best = i;
+            bestLength = length;
+        }
+    }
+    if (best < 0)
+        return {};
+    QString rest = QString::fromUtf8(path.mid(bestLength));
+    while (rest.startsWith('/'))
+        rest.remove(0, 1);
+    rest.replace('/', '\\');
+    return QString(QChar('A' + best)) + ":\\" + rest;
+}
+
+QString DosCurrentDir() {
+    char cwd[PATH_MAX];
+    QString dir;
+    if (getcwd(cwd, sizeof cwd) != nullptr)
+        dir = DosFromHost(QByteArray(cwd));
+    if (dir.isEmpty()) {
+        for (int i = 0; i < 26 && dir.isEmpty(); ++i) {
+            QByteArray folder;
+            if (EntryFolder(Drives[i], folder))
+                dir = QString(QChar('A' + i)) + ":\\";
+        }
+    }
+    if (dir.isEmpty())
+        dir = "C:\\";
+    if (!dir.endsWith('\\'))
+        dir += '\\';
+    return dir;
+}
+
+// ---- Parsing
+
+namespace {
+
+bool AddNames(const QString& text, DosParsedPath& parsed) {
+    const QStringList parts = text.split('\\');
+    for (const QString& name : parts) {
+        if (name.contains('/') || name.contains(QChar(0)))
+            return false;
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (!parsed.Names.isEmpty())
+                parsed.Names.removeLast();
+            continue;
+        }
+        parsed.Names << name;
+    }
+    return true;
+}
+
+bool IsAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+bool DosParse(const QString& path, DosParsedPath& parsed) {
+    parsed = DosParsedPath();
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    parsed.Trailing = path.endsWith('\\');
+    if (path.startsWith("\\\\")) {
+        const QStringList parts = path.mid(2).split('\\');
+        if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty())
+            return false;
+        for (const QString& p : {parts[0], parts[1]})
+            if (p.contains('/') || p == "." || p == "..")
+                return false;
+        parsed.Server = parts[0];
+        parsed.Share = parts[1];
+        return AddNames(QStringList(parts.mid(2)).join('\\'), parsed);
+    }
+    QString rest = path;
+    QString base;
+    if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
+        const QChar drive = path[0].toUpper();
+        rest = path.mid(2);
+        const QString current = CurrentDirOrDefault();
+        base = current.startsWith(drive) ? current : QString(drive) + ":\\";
+    } else {
+        base = CurrentDirOrDefault();
+    }
+    if (!rest.startsWith('\\')) {
+        // Relative: taken from the base folder, itself already a full path.
+        DosParsedPath from;
+        if (!DosParse(base, from))
+            return false;
+        parsed.Drive = from.Drive;
+        parsed.Server = from.Server;
+        parsed.Share = from.Share;
+        parsed.Names = from.Names;
+    } else {
+        parsed.Drive = base[0];
+    }
+    if (parsed.Drive.isNull() && parsed.Server.isEmpty())
+        return false;
+    return AddNames(rest, parsed);
+}
+
+QString DosJoin(const DosParsedPath& parsed) {
+    QString text =
+        parsed.Drive.isNull() ? "\\\\" + parsed.Server + "\\" + parsed.Share : QString(parsed.Drive) + ":";
+    for (const QString& name : parsed.Names)
+        text += "\\" + name;
+    if (parsed.Names.isEmpty() ? (!parsed.Drive.isNull() || parsed.Trailing) : parsed.Trailing)
+        text += "\\";
+    return text;
+}
+
+QString DosExpandPath(const QString& path) {
+    DosParsedPath parsed;
+    return DosParse(path, parsed) ? DosJoin(parsed) : QString();
+}
+
+// ---- Resolution
+
+bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder) {
+    if (!parsed.Drive.isNull())
+        return EntryFolder(Drives[parsed.Drive.unicode() - 'A'], folder);
+    const QString server = FoldAscii(parsed.Server);
+    const QString share = FoldAscii(parsed.Share);
+    for (ShareEntry& s : Shares)
+        if (s.Server == server && s.Share == share)
+            return EntryFolder(s.Target, folder);
+    return false;
+}
+
+bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath) {
+    QByteArray root;
+    if (!DosRootFolder(parsed, root))
+        return false;
+    if (parsed.Names.isEmpty()) {
+        hostPath = root;
+        return true;
+    }
+    const QByteArray base = root == "/" ? QByteArray() : root;
+    std::vector<QByteArray> names;
+    names.reserve(parsed.Names.size());
+    for (const QString& n : parsed.Names)
+        names.push_back(n.toUtf8());
+
+    // The common case: every name exists in the case given, one lstat.
+    QByteArray path = base;
+    for (const QByteArray& n : names)
+        path += '/' + n;
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0) {
+        hostPath = path;
+        return true;
+    }
+
+    // Next most common: only the last name is missing in that case (a new file).
+    size_t first = 0;
+    QByteArray current = base;
+    if (names.size() > 1) {
+        const QByteArray parent = DosHostParent(path);
+        if (lstat(parent.constData(), &st) == 0) {
+            current = parent;
+            first = names.size() - 1;
+        }
+    }
+    for (size_t i = first; i < names.size(); ++i) {
+        const QByteArray candidate = current + '/' + names[i];
+        if (lstat(candidate.constData(), &st) == 0) {
+            current = candidate;
+            continue;
+        }
+        const QByteArray actual =
+            errno == ENOENT ? FindFolded(current.isEmpty() ? "/" : current, names[i]) : "";
+        if (!actual.isEmpty()) {
+            current += '/' + actual;
+            continue;
+        }
+        // Not there: this name and the ones below it are kept as given.
+        for (size_t j = i; j < names.size(); ++j)
+            current += '/' + names[j];
+        break;
+    }
+    hostPath = current;
+    return true;
+}
+
+bool DosHostOf(const QString& dosPath, QByteArray& hostPath) {
+    DosParsedPath parsed;
+    return DosParse(dosPath, parsed) && DosResolve(parsed, hostPath);
+}
+
+bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
+    return DosHostOf(dosPath, hostPath);
+}
+
+DosFolderChange DosFolderWillChange(const QByteArray& folder) {
+    DosFolderChange change;
+    change.Folder = folder;
+    if (const FolderNames* f = CachedFolder(folder)) {
+        struct stat st;
+        change.CacheWasCurrent = stat(folder.constData(), &st) == 0 && SameState(*f, st);
+    }
+    return change;
+}
+
+void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed) {
+    FolderNames* f = CachedFolder(change.Folder);
+    if (f == nullptr)
+        return;
+    struct stat st;
+    if (!change.CacheWasCurrent || stat(change.Folder.constData(), &st) != 0) {
+        f->Folder.clear();
+        return;
+    }
+    if (!removed.isEmpty()) {
+        const QByteArray key = FoldAscii(removed);
+        if (f->Collisions) {
+            f->Folder.clear();
+            return;
+        }
+        if (f->ByFolded.value(key) == removed)
+            f->ByFolded.remove(key);
+    }
+    if (!added.isEmpty()) {
+        const QByteArray key = FoldAscii(added);
+        if (f->ByFolded.contains(key)) {
+            if (f->ByFolded.value(key) != added)
+                f->Collisions = true;
+        } else {
+            f->ByFolded.insert(key, added);
+        }
+    }
+    Remember(*f, st);
+}
+
+QByteArray DosHostParent(const QByteArray& hostPath) {
+    const qsizetype slash = hostPath.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : hostPath.left(slash);
+}
+
+QByteArray DosHostName(const QByteArray& hostPath) {
+    return hostPath.mid(hostPath.lastIndexOf('/') + 1);
+}

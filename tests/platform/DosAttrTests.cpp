@@ -1,0 +1,157 @@
+// The attribute byte and the archive attribute.
+#include "DosTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/xattr.h>
+
+namespace {
+
+int ListedAttr(const QString& folder, const QString& name) {
+    DosFind find;
+    DosDirEntry entry;
+    for (DosFindStatus s = find.FindFirst(folder + "\\*.*", faAnyFile, entry); s == DosFindStatus::Found;
+         s = find.FindNext(entry))
+        if (entry.Name == name)
+            return entry.Attr;
+    return -1;
+}
+
+void ClearNow(const QString& path) {
+    DosFileStamp stamp;
+    ASSERT_TRUE(DosGetStamp(path, stamp));
+    DosClearArchive(path, stamp);
+}
+
+void AppendHost(const QString& hostPath, const QByteArray& bytes) {
+    QFile f(hostPath);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(DosDriveC, AttributeBytesFollowTheHostEntry) {
+    WriteHostFile(HostC("Plain.txt"), "p");
+    WriteHostFile(HostC(".Hidden.txt"), "h");
+    WriteHostFile(HostC("Locked.txt"), "l");
+    QFile::setPermissions(HostC("Locked.txt"), QFile::ReadOwner | QFile::WriteGroup | QFile::WriteOther);
+    QDir().mkpath(HostC("Folder"));
+    QDir().mkpath(HostC(".HiddenFolder"));
+    QDir().mkpath(HostC("LockedFolder"));
+    QFile::setPermissions(HostC("LockedFolder"), QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        const char* Name;
+        int Attr;
+    };
+    const Case cases[] = {
+        {"Plain.txt", faArchive},
+        {".Hidden.txt", faHidden | faArchive},
+        {"Locked.txt", faReadOnly | faArchive}, // the group's and others' write bits do not count
+        {"Folder", faDirectory},
+        {".HiddenFolder", faDirectory | faHidden},
+        {"LockedFolder", faDirectory | faReadOnly},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosGetAttr(QString("C:\\") + c.Name), c.Attr) << c.Name;
+        EXPECT_EQ(ListedAttr("C:", c.Name), c.Attr) << c.Name;
+    }
+    EXPECT_EQ(DosGetAttr("C:\\"), faDirectory);
+    EXPECT_EQ(DosGetAttr("C:\\MISSING.TXT"), -1);
+}
+
+TEST_F(DosDriveC, ClearingTheArchiveHoldsUntilTheFileIsWritten) {
+    WriteHostFile(HostC("A.txt"), "first");
+    ASSERT_EQ(DosGetAttr("C:\\A.TXT") & faArchive, faArchive) << "a file never saved is modified";
+    ClearNow("C:\\A.TXT");
+    EXPECT_EQ(DosGetAttr("C:\\A.TXT") & faArchive, 0);
+    EXPECT_EQ(ListedAttr("C:", "A.txt") & faArchive, 0);
+    EXPECT_EQ(DosGetAttr("C:\\A.TXT") & ~faArchive, 0) << "clearing touches no other bit";
+
+    AppendHost(HostC("A.txt"), " and more");
+    EXPECT_EQ(DosGetAttr("C:\\A.TXT") & faArchive, faArchive) << "a longer file";
+
+    ClearNow("C:\\A.TXT");
+    ASSERT_EQ(DosGetAttr("C:\\A.TXT") & faArchive, 0);
+    // Rewritten with the same size: only its time tells. Some file systems keep times in
+    // coarse ticks, so the rewrite waits for the next one.
+    QThread::msleep(20);
+    WriteHostFile(HostC("A.txt"), "FIRST and more");
+    EXPECT_EQ(DosGetAttr("C:\\A.TXT") & faArchive, faArchive) << "same size, written later";
+}
+
+// The stamp records the state that was copied: a file written between its copy and the
+// clearing keeps its attribute.
+TEST_F(DosDriveC, ClearingAfterALaterWriteKeepsTheAttribute) {
+    WriteHostFile(HostC("B.txt"), "copied state");
+    DosFileStamp copied;
+    ASSERT_TRUE(DosGetStamp("C:\\B.TXT", copied));
+    AppendHost(HostC("B.txt"), " changed during the copy");
+    DosClearArchive("C:\\B.TXT", copied);
+    EXPECT_EQ(DosGetAttr("C:\\B.TXT") & faArchive, faArchive);
+    char value[64];
+    EXPECT_LT(getxattr(HostC("B.txt").toUtf8().constData(), "user.pelkano.archive", value, sizeof value), 0);
+
+    // Stamps that are not the layer's own, or of another state, count as modified.
+    ASSERT_EQ(setxattr(HostC("B.txt").toUtf8().constData(), "user.pelkano.archive", "junk", 4, 0), 0);
+    EXPECT_EQ(DosGetAttr("C:\\B.TXT") & faArchive, faArchive);
+    DosClearArchive("C:\\MISSING.TXT", copied); // ignored
+    DosClearArchive("C:\\", copied);            // ignored
+}
+
+TEST_F(DosDriveC, WithoutExtendedAttributesEveryFileCountsAsModified) {
+    WriteHostFile(HostC("C.txt"), "c");
+    DosFaultNoXattr(true);
+    ClearNow("C:\\C.TXT");
+    const int attr = DosGetAttr("C:\\C.TXT");
+    const int listed = ListedAttr("C:", "C.txt");
+    DosFaultNoXattr(false);
+    EXPECT_EQ(attr & faArchive, faArchive);
+    EXPECT_EQ(listed & faArchive, faArchive);
+    EXPECT_EQ(DosGetAttr("C:\\C.TXT") & faArchive, faArchive) << "nothing was written while unsupported";
+}
+
+// A real file system without user extended attributes (ramfs), where mounting works.
+TEST(DosArchiveVolumes, AFileSystemWithoutExtendedAttributes) {
+    QTemporaryDir scratch;
+    const QString mountPoint = scratch.path() + "/ram";
+    QString reason;
+    if (!MountScratch("ramfs", "none", "", mountPoint, reason))
+        GTEST_SKIP() << reason.toStdString();
+    TempDrives drives;
+    drives.MapTo('R', mountPoint);
+    WriteHostFile(mountPoint + "/D.txt", "d");
+    ClearNow("R:\\D.TXT");
+    EXPECT_EQ(DosGetAttr("R:\\D.TXT") & faArchive, faArchive);
+    Unmount(mountPoint);
+}
+
+// A FAT volume keeps the real bit: read and written through the volume's own attributes.
+TEST(DosArchiveVolumes, AFatVolumeKeepsTheRealBit) {
+    QTemporaryDir scratch;
+    const QString image = scratch.path() + "/fat.img";
+    const QString mountPoint = scratch.path() + "/fat";
+    QFile img(image);
+    ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(img.resize(4 * 1024 * 1024));
+    img.close();
+    if (QProcess::execute("mkfs.vfat", {image}) != 0)
+        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not available";
+    QString reason;
+    if (!MountScratch("vfat", image, "loop", mountPoint, reason))
+        GTEST_SKIP() << reason.toStdString();
+    TempDrives drives;
+    drives.MapTo('A', mountPoint);
+    WriteHostFile(mountPoint + "/CONFIG.SYS", "files=20");
+    EXPECT_EQ(DosGetAttr("A:\\CONFIG.SYS") & faArchive, faArchive);
+    ClearNow("A:\\CONFIG.SYS");
+    EXPECT_EQ(DosGetAttr("A:\\CONFIG.SYS") & faArchive, 0);
+    EXPECT_EQ(ListedAttr("A:", "CONFIG.SYS") & faArchive, 0);
+    AppendHost(mountPoint + "/CONFIG.SYS", "\nbuffers=10");
+    EXPECT_EQ(DosGetAttr("A:\\CONFIG.SYS") & faArchive, faArchive);
+    Unmount(mountPoint);
+}

@@ -1,0 +1,328 @@
+// Opening, creating, reading and writing files; temporary files of copies; folders.
+#include "DosTestSupport.h"
+
+#include "platform/ProgramEnd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A second process that holds a file open for writing until it is killed.
+class Writer {
+public:
+    explicit Writer(const QString& hostPath) {
+        Process.start("bash", {"-c", "exec 3>>\"$1\"; echo ready; sleep 30", "writer", hostPath});
+        Ready = Process.waitForReadyRead(10000) && Process.readAll().startsWith("ready");
+    }
+    ~Writer() { Stop(); }
+    void Stop() {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished(10000);
+        }
+    }
+    bool Ready = false;
+
+private:
+    QProcess Process;
+};
+
+QByteArray ReadAll(DosFile& file) {
+    QByteArray data;
+    char buffer[4096];
+    qint64 n;
+    while ((n = DosRead(file, buffer, sizeof buffer)) > 0)
+        data.append(buffer, n);
+    return data;
+}
+
+QStringList TempNames(const QString& folder) {
+    QStringList names;
+    for (const QString& n : HostEntries(folder))
+        if (n.startsWith(".pelkano-"))
+            names << n;
+    return names;
+}
+
+} // namespace
+
+// ---- Sources
+
+TEST_F(DosDriveC, ASourceOpensForReading) {
+    WriteHostFile(HostC("Data/Src.txt"), "source bytes");
+    DosFile file;
+    ASSERT_TRUE(DosOpenSource("C:\\DATA\\SRC.TXT", file));
+    EXPECT_EQ(ReadAll(file), "source bytes");
+    DosFileStamp stamp, byPath;
+    int permissions = 0;
+    ASSERT_TRUE(DosFileInfo(file, stamp, permissions));
+    ASSERT_TRUE(DosGetStamp("C:\\DATA\\SRC.TXT", byPath));
+    EXPECT_EQ(stamp, byPath);
+    EXPECT_EQ(stamp.Size, 12);
+    EXPECT_EQ(permissions, int(HostMode(HostC("Data/Src.txt")) & 0777));
+    EXPECT_EQ(DosWrite(file, "x", 1), -1) << "opened for reading only";
+}
+
+TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
+    WriteHostFile(HostC("Busy.txt"), "busy");
+    DosFile file;
+    {
+        Writer writer(HostC("Busy.txt"));
+        ASSERT_TRUE(writer.Ready);
+        EXPECT_FALSE(DosOpenSource("C:\\BUSY.TXT", file));
+        EXPECT_FALSE(file.IsOpen());
+    }
+    ASSERT_TRUE(DosOpenSource("C:\\BUSY.TXT", file));
+    EXPECT_EQ(ReadAll(file), "busy");
+}
+
+// The open takes a lease only for an instant: a writer that comes while the source is
+// open is not held up.
+TEST_F(DosDriveC, AnOpenSourceDoesNotDelayALaterWriter) {
+    WriteHostFile(HostC("Shared.txt"), "shared");
+    DosFile file;
+    ASSERT_TRUE(DosOpenSource("C:\\SHARED.TXT", file));
+    QProcess writer;
+    writer.start("bash", {"-c", "echo more >> \"$1\"", "writer", HostC("Shared.txt")});
+    ASSERT_TRUE(writer.waitForFinished(5000)) << "the writer was held up";
+    EXPECT_EQ(ReadAll(file), "sharedmore\n");
+}
+
+TEST_F(DosDriveC, SourcesThatAreNotRegularFilesFailAtOnce) {
+    ASSERT_EQ(mkfifo(HostC("Fifo").toUtf8().constData(), 0644), 0);
+    QDir().mkpath(HostC("Folder"));
+    QFile::link(HostC("Nothing"), HostC("Dangling"));
+    WriteHostFile(HostC("Real.txt"), "real");
+    QFile::link(HostC("Real.txt"), HostC("ToReal"));
+    alarm(20); // a source open that blocks ends the test program instead of hanging
+    for (const char* name : {"FIFO", "FOLDER", "DANGLING", "MISSING.TXT", "A/B"}) {
+        DosFile file;
+        EXPECT_FALSE(DosOpenSource(QString("C:\\") + name, file)) << name;
+        EXPECT_FALSE(file.IsOpen()) << name;
+    }
+    alarm(0);
+    DosFile linked;
+    ASSERT_TRUE(DosOpenSource("C:\\TOREAL", linked)) << "a link to a file is that file";
+    EXPECT_EQ(ReadAll(linked), "real");
+}
+
+TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
+    WriteHostFile(HostC("Exact.bin"), QByteArray(8192, 'e'));
+    WriteHostFile(HostC("OneMore.bin"), QByteArray(8193, 'o'));
+    WriteHostFile(HostC("Empty.bin"), "");
+    struct Case {
+        const char* Path;
+        std::vector<qint64> Reads;
+    };
+    const Case cases[] = {
+        {"C:\\EXACT.BIN", {8192, 0}},
+        {"C:\\ONEMORE.BIN", {8192, 1}},
+        {"C:\\EMPTY.BIN", {0}},
+    };
+    std::vector<char> buffer(8192);
+    for (const Case& c : cases) {
+        DosFile file;
+        ASSERT_TRUE(DosOpenSource(c.Path, file)) << c.Path;
+        std::vector<qint64> reads;
+        qint64 n;
+        do {
+            n = DosRead(file, buffer.data(), 8192);
+            reads.push_back(n);
+        } while (n == 8192);
+        EXPECT_EQ(reads, c.Reads) << c.Path;
+    }
+}
+
+// ---- Created files and writes
+
+TEST_F(DosDriveC, CreatingAFileKeepsTheGivenCaseOrEmptiesTheExistingOne) {
+    QDir().mkpath(HostC("Out"));
+    DosFile file;
+    ASSERT_TRUE(DosCreateFile("C:\\OUT\\NewFile.Txt", file));
+    EXPECT_EQ(DosWrite(file, "hello", 5), 5);
+    file.Close();
+    EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "hello");
+
+    ASSERT_TRUE(DosCreateFile("C:\\out\\NEWFILE.TXT", file));
+    file.Close();
+    EXPECT_EQ(HostEntries(HostC("Out")), QStringList{"NewFile.Txt"});
+    EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "");
+}
+
+TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
+    WriteHostFile(HostC("Locked.txt"), "keep");
+    QFile::setPermissions(HostC("Locked.txt"), QFile::ReadOwner);
+    QDir().mkpath(HostC("Folder"));
+    ASSERT_EQ(mkfifo(HostC("Fifo").toUtf8().constData(), 0644), 0);
+    WriteHostFile(HostC("Real.txt"), "real");
+    QFile::link(HostC("Real.txt"), HostC("Link.txt"));
+    alarm(20);
+    for (const char* path :
+         {"C:\\LOCKED.TXT", "C:\\FOLDER", "C:\\FIFO", "C:\\LINK.TXT", "C:\\NODIR\\A.TXT", "C:\\"}) {
+        DosFile file;
+        EXPECT_FALSE(DosCreateFile(path, file)) << path;
+    }
+    alarm(0);
+    EXPECT_EQ(ReadHostFile(HostC("Locked.txt")), "keep");
+    EXPECT_EQ(ReadHostFile(HostC("Real.txt")), "real");
+}
+
+TEST_F(DosDriveC, ADiskFullSwitchMakesWritesShort) {
+    DosFile file;
+    ASSERT_TRUE(DosCreateFile("C:\\FULL.BIN", file));
+    DosFaultDiskFullAfter(10);
+    EXPECT_EQ(DosWrite(file, "12345678", 8), 8);
+    errno = 0;
+    EXPECT_EQ(DosWrite(file, "12345678", 8), 2);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(DosWrite(file, "12345678", 8), -1);
+    DosFaultDiskFullAfter(-1);
+    EXPECT_EQ(DosWrite(file, "abc", 3), 3);
+    file.Close();
+    EXPECT_EQ(ReadHostFile(HostC("FULL.BIN")), "1234567812abc");
+}
+
+// ---- Temporary files of copies
+
+TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
+    WriteHostFile(HostC("Dest/report.txt"), "older copy");
+    DosFile temp;
+    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\REPORT.TXT", temp));
+    const QStringList temps = TempNames(HostC("Dest"));
+    ASSERT_EQ(temps.size(), 1);
+    EXPECT_EQ(HostMode(HostC("Dest/" + temps[0])) & 0777, 0600u);
+    EXPECT_EQ(DosGetAttr("C:\\DEST\\" + temps[0]) & faHidden, faHidden);
+    EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "older copy") << "untouched until the commit";
+    EXPECT_EQ(DosWrite(temp, "new copy", 8), 8);
+
+    // Read-only for everybody at the source: the copy keeps the owner's write bit.
+    ASSERT_TRUE(DosCommitTemp(temp, "C:\\DEST\\REPORT.TXT", 0444));
+    EXPECT_FALSE(temp.IsOpen());
+    EXPECT_EQ(HostEntries(HostC("Dest")), QStringList{"report.txt"}) << "replaced in its own case";
+    EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "new copy");
+    EXPECT_EQ(HostMode(HostC("Dest/report.txt")) & 0777, 0644u);
+
+    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\Fresh.Txt", temp));
+    ASSERT_TRUE(DosCommitTemp(temp, "C:\\DEST\\Fresh.Txt", 0750));
+    EXPECT_EQ(HostMode(HostC("Dest/Fresh.Txt")) & 0777, 0750u);
+    EXPECT_EQ(ReadHostFile(HostC("Dest/Fresh.Txt")), "");
+}
+
+TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
+    QDir().mkpath(HostC("Dest/Folder.txt"));
+    WriteHostFile(HostC("Dest/Locked.txt"), "protected");
+    QFile::setPermissions(HostC("Dest/Locked.txt"), QFile::ReadOwner | QFile::ReadGroup);
+    for (const char* target : {"C:\\DEST\\FOLDER.TXT", "C:\\DEST\\LOCKED.TXT"}) {
+        DosFile temp;
+        ASSERT_TRUE(DosCreateTemp(target, temp)) << target;
+        DosWrite(temp, "copy", 4);
+        EXPECT_FALSE(DosCommitTemp(temp, target, 0644)) << target;
+        EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty()) << target;
+        EXPECT_FALSE(temp.IsOpen());
+    }
+    EXPECT_TRUE(S_ISDIR(HostMode(HostC("Dest/Folder.txt"))));
+    EXPECT_EQ(ReadHostFile(HostC("Dest/Locked.txt")), "protected");
+}
+
+TEST_F(DosDriveC, AbandonedOrForgottenTempsAreRemoved) {
+    QDir().mkpath(HostC("Dest"));
+    DosFile temp;
+    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\A.TXT", temp));
+    ASSERT_EQ(TempNames(HostC("Dest")).size(), 1);
+    DosAbandonTemp(temp);
+    EXPECT_FALSE(temp.IsOpen());
+    EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
+    {
+        DosFile forgotten;
+        ASSERT_TRUE(DosCreateTemp("C:\\DEST\\B.TXT", forgotten));
+    }
+    EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
+    EXPECT_FALSE(DosCreateTemp("C:\\NODIR\\A.TXT", temp));
+    EXPECT_FALSE(DosCommitTemp(temp, "C:\\DEST\\A.TXT", 0644)) << "no temp to commit";
+    EXPECT_FALSE(QFileInfo::exists(HostC("Dest/A.TXT")));
+}
+
+// The immediate program end removes the temporary file of a copy in progress. The death
+// test runs this body again in a new process; both use the parent's drive table.
+TEST(DosProgramEnd, RemovesATempInProgress) {
+    const char* shared = "PELKANO_TEST_END_EXE";
+    std::optional<TempDrives> drives;
+    if (qEnvironmentVariableIsEmpty(shared)) {
+        drives.emplace();
+        drives->Map('C');
+        qputenv(shared, drives->ExeDir().toUtf8());
+    }
+    DosInitDrives(qEnvironmentVariable(shared));
+    const QString dest = HostOf("C:\\") + "/Dest";
+    QDir().mkpath(dest);
+    EXPECT_EXIT(
+        {
+            DosFile temp;
+            if (DosCreateTemp("C:\\DEST\\A.TXT", temp) && TempNames(dest).size() == 1)
+                ProgramEnd();
+            _exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv(shared);
+    EXPECT_TRUE(QFileInfo::exists(dest));
+    EXPECT_TRUE(HostEntries(dest).isEmpty());
+}
+
+// ---- Entries and folders
+
+TEST_F(DosDriveC, DeletingRemovesFilesOnly) {
+    WriteHostFile(HostC("Gone.txt"), "g");
+    WriteHostFile(HostC("Locked.txt"), "l");
+    QFile::setPermissions(HostC("Locked.txt"), QFile::ReadOwner);
+    QDir().mkpath(HostC("Folder"));
+    EXPECT_TRUE(DosDeleteFile("C:\\GONE.TXT"));
+    EXPECT_FALSE(QFileInfo::exists(HostC("Gone.txt")));
+    EXPECT_FALSE(DosDeleteFile("C:\\GONE.TXT"));
+    EXPECT_FALSE(DosDeleteFile("C:\\LOCKED.TXT"));
+    EXPECT_FALSE(DosDeleteFile("C:\\FOLDER"));
+    EXPECT_FALSE(DosDeleteFile("C:\\"));
+    EXPECT_TRUE(QFileInfo::exists(HostC("Locked.txt")));
+    EXPECT_TRUE(QFileInfo::exists(HostC("Folder")));
+}
+
+TEST_F(DosDriveC, MakingAFolderCreatesOneLevelInTheGivenCase) {
+    EXPECT_TRUE(DosMakeDir("C:\\Backup"));
+    EXPECT_TRUE(DosMakeDir("C:\\BACKUP\\Data"));
+    EXPECT_EQ(HostEntries(CFolder), QStringList{"Backup"});
+    EXPECT_EQ(HostEntries(HostC("Backup")), QStringList{"Data"});
+    EXPECT_FALSE(DosMakeDir("C:\\backup")) << "it exists, in another case";
+    EXPECT_FALSE(DosMakeDir("C:\\NONE\\DEEPER")) << "one level only";
+    EXPECT_FALSE(DosMakeDir("C:\\"));
+    EXPECT_FALSE(QFileInfo::exists(HostC("NONE")));
+}
+
+TEST_F(DosDriveC, FlushingReachesTheVolumeOfAnyPathOnIt) {
+    WriteHostFile(HostC("Dir/A.txt"), "a");
+    EXPECT_TRUE(DosFlushVolume("C:\\DIR\\A.TXT"));
+    EXPECT_TRUE(DosFlushVolume("C:\\DIR\\NOT\\YET.TXT"));
+    EXPECT_TRUE(DosFlushVolume("C:\\"));
+    EXPECT_FALSE(DosFlushVolume("Q:\\"));
+}
+
+TEST_F(DosDriveC, IdentitiesAreEqualForPathsThatReachTheSameFile) {
+    WriteHostFile(HostC("Dir/A.txt"), "a");
+    WriteHostFile(HostC("Dir/B.txt"), "b");
+    Drives.MapTo('D', HostC("Dir"));
+    DosFileId a1, a2, a3, b;
+    ASSERT_TRUE(DosGetFileId("C:\\DIR\\A.TXT", a1));
+    ASSERT_TRUE(DosGetFileId("C:\\dir\\..\\DIR\\a.txt", a2));
+    ASSERT_TRUE(DosGetFileId("D:\\A.TXT", a3));
+    ASSERT_TRUE(DosGetFileId("C:\\DIR\\B.TXT", b));
+    EXPECT_EQ(a1, a2);
+    EXPECT_EQ(a1, a3);
+    EXPECT_FALSE(a1 == b);
+    EXPECT_FALSE(DosGetFileId("C:\\DIR\\NONE.TXT", b));
+}
