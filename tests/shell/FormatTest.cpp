@@ -128,14 +128,26 @@ public:
 
 } // namespace
 
+// The status label shown on screen, its paints counted.
+class ShownProgressLang : public ShowProgressLang {
+protected:
+    void SetUp() override {
+        ShowProgressLang::SetUp();
+        Label.resize(300, 20);
+        Label.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Label));
+        Label.installEventFilter(&counter);
+    }
+    void TearDown() override {
+        Label.removeEventFilter(&counter);
+        ShowProgressLang::TearDown();
+    }
+    PaintCounter counter;
+};
+
 // The text is current after every call, but the label is repainted at a human rate, not
 // once per file.
-TEST_F(ShowProgressLang, RepaintsAtAHumanRateAndAtOnceWhenFlushed) {
-    Label.resize(300, 20);
-    Label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Label));
-    PaintCounter counter;
-    Label.installEventFilter(&counter);
+TEST_F(ShownProgressLang, RepaintsAtAHumanRateAndAtOnceWhenFlushed) {
 
     const int calls = 3000;
     QElapsedTimer clock;
@@ -152,23 +164,16 @@ TEST_F(ShowProgressLang, RepaintsAtAHumanRateAndAtOnceWhenFlushed) {
     FlushProgress();
     EXPECT_TRUE(Label.updatesEnabled());
     EXPECT_GT(counter.Paints, before);
-    Label.removeEventFilter(&counter);
 }
 
 // When no further call comes (a long copy follows), the last text still reaches the screen.
-TEST_F(ShowProgressLang, LastTextIsPaintedWithoutAFurtherCall) {
-    Label.resize(300, 20);
-    Label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Label));
-    PaintCounter counter;
-    Label.installEventFilter(&counter);
+TEST_F(ShownProgressLang, LastTextIsPaintedWithoutAFurtherCall) {
     ShowProgress(1, 1);
     ShowProgress(2, 2); // within the interval: painting is held back
     const QString last = Label.text();
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.LastPainted == last; }, 2000))
         << counter.LastPainted.toStdString();
     EXPECT_TRUE(Label.updatesEnabled());
-    Label.removeEventFilter(&counter);
 }
 
 // Holding the label back must leave its size rules as the window set them.
