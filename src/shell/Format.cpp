@@ -57,7 +57,7 @@ constexpr int RepaintInterval = 30; // milliseconds
 struct ProgressDisplay {
     QPointer<QLabel> Label;
     QElapsedTimer SinceRepaint;
-    QTimer* Resume = nullptr;
+    QPointer<QTimer> Resume; // owned by the application object
     bool Held = false;
     QSize SavedMinimum;
     QSize SavedMaximum;
