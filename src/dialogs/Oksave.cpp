@@ -14,6 +14,8 @@ TfrmOkSave* frmOkSave = nullptr;
 
 namespace {
 constexpr int ValueX = 208;
+// Captions start close to the edge: the longest one needs nearly all the room left of the values.
+constexpr int CaptionX = 4;
 
 QLabel* NewLabel(QWidget* parent, const QString& name, const QRect& box) {
     auto* label = new QLabel(parent);
@@ -48,10 +50,10 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
     Label1->setFont(bold);
     Bevel1 = NewRule(this, "Bevel1", 38);
 
-    Label2 = NewLabel(this, "Label2", QRect(8, 50, ValueX - 12, 17));
+    Label2 = NewLabel(this, "Label2", QRect(CaptionX, 50, ValueX - CaptionX - 2, 17));
     Label2->setText(LangText("Nombre de fichiers sauvegardés:", "Number of saved files:"));
     lblNbFichiers = NewLabel(this, "lblNbFichiers", QRect(ValueX, 50, width() - ValueX - 8, 17));
-    Label3 = NewLabel(this, "Label3", QRect(8, 74, ValueX - 12, 17));
+    Label3 = NewLabel(this, "Label3", QRect(CaptionX, 74, ValueX - CaptionX - 2, 17));
     Label3->setText(LangText("Taille des fichiers sauvegardés:", "Total size of saved files:"));
     lblSizeFichiers = NewLabel(this, "lblSizeFichiers", QRect(ValueX, 74, width() - ValueX - 8, 17));
     Bevel2 = NewRule(this, "Bevel2", 100);

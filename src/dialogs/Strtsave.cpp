@@ -16,6 +16,8 @@ TfrmStartSave* frmStartSave = nullptr;
 namespace {
 constexpr int HelpTopic = 6000;
 constexpr int ValueX = 144;
+// Captions start close to the edge: the longest one needs nearly all the room left of the values.
+constexpr int CaptionX = 4;
 
 QLabel* NewLabel(QWidget* parent, const QString& name, int x, int y) {
     auto* label = new QLabel(parent);
@@ -33,13 +35,13 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     setFixedSize(381, 190);
     setWindowTitle(LangText("Sauvegarde", "Save"));
 
-    Label1 = NewLabel(this, "Label1", 8, 14);
+    Label1 = NewLabel(this, "Label1", CaptionX, 14);
     Label1->setText(LangText("Procédure:", "Procedure:"));
-    Label1->resize(ValueX - 12, 17);
+    Label1->resize(ValueX - CaptionX - 2, 17);
     lblProcedure = NewLabel(this, "lblProcedure", ValueX, 14);
-    Label2 = NewLabel(this, "Label2", 8, 38);
+    Label2 = NewLabel(this, "Label2", CaptionX, 38);
     Label2->setText(LangText("Répertoire destination:", "Destination directory:"));
-    Label2->resize(ValueX - 12, 17);
+    Label2->resize(ValueX - CaptionX - 2, 17);
     lblDestPath = NewLabel(this, "lblDestPath", ValueX, 38);
 
     GroupBox1 = new QGroupBox(LangText("Options particulières", "Save options"), this);

@@ -14,14 +14,15 @@
 namespace {
 
 // Shows a window as the user sees it, saves its picture and checks that every text fits
-// and that the window has its fixed client size.
+// and that the window has its fixed client size. Runs on both language builds: the
+// French texts are the longer ones.
 void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(RenderWindow(&window, name), clientSize);
     EXPECT_EQ(window.minimumSize(), clientSize);
     EXPECT_EQ(window.maximumSize(), clientSize);
-    EXPECT_EQ(TextsThatDoNotFit(&window), QStringList()) << name.toStdString();
+    EXPECT_EQ(TextsThatDoNotFit(&window).join("; ").toStdString(), "") << name.toStdString();
     for (QWidget* child : window.findChildren<QWidget*>()) {
         if (child->isVisibleTo(&window) && child->parentWidget() == &window) {
             EXPECT_TRUE(window.rect().contains(child->geometry()))
@@ -31,7 +32,7 @@ void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize
     window.hide();
 }
 
-TEST(RenderRunDialogs, RunOptions) {
+TEST(RenderRunDialogsLang, RunOptions) {
     RunState.CurProcName = "DAILY";
     RunState.CurDestDir = "F:\\BACKUP\\";
     TfrmStartSave dlg;
@@ -42,7 +43,7 @@ TEST(RenderRunDialogs, RunOptions) {
         EXPECT_EQ(button->size(), QSize(80, 27));
 }
 
-TEST(RenderRunDialogs, ReviewWithThreeEntries) {
+TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
     RunState.FileCount = 1234;
     RunState.TotalBytes = 15938355;
     TfrmDiscard dlg;
@@ -63,7 +64,7 @@ TEST(RenderRunDialogs, ReviewWithThreeEntries) {
     EXPECT_LT(dlg.btnRetenter->x(), dlg.btnAbandon->x());
 }
 
-TEST(RenderRunDialogs, Summary) {
+TEST(RenderRunDialogsLang, Summary) {
     RunState.FileCount = 1234;
     RunState.TotalBytes = 2147483647;
     TfrmOkSave dlg;
@@ -72,7 +73,7 @@ TEST(RenderRunDialogs, Summary) {
     EXPECT_EQ(dlg.lblSizeFichiers->x(), 208);
 }
 
-TEST(RenderRunDialogs, AboutBox) {
+TEST(RenderRunDialogsLang, AboutBox) {
     TfrmAbout dlg;
     ExpectWindowReadable(dlg, "about", QSize(369, 205));
     EXPECT_EQ(dlg.Panel1->size(), QSize(353, 153));
