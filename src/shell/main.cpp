@@ -2,9 +2,13 @@
 // runs the event loop. The program never leaves the loop by itself: every end goes
 // through ProgramEnd().
 #include "shell/Main.h"
+#include "dialogs/About.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
+#include "engine/Discard.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
@@ -28,9 +32,13 @@ int main(int argc, char** argv) {
     // create: frmGetPath
     frmGetPath = new TfrmGetPath;
     // create: frmStartSave
+    frmStartSave = new TfrmStartSave;
     // create: frmDiscard
+    frmDiscard = new TfrmDiscard;
     // create: frmOkSave
+    frmOkSave = new TfrmOkSave;
     // create: frmAbout
+    frmAbout = new TfrmAbout;
 
     frmMain->show();
     app.exec();
