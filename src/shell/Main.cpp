@@ -2,6 +2,7 @@
 // started, and the run page, on which a running backup shows its progress.
 #include "shell/Main.h"
 
+#include "dialogs/About.h"
 #include "engine/Run.h"
 #include "platform/Help.h"
 #include "platform/HostFile.h"
@@ -365,7 +366,7 @@ void TfrmMain::btnGOClick() {
     RunProcedure();
 }
 
-void TfrmMain::btnAboutClick() {}
+void TfrmMain::btnAboutClick() { frmAbout->exec(); }
 
 void TfrmMain::btnQuitterEnCoursClick() {
     if (Notebook->currentIndex() == 0) {
