@@ -100,6 +100,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     FormCreate();
 }
 
+TfrmMain::~TfrmMain() {
+    SetProgressLabel(nullptr);
+}
+
 void TfrmMain::BuildProcedurePage() {
     auto* page = new QWidget(Notebook);
     page->setObjectName("PageProcedures");
@@ -212,34 +216,38 @@ void TfrmMain::BuildRunPage() {
 
     GroupBox3 = new QGroupBox(page);
     GroupBox3->setObjectName("GroupBox3");
-    auto* command = new QGridLayout(GroupBox3);
+    auto* command = new QVBoxLayout(GroupBox3);
     command->setContentsMargins(8, 2, 8, 4);
-    command->setVerticalSpacing(2);
+    command->setSpacing(2);
     Label2 = NewCaption(GroupBox3);
     Label2->setObjectName("Label2");
     lblSourcePath = NewValueLabel(GroupBox3);
     lblSourcePath->setObjectName("lblSourcePath");
+    auto* source = new QHBoxLayout;
+    source->addWidget(Label2);
+    source->addWidget(lblSourcePath, 1);
+    command->addLayout(source);
+    // The option captions are right-aligned against their values at the right edge.
     Label10 = NewCaption(GroupBox3, Qt::AlignRight | Qt::AlignVCenter);
     Label10->setObjectName("Label10");
-    lblIncludeSubDir = NewValueLabel(GroupBox3);
+    lblIncludeSubDir = NewCaption(GroupBox3);
     lblIncludeSubDir->setObjectName("lblIncludeSubDir");
     Label14 = NewCaption(GroupBox3, Qt::AlignRight | Qt::AlignVCenter);
     Label14->setObjectName("Label14");
-    lblArcFilesOnly = NewValueLabel(GroupBox3);
+    lblArcFilesOnly = NewCaption(GroupBox3);
     lblArcFilesOnly->setObjectName("lblArcFilesOnly");
     // Room for the longer of the yes/no words.
-    const int flagWidth = qMax(lblIncludeSubDir->fontMetrics().horizontalAdvance(YesNoText(true)),
-                               lblIncludeSubDir->fontMetrics().horizontalAdvance(YesNoText(false))) +
-                          8;
-    lblIncludeSubDir->setFixedWidth(flagWidth);
-    lblArcFilesOnly->setFixedWidth(flagWidth);
-    command->addWidget(Label2, 0, 0);
-    command->addWidget(lblSourcePath, 0, 1, 1, 2);
-    command->addWidget(Label10, 1, 0, 1, 2);
-    command->addWidget(lblIncludeSubDir, 1, 2);
-    command->addWidget(Label14, 2, 0, 1, 2);
-    command->addWidget(lblArcFilesOnly, 2, 2);
-    command->setColumnStretch(1, 1);
+    const QFontMetrics metrics = lblIncludeSubDir->fontMetrics();
+    const int flagWidth =
+        qMax(metrics.horizontalAdvance(YesNoText(true)), metrics.horizontalAdvance(YesNoText(false))) + 8;
+    for (auto [caption, value] :
+         {std::pair{Label10, lblIncludeSubDir}, std::pair{Label14, lblArcFilesOnly}}) {
+        value->setFixedWidth(flagWidth);
+        auto* row = new QHBoxLayout;
+        row->addWidget(caption, 1);
+        row->addWidget(value);
+        command->addLayout(row);
+    }
     layout->addWidget(GroupBox3);
 
     layout->addStretch(1);
@@ -366,7 +374,9 @@ void TfrmMain::btnGOClick() {
     RunProcedure();
 }
 
-void TfrmMain::btnAboutClick() { frmAbout->exec(); }
+void TfrmMain::btnAboutClick() {
+    frmAbout->exec();
+}
 
 void TfrmMain::btnQuitterEnCoursClick() {
     if (Notebook->currentIndex() == 0) {

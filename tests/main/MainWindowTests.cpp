@@ -190,11 +190,27 @@ TEST_F(MainWindowTest, QuitOnProcedurePageEndsWithoutQuestion) {
     WriteParFile(TwoProcedures());
     TfrmMain* w = Create();
     ShowActive();
-    MsgQueueAnswer(MsgAnswer::Yes); // answers a question, should one be asked
-    EXPECT_EXIT(QTest::mouseClick(w->btnQuitterMain, Qt::LeftButton), ExitedWithCode(0),
-                Not(HasSubstr("MsgBox")));
-    EXPECT_EXIT(QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
-    EXPECT_EXIT(w->close(), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    // A question, should one be asked, is answered so that it cannot block; the answer
+    // is queued inside each statement, in the process that ends.
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Yes);
+            QTest::mouseClick(w->btnQuitterMain, Qt::LeftButton);
+        },
+        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Yes);
+            QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier);
+            QTest::qWait(2000); // the accelerator presses the button after a short delay
+        },
+        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Yes);
+            w->close();
+        },
+        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
 }
 
 TEST_F(MainWindowTest, QuitDuringRunAnsweredNoGoesOn) {
@@ -238,6 +254,10 @@ TEST_F(MainWindowTest, CloseDuringRunEndsWithoutQuestion) {
     TfrmMain* w = Create();
     ShowActive();
     EnterRunPage();
-    MsgQueueAnswer(MsgAnswer::No); // would keep the program going, should a question be asked
-    EXPECT_EXIT(w->close(), ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::No); // would keep the program going, should a question be asked
+            w->close();
+        },
+        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
 }

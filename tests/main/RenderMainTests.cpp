@@ -6,10 +6,29 @@
 #include "shell/Format.h"
 #include "shell/Texts.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
 
 using RenderMainLang = MainWindowTest;
+
+namespace {
+
+// The visible controls that reach past the window's edge, where their text is cut off
+// although each one is wide enough for it.
+QStringList ControlsOutsideWindow(QWidget* window) {
+    QStringList outside;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        const QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(area))
+            outside << w->objectName();
+    }
+    return outside;
+}
+
+} // namespace
 
 TEST_F(RenderMainLang, BothPagesShowEveryText) {
     WriteParFile(TwoProcedures());
@@ -18,6 +37,7 @@ TEST_F(RenderMainLang, BothPagesShowEveryText) {
 
     EXPECT_EQ(RenderWindow(w, "main-procedures"), QSize(407, w->height()));
     EXPECT_EQ(TextsThatDoNotFit(w), QStringList());
+    EXPECT_EQ(ControlsOutsideWindow(w), QStringList());
 
     // A run in progress, with the longest options text.
     w->lblProc->setText("Daily");
@@ -35,6 +55,7 @@ TEST_F(RenderMainLang, BothPagesShowEveryText) {
     EXPECT_EQ(w->frameGeometry().height(), 355);
     EXPECT_EQ(RenderWindow(w, "main-run"), QSize(407, w->height()));
     EXPECT_EQ(TextsThatDoNotFit(w), QStringList());
+    EXPECT_EQ(ControlsOutsideWindow(w), QStringList());
     // Both option lines have room.
     EXPECT_GE(w->lblOptions->height(), 2 * w->lblOptions->fontMetrics().lineSpacing());
 }
