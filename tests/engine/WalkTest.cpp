@@ -227,6 +227,7 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
     const Case cases[] = {
         {"C:\\", "C:\\BACKUP", {"BACKUP/DATA/A.TXT", "BACKUP/ROOT.TXT"}, {"BACKUP/BACKUP"}},
         {"C:\\DATA", "C:\\DATA", {"DATA/DATA/A.TXT", "DATA/DATA/SUB/B.TXT"}, {"DATA/DATA/DATA"}},
+        // The destination also holds the copies of another command.
         {"C:\\DATA", "C:\\DATA\\SAVE", {"DATA/SAVE/DATA/A.TXT"}, {"DATA/SAVE/DATA/SAVE"}},
     };
     for (const Case& c : cases) {
@@ -235,6 +236,7 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
         Source("ROOT.TXT", "root");
         Source("DATA/A.TXT", "a");
         Source("DATA/SUB/B.TXT", "b");
+        Source("DATA/SAVE/MAIL/M.TXT", "another command's copy");
         State.CurDestDir = DirForPaths(c.Dest);
         State.OptSaveAll = true;
         RunCommand(Ctx, Command(c.Source, true, false));
