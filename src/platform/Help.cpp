@@ -92,3 +92,8 @@ void HelpStartRecording() {
 const QList<int>& HelpTopicsAsked() {
     return Asked();
 }
+
+void HelpStopRecording() {
+    Recording = false;
+    Asked().clear();
+}

@@ -8,4 +8,6 @@ void ShowHelpTopic(int topic);
 
 // For tests: the topics asked for, in order; while recording, no viewer is shown.
 void HelpStartRecording();
+// Ends the recording and forgets the topics recorded so far.
+void HelpStopRecording();
 const QList<int>& HelpTopicsAsked();
