@@ -1,6 +1,8 @@
 #include "ModalRun.h"
 #include "dialogs/About.h"
 #include "dialogs/Oksave.h"
+#include "engine/Discard.h"
+#include "platform/Help.h"
 #include "shell/RunState.h"
 
 #include <QImage>
@@ -59,35 +61,44 @@ TEST(About, WritesTheVersionAtEachShowingAndShowsThePicture) {
     EXPECT_GE(colours.size(), 8); // a drawing, not a blank square
 }
 
-// Both information windows: Escape does nothing, Enter presses OK, closing closes.
-class InfoWindow : public ::testing::TestWithParam<const char*> {
+// The windows without a cancel button or a help topic: Escape and F1 do nothing, Enter
+// presses the focused button (OK; Retry in the review, whose pass over an empty list
+// closes it with OK), the window's close command closes.
+class WindowWithoutCancel : public ::testing::TestWithParam<const char*> {
 protected:
     std::unique_ptr<QDialog> Make() {
-        if (QString(GetParam()) == "summary")
+        const QString kind = GetParam();
+        if (kind == "summary")
             return std::make_unique<TfrmOkSave>();
+        if (kind == "review")
+            return std::make_unique<TfrmDiscard>();
         return std::make_unique<TfrmAbout>();
     }
 };
 
-TEST_P(InfoWindow, EscapeDoesNothingEnterCloses) {
+TEST_P(WindowWithoutCancel, EscapeAndF1DoNothingEnterCloses) {
     auto dlg = Make();
-    bool openAfterEscape = false;
+    HelpStartRecording();
+    const qsizetype topicsBefore = HelpTopicsAsked().size();
+    bool openAfterKeys = false;
     int result = ExecWith(*dlg, [&] {
         PressKey(*dlg, Qt::Key_Escape);
+        PressKey(*dlg, Qt::Key_F1);
         QApplication::processEvents();
-        openAfterEscape = dlg->isVisible();
+        openAfterKeys = dlg->isVisible();
         PressKey(*dlg, Qt::Key_Return);
     });
-    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(openAfterKeys);
     EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(HelpTopicsAsked().size(), topicsBefore);
 }
 
-TEST_P(InfoWindow, WindowCloseCommandCloses) {
+TEST_P(WindowWithoutCancel, WindowCloseCommandCloses) {
     auto dlg = Make();
     int result = ExecWith(*dlg, [&] { dlg->close(); });
     EXPECT_EQ(result, QDialog::Rejected);
 }
 
-INSTANTIATE_TEST_SUITE_P(RunDialogs, InfoWindow, ::testing::Values("summary", "about"));
+INSTANTIATE_TEST_SUITE_P(RunDialogs, WindowWithoutCancel, ::testing::Values("summary", "about", "review"));
 
 } // namespace
