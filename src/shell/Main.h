@@ -18,6 +18,7 @@ class TfrmMain : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
 
     // Procedure list page (page 0).
     QStackedWidget* Notebook = nullptr;
