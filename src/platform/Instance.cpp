@@ -4,18 +4,20 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <map>
 #include <memory>
 
 namespace {
 
 // Held until the process ends; the operating system releases it with the process, and a
 // later instance finds it stale by its dead process id.
-std::unique_ptr<QLockFile> HeldLock;
+// One lock per executable path asked about (the program asks once, for itself).
+std::map<QString, std::unique_ptr<QLockFile>> HeldLocks;
 
 } // namespace
 
 bool PreviousInstanceRunning(const QString& executablePath) {
-    if (HeldLock)
+    if (HeldLocks.count(executablePath))
         return false;
     // The user's runtime folder (XDG_RUNTIME_DIR, or Qt's own private 0700 folder): no
     // other user can plant or remove the lock there.
@@ -29,7 +31,7 @@ bool PreviousInstanceRunning(const QString& executablePath) {
     // A lock whose process is gone is stale at once, whatever its age.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
-        HeldLock = std::move(lock);
+        HeldLocks[executablePath] = std::move(lock);
         return false;
     }
     return lock->error() == QLockFile::LockFailedError;

@@ -1,0 +1,194 @@
+// Whole-file access beside the executable: reading (missing versus failed), atomic
+// replacement that never leaves a half-written file, copying, and the executable's path.
+
+#include "TestSupport.h"
+
+#include "platform/HostFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class HostFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    QString Path(const QString& name) const { return Dir.path() + "/" + name; }
+    // Every entry of the folder, hidden ones included: nothing must be left behind.
+    QStringList Entries() const {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    static mode_t ModeOf(const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    }
+};
+
+} // namespace
+
+TEST_F(HostFileTest, ReadTellsMissingFromFailed) {
+    WriteHostFile(Path("PELKANO.PAR"), "@line\r\n&line\r\n");
+    WriteHostFile(Path("EMPTY.PAR"), "");
+    WriteHostFile(Path("plain"), "x");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("ADIR.PAR"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("FIFO.PAR")).constData(), 0644), 0);
+
+    struct Case {
+        const char* Name;
+        HostReadResult Expected;
+        QByteArray Data;
+    };
+    const Case cases[] = {
+        {"PELKANO.PAR", HostReadResult::Read, "@line\r\n&line\r\n"},
+        {"EMPTY.PAR", HostReadResult::Read, ""},
+        {"NONE.PAR", HostReadResult::Missing, ""},
+        {"plain/INSIDE.PAR", HostReadResult::Missing, ""}, // under a file: cannot exist
+        {"ADIR.PAR", HostReadResult::Failed, ""},          // a directory in its place
+        {"FIFO.PAR", HostReadResult::Failed, ""},          // would block: never opened
+    };
+    for (const Case& c : cases) {
+        QByteArray data = "left over";
+        EXPECT_EQ(HostReadFile(Path(c.Name), data), c.Expected) << c.Name;
+        EXPECT_EQ(data, c.Data) << c.Name;
+    }
+}
+
+TEST_F(HostFileTest, ReadsAFileLargerThanOneBuffer) {
+    QByteArray big(300000, 'a');
+    for (int i = 0; i < big.size(); i += 1000)
+        big[i] = char('0' + (i / 1000) % 10);
+    WriteHostFile(Path("BIG"), big);
+    QByteArray data;
+    ASSERT_EQ(HostReadFile(Path("BIG"), data), HostReadResult::Read);
+    EXPECT_EQ(data, big);
+}
+
+TEST_F(HostFileTest, AtomicWriteCreatesOrReplacesAndLeavesNoTemporary) {
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "first"));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "first");
+    // A new file is readable by all and writable by its owner, whatever the umask.
+    EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), mode_t(0644));
+
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "second, longer than the first"));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "second, longer than the first");
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), ""));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "");
+    EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileTest, AtomicWriteKeepsTheFilesPermissionBits) {
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        WriteHostFile(Path("PELKANO.PAR"), "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(Path("PELKANO.PAR")).constData(), mode), 0);
+        ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "new"));
+        EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), mode) << std::oct << mode;
+    }
+}
+
+TEST_F(HostFileTest, AtomicWriteOverADirectoryFailsAndRemovesItsTemporary) {
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("PELKANO.PAR/inside"));
+    EXPECT_FALSE(HostWriteFileAtomic(Path("PELKANO.PAR"), "data"));
+    EXPECT_TRUE(QFileInfo(Path("PELKANO.PAR/inside")).isDir());
+    EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileTest, AtomicWriteIntoAMissingFolderFails) {
+    EXPECT_FALSE(HostWriteFileAtomic(Path("NOFOLDER/PELKANO.PAR"), "data"));
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(HostFileTest, AtomicWriteStepsOverAnyNameAlreadyTakenForItsTemporary) {
+    // What an earlier crash could have left: the first temporary names, taken by a
+    // file and by a directory. Neither is reused nor touched.
+    const QString prefix = Path(".PELKANO.PAR.%1.").arg(qint64(::getpid()));
+    WriteHostFile(prefix + "0.tmp", "stale");
+    ASSERT_TRUE(QDir().mkdir(prefix + "1.tmp"));
+    WriteHostFile(Path("PELKANO.PAR"), "old");
+
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "new"));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "new");
+    EXPECT_EQ(ReadHostFile(prefix + "0.tmp"), "stale");
+    EXPECT_TRUE(QFileInfo(prefix + "1.tmp").isDir());
+    EXPECT_EQ(Entries().size(), 3);
+}
+
+// A small file system of our own, so that "disk full" and "read-only" hold for root.
+class HostFileMounted : public HostFileTest {
+protected:
+    void SetUp() override {
+        if (::mount("tmpfs", QFile::encodeName(Dir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        Mounted = true;
+    }
+    void TearDown() override {
+        if (Mounted)
+            ::umount2(QFile::encodeName(Dir.path()).constData(), MNT_DETACH);
+    }
+    bool Mounted = false;
+};
+
+TEST_F(HostFileMounted, AFullDiskLeavesThePreviousFileWhole) {
+    WriteHostFile(Path("PELKANO.PAR"), "the procedures");
+    EXPECT_FALSE(HostWriteFileAtomic(Path("PELKANO.PAR"), QByteArray(256 * 1024, 'x')));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "the procedures");
+    EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileMounted, AReadOnlyFolderLeavesThePreviousFileWhole) {
+    WriteHostFile(Path("PELKANO.PAR"), "the procedures");
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(Dir.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                      "size=64k"),
+              0);
+    EXPECT_FALSE(HostWriteFileAtomic(Path("PELKANO.PAR"), "changed"));
+    EXPECT_FALSE(HostCopyFile(Path("PELKANO.PAR"), Path("PELKANO.BAK")));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "the procedures");
+    EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileTest, CopyKeepsContentsAndPermissionBits) {
+    WriteHostFile(Path("PELKANO.PAR"), QByteArray("\xff\x00garbled", 9));
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("PELKANO.PAR")).constData(), 0600), 0);
+    WriteHostFile(Path("PELKANO.BAK"), "an older copy");
+
+    ASSERT_TRUE(HostCopyFile(Path("PELKANO.PAR"), Path("PELKANO.BAK")));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.BAK")), QByteArray("\xff\x00garbled", 9));
+    EXPECT_EQ(ModeOf(Path("PELKANO.BAK")), mode_t(0600));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), QByteArray("\xff\x00garbled", 9));
+}
+
+TEST_F(HostFileTest, CopyFailsWithoutASourceOrOntoADirectory) {
+    EXPECT_FALSE(HostCopyFile(Path("NONE"), Path("COPY")));
+    EXPECT_FALSE(HostFileExists(Path("COPY")));
+
+    WriteHostFile(Path("SOURCE"), "data");
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("COPY/inside"));
+    EXPECT_FALSE(HostCopyFile(Path("SOURCE"), Path("COPY")));
+    EXPECT_TRUE(QFileInfo(Path("COPY/inside")).isDir());
+    EXPECT_EQ(Entries(), QStringList({"COPY", "SOURCE"}));
+}
+
+TEST_F(HostFileTest, ExistsForFilesAndFolders) {
+    WriteHostFile(Path("FILE"), "");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("FOLDER"));
+    EXPECT_TRUE(HostFileExists(Path("FILE")));
+    EXPECT_TRUE(HostFileExists(Path("FOLDER")));
+    EXPECT_FALSE(HostFileExists(Path("NONE")));
+}
+
+TEST(HostExe, PathIsTheRunningBinaryAndItsFolderEndsWithASlash) {
+    const QString exe = HostExePath();
+    EXPECT_EQ(exe, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    const QString dir = HostExeDir();
+    EXPECT_TRUE(dir.endsWith('/'));
+    EXPECT_EQ(dir + QFileInfo(exe).fileName(), exe);
+}

@@ -1,0 +1,95 @@
+// The immediate program end: exit code 0 at once, the pending temporary file of a copy
+// removed first, and the message-box log line kept on stderr.
+
+#include "TestSupport.h"
+
+#include "platform/HostFile.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The death test's child runs the test body again from its start: the file made by the
+// parent is handed over by name through the environment, so that both see the same one.
+class PendingFile {
+public:
+    explicit PendingFile(const char* variable) : Variable(variable) {
+        Path = qEnvironmentVariable(Variable);
+        if (!Path.isEmpty())
+            return; // the child: the parent's file
+        Dir = std::make_unique<QTemporaryDir>();
+        Path = Dir->path() + "/.A.TXT.1234.0.tmp";
+        WriteHostFile(Path, "half a copy");
+        qputenv(Variable, Path.toUtf8());
+    }
+    ~PendingFile() {
+        if (Dir)
+            qunsetenv(Variable);
+    }
+    QString Path;
+
+private:
+    const char* Variable;
+    std::unique_ptr<QTemporaryDir> Dir;
+};
+
+} // namespace
+
+TEST(ProgramEndDeathTest, RemovesThePendingTemporaryFileThenExitsWithZero) {
+    PendingFile pending("PELKANO_TEST_PENDING_REMOVED");
+    EXPECT_EXIT(
+        {
+            ProgramEndSetPendingTemp(QFile::encodeName(pending.Path));
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(HostFileExists(pending.Path));
+}
+
+TEST(ProgramEndDeathTest, AClearedTemporaryFileIsLeftAlone) {
+    PendingFile pending("PELKANO_TEST_PENDING_KEPT");
+    EXPECT_EXIT(
+        {
+            ProgramEndSetPendingTemp(QFile::encodeName(pending.Path));
+            // The copy finished: its temporary file is the backup copy's new name.
+            ProgramEndClearPendingTemp();
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadHostFile(pending.Path), "half a copy");
+}
+
+TEST(ProgramEndDeathTest, OnlyTheLastRegisteredFileIsRemoved) {
+    PendingFile first("PELKANO_TEST_PENDING_FIRST");
+    PendingFile second("PELKANO_TEST_PENDING_SECOND");
+    EXPECT_EXIT(
+        {
+            ProgramEndSetPendingTemp(QFile::encodeName(first.Path));
+            ProgramEndSetPendingTemp(QFile::encodeName(second.Path));
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(HostFileExists(first.Path));
+    EXPECT_FALSE(HostFileExists(second.Path));
+}
+
+TEST(ProgramEndDeathTest, EndsWithZeroWhenNothingIsPending) {
+    EXPECT_EXIT(ProgramEnd(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramEndDeathTest, TheBoxShownBeforeTheEndIsOnStderr) {
+    EXPECT_EXIT(
+        {
+            MsgQueueAnswer(MsgAnswer::Ok);
+            ShowMessage(MsgKind::Error, "Pelkano is already running.", MsgButtons::Ok);
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "MsgBox: Error: Pelkano is already running\\.");
+}
