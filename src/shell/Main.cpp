@@ -307,6 +307,8 @@ void TfrmMain::FormCreate() {
     if (lstProcedure->count() > 0)
         lstProcedure->setCurrentRow(0);
     lstProcedureClick();
+    // The arrow keys move through the procedures as soon as the window appears.
+    lstProcedure->setFocus();
 }
 
 void TfrmMain::SetOuterHeight(int height) {

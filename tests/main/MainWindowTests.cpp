@@ -4,6 +4,7 @@
 #include "platform/Help.h"
 #include "shell/Texts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -119,7 +120,8 @@ TEST_F(MainWindowTest, SelectionFollowsKeyboardAndMouse) {
     TfrmMain* w = Create();
     ShowActive();
     QListWidget* list = w->lstProcedure;
-    list->setFocus();
+    // The list has the focus from the start: the arrow keys work at once.
+    ASSERT_EQ(QApplication::focusWidget(), list);
 
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(w->SelectedIndex(), 1);
