@@ -42,6 +42,10 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // The window's text is bold, as in the program's other dialogs.
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");

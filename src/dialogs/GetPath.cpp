@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 TfrmGetPath* frmGetPath = nullptr;
@@ -57,6 +58,28 @@ QStringList ListNames(const QString& dir, bool directories) {
     return names;
 }
 
+// Lines of a fixed height, whatever the font asks for.
+class FixedLineDelegate : public QStyledItemDelegate {
+public:
+    FixedLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), Height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), Height);
+    }
+
+private:
+    int Height;
+};
+
+// The directory tree is always fully open and opens entries by double click only, so it
+// draws no expand marks.
+class DirectoryTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 int DriveIndex(QChar letter) {
     const char16_t c = UpperAZ(QString(letter)).at(0).unicode();
     return (c >= u'A' && c <= u'Z') ? c - u'A' : -1;
@@ -86,12 +109,13 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // The window's text is bold, as in the program's other dialogs.
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
 
     lblRepertoire = new QLabel(this);
     lblRepertoire->setObjectName("lblRepertoire");
-    QFont bold = font();
-    bold.setBold(true);
-    lblRepertoire->setFont(bold);
     lblRepertoire->setTextFormat(Qt::PlainText);
     QPalette maroon = lblRepertoire->palette();
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
@@ -104,12 +128,12 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
     FileListBox1->setGeometry(8, 46, 150, 100);
-    FileListBox1->setFont(bold);
     QPalette silver = FileListBox1->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         silver.setColor(group, QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
     FileListBox1->setPalette(silver);
     FileListBox1->setUniformItemSizes(true);
+    FileListBox1->setItemDelegate(new FixedLineDelegate(FileLineHeight, FileListBox1));
     FileListBox1->setEnabled(false);
     FileListBox1->setFocusPolicy(Qt::NoFocus);
     Label3->setBuddy(FileListBox1);
@@ -117,7 +141,7 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setGeometry(166, 28, 180, 16);
-    DirList = new QTreeWidget(this);
+    DirList = new DirectoryTree(this);
     DirList->setObjectName("DirList");
     DirList->setGeometry(166, 46, 180, 149);
     DirList->setHeaderHidden(true);
@@ -126,6 +150,7 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     DirList->setExpandsOnDoubleClick(false);
     DirList->setIndentation(12);
     DirList->setUniformRowHeights(true);
+    DirList->setItemDelegate(new FixedLineDelegate(DirLineHeight, DirList));
     DirList->installEventFilter(this);
     Label1->setBuddy(DirList);
 
@@ -216,7 +241,6 @@ void TfrmGetPath::FillDirList() {
         item->setText(0, text);
         item->setIcon(0, icon);
         item->setData(0, PathRole, path);
-        item->setSizeHint(0, QSize(-1, DirLineHeight));
         return item;
     };
 
@@ -239,8 +263,7 @@ void TfrmGetPath::FillDirList() {
 void TfrmGetPath::FillFileList() {
     FileListBox1->clear();
     for (const QString& name : ListNames(CurrentDir, false)) {
-        auto* item = new QListWidgetItem(name, FileListBox1);
-        item->setSizeHint(QSize(-1, FileLineHeight));
+        new QListWidgetItem(name, FileListBox1);
     }
 }
 

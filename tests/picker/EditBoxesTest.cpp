@@ -1,4 +1,6 @@
 // The typing rules of the editors' boxes: code page 1252 only, upper case in directory boxes.
+#include "PickerFixture.h"
+
 #include "dialogs/EditBoxes.h"
 
 #include <QLineEdit>
@@ -28,8 +30,8 @@ TEST(EditBoxRules, TypedCharacters) {
         QLineEdit text, dir;
         SetTextBoxRules(&text, 80);
         SetDirBoxRules(&dir, 80);
-        QTest::keyClicks(&text, c.Typed);
-        QTest::keyClicks(&dir, c.Typed);
+        TypeText(&text, c.Typed);
+        TypeText(&dir, c.Typed);
         EXPECT_EQ(text.text(), c.TextBox) << c.Typed.toStdString();
         EXPECT_EQ(dir.text(), c.DirBox) << c.Typed.toStdString();
     }

@@ -248,8 +248,8 @@ TEST_F(GestcomTest, BrowseButtonShowsThreeDotsAndTakesNoFocus) {
     EXPECT_TRUE(Editor->btnParcourir->text().isEmpty());
     EXPECT_EQ(Editor->btnParcourir->focusPolicy(), Qt::NoFocus);
     // Tab order: the source box, then the two options.
-    EXPECT_EQ(Editor->txtDir->nextInFocusChain(), Editor->chkIncludeSubDir);
-    EXPECT_EQ(Editor->chkIncludeSubDir->nextInFocusChain(), Editor->chkArcOnly);
+    EXPECT_EQ(NextTabStop(Editor->txtDir), Editor->chkIncludeSubDir);
+    EXPECT_EQ(NextTabStop(Editor->chkIncludeSubDir), Editor->chkArcOnly);
 }
 
 TEST_F(GestcomTest, HelpButtonAndF1OpenTopic6010AndStayOpen) {

@@ -47,9 +47,13 @@ protected:
         QTest::mouseClick(Picker->DirList->viewport(), Qt::LeftButton, {},
                           Picker->DirList->visualItemRect(item).center());
     }
+    // Press, release, double click, release: what the window system sends for a double click.
     void DoubleClick(QTreeWidgetItem* item) {
-        QTest::mouseDClick(Picker->DirList->viewport(), Qt::LeftButton, {},
-                           Picker->DirList->visualItemRect(item).center());
+        const QPoint at = Picker->DirList->visualItemRect(item).center();
+        QWidget* viewport = Picker->DirList->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
 
     std::unique_ptr<TfrmGetPath> Picker;
@@ -163,7 +167,7 @@ TEST_F(GetPathTest, FileListIsDisabledAndTakesNoFocus) {
     EXPECT_FALSE(Picker->FileListBox1->isEnabled());
     EXPECT_EQ(Picker->FileListBox1->focusPolicy(), Qt::NoFocus);
     // Tab order: the directory list, then the drive list.
-    EXPECT_EQ(Picker->DirList->nextInFocusChain(), Picker->DriveComboBox1);
+    EXPECT_EQ(NextTabStop(Picker->DirList), Picker->DriveComboBox1);
     for (int i = 0; i < Picker->FileListBox1->count(); ++i)
         EXPECT_EQ(Picker->FileListBox1->visualItemRect(Picker->FileListBox1->item(i)).height(), 13);
     EXPECT_EQ(Picker->DirList->visualItemRect(DirItem("DATA")).height(), 16);
@@ -186,12 +190,12 @@ TEST_F(GetPathTest, DirectoryThatCannotBeListedShowsEmpty) {
 TEST_F(GetPathTest, OddHostNamesAreShownAsTheyAre) {
     // A name with a backslash cannot be reached by a DOS path; markup and "&" stay text.
     QDir().mkpath(Drives.Host('C', "DATA/SUB1/A\\B"));
-    QDir().mkpath(Drives.Host('C', "DATA/SUB1/<b>R&D</b>"));
+    QDir().mkpath(Drives.Host('C', "DATA/SUB1/<i>R&D"));
     Picker->show();
     DoubleClick(DirItem("SUB1"));
-    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1", "   <b>R&D</b>"}));
-    DoubleClick(DirItem("<b>R&D</b>"));
-    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1\\<b>R&D</b>");
+    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1", "   <i>R&D"}));
+    DoubleClick(DirItem("<i>R&D"));
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1\\<i>R&D");
     EXPECT_EQ(Picker->lblRepertoire->textFormat(), Qt::PlainText);
 }
 

@@ -6,10 +6,18 @@
 
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 class PickerDrives : public ::testing::Test {
 protected:
@@ -35,4 +43,27 @@ protected:
 template <class Action> int ExecWith(QDialog* dialog, Action action) {
     QTimer::singleShot(0, dialog, action);
     return dialog->exec();
+}
+
+// Types text into widget key by key; characters beyond ASCII arrive as key events that
+// carry only their text, as a keyboard layout that has them sends them.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The widget that Tab moves the focus to from widget.
+inline QWidget* NextTabStop(QWidget* widget) {
+    for (QWidget* w = widget->nextInFocusChain(); w != widget; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible())
+            return w;
+    return nullptr;
 }
