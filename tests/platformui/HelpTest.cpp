@@ -1,0 +1,175 @@
+// Help by topic: the viewer opens PELKANO.HLP beside the executable at the topic's
+// anchor, one viewer reused; a missing file is an error box; recording replaces both.
+
+#include "BoxDriver.h"
+#include "TestSupport.h"
+
+#include "platform/Help.h"
+#include "platform/MsgBox.h"
+#include "shell/RunState.h"
+#include "shell/Texts.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A help file long enough that a topic further down needs scrolling.
+QByteArray LongHelpFile() {
+    QByteArray html = "<html><body>";
+    for (int topic : {10, 6000, 6010, 6020, 6030}) {
+        html += "<h2><a name=\"" + QByteArray::number(topic) + "\"></a>Topic " + QByteArray::number(topic) +
+                "</h2>";
+        for (int i = 0; i < 40; ++i)
+            html += "<p>Line " + QByteArray::number(i) + " of topic " + QByteArray::number(topic) + ".</p>";
+    }
+    return html + "</body></html>";
+}
+
+class HelpFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedExeDir = ExeDir;
+        ExeDir = Dir.path() + "/";
+        HelpStopRecording();
+        MsgClearLog();
+    }
+    void TearDown() override {
+        ExeDir = SavedExeDir;
+        HelpStopRecording();
+        if (QWidget* viewer = ShownTopLevel("HelpViewer"))
+            viewer->close();
+    }
+    void WriteHelpFile(const QByteArray& html) { WriteHostFile(Dir.path() + "/PELKANO.HLP", html); }
+    static QTextBrowser* Browser() {
+        QWidget* viewer = ShownTopLevel("HelpViewer");
+        return viewer ? viewer->findChild<QTextBrowser*>("txtHelp") : nullptr;
+    }
+    static int ScrollPosition() { return Browser()->verticalScrollBar()->value(); }
+
+    QTemporaryDir Dir;
+    QString SavedExeDir;
+};
+
+} // namespace
+
+using HelpViewer = HelpFixture;
+
+TEST_F(HelpViewer, OpensTheFileAtTheTopicAndIsReused) {
+    WriteHelpFile(LongHelpFile());
+    QTextBrowser* first = nullptr;
+    int previous = -1;
+    // Each topic's heading is the first text in view; later topics lie further down.
+    for (int topic : {10, 6000, 6020}) {
+        ShowHelpTopic(topic);
+        ASSERT_NE(Browser(), nullptr) << topic;
+        if (!first)
+            first = Browser();
+        EXPECT_EQ(Browser(), first) << "a second viewer for topic " << topic;
+        const QString top = first->cursorForPosition(QPoint(4, 4)).block().text();
+        EXPECT_EQ(top, QString("Topic %1").arg(topic));
+        EXPECT_GT(ScrollPosition(), previous) << topic;
+        previous = ScrollPosition();
+    }
+    // And back up again.
+    ShowHelpTopic(6010);
+    EXPECT_LT(ScrollPosition(), previous);
+    EXPECT_TRUE(MsgLog().isEmpty());
+
+    int viewers = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        viewers += w->objectName() == "HelpViewer";
+    EXPECT_EQ(viewers, 1);
+}
+
+TEST_F(HelpViewer, ShowsAChangedFileAfresh) {
+    WriteHelpFile("<html><body><a name=\"10\"></a>Old text.</body></html>");
+    ShowHelpTopic(10);
+    ASSERT_NE(Browser(), nullptr);
+    WriteHelpFile("<html><body><a name=\"10\"></a>New text.</body></html>");
+    ShowHelpTopic(10);
+    EXPECT_EQ(Browser()->toPlainText().trimmed(), "New text.");
+}
+
+TEST_F(HelpViewer, OverAMessageBoxTheViewerTakesInput) {
+    WriteHelpFile(LongHelpFile());
+    bool viewerUsable = false;
+    WhenModalShown("MsgBox", [&](QDialog* box) {
+        QTest::mouseClick(box->findChild<QPushButton*>("btnHelp"), Qt::LeftButton);
+        QWidget* viewer = ShownTopLevel("HelpViewer");
+        ASSERT_NE(viewer, nullptr);
+        // The box is modal: a viewer that is not modal above it could not be scrolled.
+        viewerUsable = QApplication::activeModalWidget() == viewer;
+        viewer->close();
+        EXPECT_EQ(QApplication::activeModalWidget(), box);
+        QTest::mouseClick(box->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    ShowMessage(MsgKind::Error, "Parameters access error.", MsgButtons::OkHelp, 6030);
+    EXPECT_TRUE(viewerUsable);
+}
+
+TEST_F(HelpViewer, AMissingFileIsAnErrorBox) {
+    MsgQueueAnswer(MsgAnswer::Ok);
+    ShowHelpTopic(6010);
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
+    EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::Ok);
+    EXPECT_EQ(ShownTopLevel("HelpViewer"), nullptr);
+}
+
+TEST_F(HelpViewer, ADirectoryInPlaceOfTheFileIsAnErrorBoxToo) {
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("PELKANO.HLP"));
+    MsgQueueAnswer(MsgAnswer::Ok);
+    ShowHelpTopic(10);
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
+}
+
+using HelpLang = HelpFixture;
+
+TEST_F(HelpLang, MissingFileText) {
+    MsgQueueAnswer(MsgAnswer::Ok);
+    ShowHelpTopic(10);
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, LanguageCode == 0 ? "Le fichier d'aide PELKANO.HLP est introuvable."
+                                                  : "Cannot find the help file PELKANO.HLP.");
+}
+
+using HelpRecording = HelpFixture;
+
+TEST_F(HelpRecording, RecordsTopicsAndShowsNothing) {
+    WriteHelpFile(LongHelpFile());
+    HelpStartRecording();
+    ShowHelpTopic(10);
+    ShowHelpTopic(6030);
+    ShowHelpTopic(10);
+    EXPECT_EQ(HelpTopicsAsked(), QList<int>({10, 6030, 10}));
+    EXPECT_EQ(ShownTopLevel("HelpViewer"), nullptr);
+    // Recording does not look for the file either.
+    QFile::remove(Dir.path() + "/PELKANO.HLP");
+    ShowHelpTopic(6000);
+    EXPECT_TRUE(MsgLog().isEmpty());
+
+    HelpStopRecording();
+    EXPECT_TRUE(HelpTopicsAsked().isEmpty());
+}
+
+// The help file that ships with the program has every topic the program opens.
+TEST(HelpFile, ShippedFileHasEveryTopic) {
+    QFile file(QStringLiteral(PELKANO_FIXTURES) + "/../../resources/PELKANO.HLP");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    for (int topic : {10, 6000, 6010, 6020, 6030})
+        EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(topic))) << topic;
+
+    QTextBrowser browser;
+    browser.setHtml(html);
+    EXPECT_GT(browser.toPlainText().size(), 500);
+}

@@ -1,0 +1,92 @@
+// The program's pictures and the standard kind buttons that carry them.
+
+#include "shell/StdButtons.h"
+#include "shell/Texts.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Picture(const QIcon& icon, int size) {
+    return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Share of the picture's pixels that are drawn (not transparent).
+double DrawnShare(const QImage& image) {
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += qAlpha(image.pixel(x, y)) > 0;
+    return double(drawn) / (image.width() * image.height());
+}
+
+} // namespace
+
+TEST(ProgramIcon, EveryNameHasItsOwnPictureAtItsSize) {
+    struct Case {
+        const char* Name;
+        int Size;
+    };
+    const Case cases[] = {{"ok", 16},       {"cancel", 16}, {"help", 16}, {"retry", 16}, {"abort", 16},
+                          {"ellipsis", 16}, {"quit", 32},   {"go", 32},   {"about", 32}};
+    QList<QImage> seen;
+    for (const Case& c : cases) {
+        const QIcon icon = ProgramIcon(c.Name);
+        ASSERT_FALSE(icon.isNull()) << c.Name;
+        EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(c.Size, c.Size)}) << c.Name;
+        const QImage image = Picture(icon, c.Size);
+        // Drawn, with a transparent background around it.
+        EXPECT_GT(DrawnShare(image), 0.05) << c.Name;
+        EXPECT_LT(DrawnShare(image), 0.95) << c.Name;
+        for (const QImage& other : seen)
+            EXPECT_NE(image, other) << c.Name << " looks like another picture";
+        seen << image;
+    }
+}
+
+TEST(ProgramIcon, AnUnknownNameGivesNoPicture) {
+    EXPECT_TRUE(ProgramIcon("nonesuch").isNull());
+    EXPECT_TRUE(ProgramIcon("").isNull());
+    EXPECT_TRUE(ProgramIcon("../about").isNull());
+}
+
+TEST(NewKindButton, CarriesItsKindsPictureAndTheCallersText) {
+    struct Case {
+        BtnKind Kind;
+        const char* Picture;
+    };
+    const Case cases[] = {{BtnKind::Ok, "ok"},
+                          {BtnKind::Cancel, "cancel"},
+                          {BtnKind::Help, "help"},
+                          {BtnKind::Retry, "retry"},
+                          {BtnKind::Abort, "abort"}};
+    QWidget parent;
+    for (const Case& c : cases) {
+        QPushButton* button = NewKindButton(c.Kind, "&Something", &parent);
+        EXPECT_EQ(button->parent(), &parent);
+        EXPECT_EQ(button->text(), "&Something");
+        EXPECT_EQ(button->iconSize(), QSize(16, 16));
+        EXPECT_EQ(Picture(button->icon(), 16), Picture(ProgramIcon(c.Picture), 16)) << c.Picture;
+    }
+}
+
+TEST(NewKindButtonLang, WithoutTextTheKindsUsualCaption) {
+    struct Case {
+        BtnKind Kind;
+        const char* French;
+        const char* English;
+    };
+    const Case cases[] = {{BtnKind::Ok, "&OK", "&OK"},
+                          {BtnKind::Cancel, "&Annuler", "&Cancel"},
+                          {BtnKind::Help, "A&ide", "&Help"},
+                          {BtnKind::Retry, "&Retenter", "&Retry"},
+                          {BtnKind::Abort, "&Abandon", "&Abort"}};
+    QWidget parent;
+    for (const Case& c : cases)
+        EXPECT_EQ(NewKindButton(c.Kind, QString(), &parent)->text(),
+                  LanguageCode == 0 ? c.French : c.English);
+}
