@@ -3,8 +3,11 @@
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
+#include "TestSupport.h"
+
 #include <QImage>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -89,4 +92,38 @@ TEST(NewKindButtonLang, WithoutTextTheKindsUsualCaption) {
     for (const Case& c : cases)
         EXPECT_EQ(NewKindButton(c.Kind, QString(), &parent)->text(),
                   LanguageCode == 0 ? c.French : c.English);
+}
+
+// All the pictures as the program shows them: the kind buttons, the browse button and
+// the main window's large buttons with their picture above the caption.
+TEST(RenderStdButtons, KindButtonsAndLargeButtons) {
+    QWidget window;
+    window.setFixedSize(600, 130);
+    int x = 8;
+    const std::pair<BtnKind, const char*> kinds[] = {{BtnKind::Ok, "&OK"},
+                                                     {BtnKind::Cancel, "&Cancel"},
+                                                     {BtnKind::Help, "&Help"},
+                                                     {BtnKind::Retry, "&Retry"},
+                                                     {BtnKind::Abort, "&Abort"}};
+    for (const auto& [kind, text] : kinds) {
+        QPushButton* button = NewKindButton(kind, text, &window);
+        button->setGeometry(x, 8, 89, 27);
+        x += 97;
+    }
+    auto* browse = new QPushButton(&window);
+    browse->setIcon(ProgramIcon("ellipsis"));
+    browse->setGeometry(8, 48, 25, 20);
+    x = 48;
+    for (const char* name : {"quit", "go", "about"}) {
+        auto* large = new QToolButton(&window);
+        large->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        large->setIcon(ProgramIcon(name));
+        large->setIconSize(QSize(32, 32));
+        large->setText(name);
+        large->setGeometry(x, 48, 112, 58);
+        x += 120;
+    }
+    window.show();
+    EXPECT_EQ(RenderWindow(&window, "std-buttons"), QSize(600, 130));
+    EXPECT_TRUE(TextsThatDoNotFit(&window).isEmpty()) << TextsThatDoNotFit(&window).join(", ").toStdString();
 }
