@@ -12,6 +12,8 @@
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -63,13 +65,11 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(8, 44, 486, 56);
+    GroupBox1->setGeometry(6, 44, 490, 56);
     chkIncludeSubDir = new QCheckBox(GroupBox1);
     chkIncludeSubDir->setObjectName("chkIncludeSubDir");
-    chkIncludeSubDir->setGeometry(12, 24, 200, 22);
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
-    chkArcOnly->setGeometry(230, 24, 248, 22);
 
     btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
     btnOK->setObjectName("btnOK");
@@ -98,6 +98,29 @@ void TfrmGestionCommande::FormCreate() {
     chkArcOnly->setText(LangText("Sauver les fichiers &modifiés seulement", "Save only &modified files"));
     btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
     btnAide->setText(LangText("A&ide", "&Help"));
+    PlaceOptions();
+}
+
+// The two options side by side, each as wide as its text. When the bold texts of the
+// language are too wide for the group box together, they are shown in regular weight.
+void TfrmGestionCommande::PlaceOptions() {
+    constexpr int Margin = 10;
+    constexpr int Gap = 16;
+    constexpr int Top = 24;
+    const int room = GroupBox1->width() - 2 * Margin - Gap;
+    for (bool bold : {true, false}) {
+        for (QCheckBox* box : {chkIncludeSubDir, chkArcOnly}) {
+            QFont boxFont = font();
+            boxFont.setBold(bold);
+            box->setFont(boxFont);
+        }
+        if (chkIncludeSubDir->sizeHint().width() + chkArcOnly->sizeHint().width() <= room)
+            break;
+    }
+    const int left = chkIncludeSubDir->sizeHint().width();
+    const int right = std::max(chkArcOnly->sizeHint().width(), room / 2);
+    chkIncludeSubDir->setGeometry(Margin, Top, left, 22);
+    chkArcOnly->setGeometry(GroupBox1->width() - Margin - right, Top, right, 22);
 }
 
 void TfrmGestionCommande::FormActivate() {

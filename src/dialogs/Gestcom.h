@@ -38,6 +38,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void PlaceOptions();
 };
 
 extern TfrmGestionCommande* frmGestionCommande;
