@@ -146,7 +146,7 @@ bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {
     mode_t mode = 0644;
     struct stat st {};
     if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 0777;
     // Whatever else stands at the path (a directory) makes the rename fail.
     return ReplaceFile(path, data, mode);
 }

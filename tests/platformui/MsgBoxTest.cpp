@@ -150,6 +150,10 @@ const LeaveCase LeaveCases[] = {
     {"YesNoAltN", MsgButtons::YesNo, Leave::AltKey, "N", MsgAnswer::No},
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class MsgBoxLeave : public MsgBoxFixture, public ::testing::WithParamInterface<LeaveCase> {};
 
 } // namespace
