@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -285,9 +286,9 @@ bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmGetPath::showEvent(QShowEvent* event) {
     // The first showing opens the program's current directory; later ones keep where the
-    // previous showing ended.
-    if (CurrentDir.isEmpty())
-        OpenDirectory(DosCurrentDir());
+    // previous showing ended, listed afresh so that changes on disk since then show.
+    if (!event->spontaneous())
+        OpenDirectory(CurrentDir.isEmpty() ? DosCurrentDir() : CurrentDir);
     QDialog::showEvent(event);
     DirList->setFocus();
 }

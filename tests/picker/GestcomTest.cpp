@@ -252,6 +252,21 @@ TEST_F(GestcomTest, BrowseButtonShowsThreeDotsAndTakesNoFocus) {
     EXPECT_EQ(NextTabStop(Editor->chkIncludeSubDir), Editor->chkArcOnly);
 }
 
+TEST_F(GestcomTest, AcceleratorsMoveTheFocus) {
+    Editor->show();
+    Editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    const struct {
+        Qt::Key Key;
+        QWidget* Target;
+    } keys[] = {
+        {Qt::Key_S, Editor->chkIncludeSubDir}, {Qt::Key_M, Editor->chkArcOnly}, {Qt::Key_D, Editor->txtDir}};
+    for (const auto& k : keys) {
+        QTest::keyClick(QApplication::focusWidget(), k.Key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), k.Target) << char(k.Key);
+    }
+}
+
 TEST_F(GestcomTest, HelpButtonAndF1OpenTopic6010AndStayOpen) {
     HelpStartRecording();
     Editor->show();

@@ -151,14 +151,22 @@ TEST_F(GetPathTest, EachShowingStartsWhereThePreviousEnded) {
         DoubleClick(DirItem("SUB1"));
         Picker->btnAnnuler->click();
     });
-    // The program's current folder moving elsewhere does not move the picker.
+    // The program's current folder moving elsewhere does not move the picker; what changed
+    // on disk meanwhile shows.
     QDir::setCurrent(Drives.Host('D', "OTHER"));
+    QDir().mkpath(Drives.Host('C', "DATA/SUB1/NEW"));
+    WriteHostFile(Drives.Host('C', "DATA/SUB1/new.txt"), "n");
     QString seen;
+    QStringList dirs, files;
     ExecWith(Picker.get(), [&] {
         seen = Picker->Directory();
+        dirs = DirLines();
+        files = FileNames();
         Picker->btnOK->click();
     });
     EXPECT_EQ(seen, "C:\\DATA\\SUB1");
+    EXPECT_EQ(dirs, QStringList({"C:\\", " DATA", "  SUB1", "   NEW"}));
+    EXPECT_EQ(files, QStringList({"new.txt"}));
     EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1");
 }
 
@@ -171,6 +179,17 @@ TEST_F(GetPathTest, FileListIsDisabledAndTakesNoFocus) {
     for (int i = 0; i < Picker->FileListBox1->count(); ++i)
         EXPECT_EQ(Picker->FileListBox1->visualItemRect(Picker->FileListBox1->item(i)).height(), 13);
     EXPECT_EQ(Picker->DirList->visualItemRect(DirItem("DATA")).height(), 16);
+}
+
+TEST_F(GetPathTest, AcceleratorsMoveTheFocus) {
+    Picker->show();
+    Picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Picker.get()));
+    EXPECT_EQ(QApplication::focusWidget(), Picker->DirList);
+    QTest::keyClick(Picker.get(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Picker->DriveComboBox1);
+    QTest::keyClick(Picker.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Picker->DirList);
 }
 
 TEST_F(GetPathTest, DirectoryThatCannotBeListedShowsEmpty) {
