@@ -1,0 +1,332 @@
+// Add, Modify and Delete of the main window, through the real procedure editor: what
+// lstParms, the procedure list and the parameter file hold after each, and what a failed
+// write of the file leaves.
+#include "EditingFixture.h"
+
+#include "store/ParFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class MainEditTest : public EditingTest {
+protected:
+    // Clicks Add and, inside the editor, fills it and presses OK.
+    void AddProcedure(const QString& name, const QString& dest, const QList<Command>& commands) {
+        WhenShown(Editor.get(), [=, this] {
+            FillEditor(name, dest, commands);
+            Editor->btnOK->click();
+        });
+        Main->btnAdd->click();
+    }
+    // Clicks Modify on the selected entry and presses OK, after change has run in the editor.
+    void ModifySelected(std::function<void()> change = [] {}) {
+        WhenShown(Editor.get(), [=, this] {
+            change();
+            Editor->btnOK->click();
+        });
+        Main->btnMod->click();
+    }
+    void DeleteSelected(MsgAnswer answer) {
+        MsgQueueAnswer(answer);
+        Main->btnDel->click();
+    }
+    void Select(int entry) { Main->lstProcedure->setCurrentRow(entry); }
+
+    QStringList Lines() const { return Main->lstParms.Strings(); }
+
+    // The lines of a file as lstParms and the parameter file hold them.
+    static QStringList AsLines(const QList<QByteArray>& lines) {
+        QStringList result;
+        for (const QByteArray& line : lines)
+            result << QString::fromLatin1(line);
+        return result;
+    }
+    static QByteArray AsFile(const QStringList& lines) {
+        QByteArray bytes;
+        for (const QString& line : lines)
+            bytes += line.toLatin1() + "\r\n";
+        return bytes;
+    }
+
+    // The lines every change must keep: an ungrouped command at the top, a foreign line
+    // that cuts Daily's group, and the ungrouped command after it.
+    const QByteArray Orphan = CmdLine("C:\\ORPHAN", "11");
+    const QByteArray Note = "; keep me";
+    const QByteArray Cut = CmdLine("C:\\CUT", "00");
+    QList<QByteArray> Fixture() const {
+        return {Orphan,
+                ProcLine("Daily", "F:\\BACKUP"),
+                CmdLine("C:\\DATA", "10"),
+                Note,
+                Cut,
+                ProcLine("Weekly", "G:\\WEEKLY"),
+                CmdLine("C:\\", "10"),
+                "",
+                ProcLine("Monthly", "H:\\MONTHLY")};
+    }
+};
+
+TEST_F(MainEditTest, AddWritesTheProcedureAndCommandLines) {
+    CreateMain();
+    AddProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+    const QByteArray procLine = "@Daily" + QByteArray(35, ' ') + "F:\\BACKUP" + QByteArray(71, ' ');
+    const QByteArray cmdLine = "&C:\\DATA" + QByteArray(73, ' ') + "10";
+    ASSERT_EQ(procLine.size(), 121);
+    ASSERT_EQ(cmdLine.size(), 83);
+    EXPECT_EQ(ParBytes(), procLine + "\r\n" + cmdLine + "\r\n");
+    EXPECT_EQ(Lines(), (QStringList{QString::fromLatin1(procLine), QString::fromLatin1(cmdLine)}));
+    EXPECT_EQ(ListNames(), QStringList{"Daily"});
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_EQ(RunState.CurProcName, "Daily");
+    EXPECT_TRUE(Main->btnGO->isEnabled());
+    EXPECT_TRUE(Main->btnMod->isEnabled());
+    EXPECT_TRUE(Main->btnDel->isEnabled());
+    EXPECT_TRUE(MsgLog().isEmpty());
+}
+
+TEST_F(MainEditTest, NameTypedWithBlanksIsStoredAsTypedAndListedTrimmed) {
+    CreateMain();
+    AddProcedure("  Daily  ", "F:\\BACKUP", {{"C:\\DATA", true, true}, {"C:\\MAIL", false, false}});
+    EXPECT_EQ(Lines().first(), QString::fromLatin1(ProcLine("  Daily  ", "F:\\BACKUP")));
+    EXPECT_EQ(ListNames(), QStringList{"Daily"});
+    EXPECT_EQ(RunState.CurProcName, "Daily");
+
+    // Modify finds it and shows it whole.
+    ModifySelected([this] {
+        EXPECT_EQ(Editor->txtProcName->text(), "Daily");
+        EXPECT_EQ(Editor->txtDestDir->text(), "F:\\BACKUP");
+        EXPECT_EQ(GridRows(), (QStringList{"C:\\DATA|yes|yes", "C:\\MAIL|no|no"}));
+    });
+    EXPECT_EQ(Lines(), AsLines({ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "11"),
+                                CmdLine("C:\\MAIL", "00")}));
+    // And Delete finds it.
+    DeleteSelected(MsgAnswer::Ok);
+    EXPECT_TRUE(Lines().isEmpty());
+    EXPECT_EQ(ParBytes(), QByteArray());
+}
+
+TEST_F(MainEditTest, CancelChangesNothing) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    Select(1);
+    const QFileInfo before(ParPath());
+    WhenShown(Editor.get(), [this] {
+        FillEditor("New", "F:\\NEW", {{"C:\\DATA", true, true}});
+        Editor->btnAnnuler->click();
+    });
+    Main->btnAdd->click();
+    WhenShown(Editor.get(), [this] {
+        Editor->txtDestDir->setText("F:\\CHANGED");
+        PressKey(Editor.get(), Qt::Key_Escape);
+    });
+    Main->btnMod->click();
+    DeleteSelected(MsgAnswer::Cancel);
+
+    EXPECT_EQ(Lines(), AsLines(Fixture()));
+    EXPECT_EQ(ListNames(), (QStringList{"Daily", "Weekly", "Monthly"}));
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_EQ(ParBytes(), FileOf(Fixture()));
+    EXPECT_EQ(QFileInfo(ParPath()).lastModified(), before.lastModified());
+}
+
+TEST_F(MainEditTest, ModifyMovesTheProcedureToTheEndEvenUnchanged) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    Select(0);
+    ModifySelected();
+    // Daily's group was only its first command: the note and the cut command stay put.
+    const QStringList expected = AsLines({Orphan, Note, Cut, ProcLine("Weekly", "G:\\WEEKLY"),
+                                          CmdLine("C:\\", "10"), "", ProcLine("Monthly", "H:\\MONTHLY"),
+                                          ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "10")});
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(ParBytes(), AsFile(expected));
+    EXPECT_EQ(ListNames(), (QStringList{"Weekly", "Monthly", "Daily"}));
+    EXPECT_EQ(Selected(), 2);
+    EXPECT_EQ(RunState.CurProcName, "Daily");
+}
+
+TEST_F(MainEditTest, EveryChangeKeepsForeignAndUngroupedLinesInPlace) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    // Modify Weekly: new destination, a second command.
+    Select(1);
+    ModifySelected([this] {
+        Editor->txtDestDir->setText("G:\\W2");
+        AddCommand("C:\\MAIL", false, true);
+    });
+    // Delete Monthly (now in the middle of the list, after Daily).
+    Select(1);
+    DeleteSelected(MsgAnswer::Ok);
+    // Add a new one.
+    AddProcedure("Yearly", "\\\\SERVER\\SHARE", {{"C:\\DATA", false, false}});
+
+    const QStringList expected =
+        AsLines({Orphan, ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "10"), Note, Cut, "",
+                 ProcLine("Weekly", "G:\\W2"), CmdLine("C:\\", "10"), CmdLine("C:\\MAIL", "01"),
+                 ProcLine("Yearly", "\\\\SERVER\\SHARE"), CmdLine("C:\\DATA", "00")});
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(ParBytes(), AsFile(expected));
+    EXPECT_EQ(ListNames(), (QStringList{"Daily", "Weekly", "Yearly"}));
+    EXPECT_EQ(RunState.CurProcName, "Yearly");
+}
+
+TEST_F(MainEditTest, DeleteSelectsTheEntryThatTookThePlace) {
+    struct Case {
+        int Deleted;
+        QStringList Left;
+        int Selected; // -1: nothing
+    } cases[] = {
+        {0, {"Weekly", "Monthly"}, 0},
+        {1, {"Daily", "Monthly"}, 1},
+        {2, {"Daily", "Weekly"}, 1}, // the last: the new last one
+    };
+    for (const Case& c : cases) {
+        WriteParFile(FileOf(Fixture()));
+        CreateMain();
+        Select(c.Deleted);
+        const QString name = ListNames()[c.Deleted];
+        MsgClearLog();
+        DeleteSelected(MsgAnswer::Ok);
+        ASSERT_EQ(MsgLog().size(), 1);
+        EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Warning);
+        EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(MsgLog()[0].HelpTopic, 0);
+        EXPECT_EQ(MsgLog()[0].Text, "You are about to delete the procedure:\r\n" + name);
+        EXPECT_EQ(ListNames(), c.Left) << c.Deleted;
+        EXPECT_EQ(Selected(), c.Selected) << c.Deleted;
+        EXPECT_EQ(RunState.CurProcName, c.Left[c.Selected]) << c.Deleted;
+        EXPECT_FALSE(Main->lstParms.Strings().join('\n').contains(
+            QString::fromLatin1(ProcLine(name.toLatin1(), "")).left(41)));
+        EXPECT_EQ(ParBytes(), AsFile(Lines()));
+        Main.reset();
+    }
+}
+
+TEST_F(MainEditTest, DeleteOfTheOnlyProcedureLeavesNothingSelected) {
+    WriteParFile(FileOf({ProcLine("Only", "F:\\ONLY"), CmdLine("C:\\DATA", "11")}));
+    CreateMain();
+    DeleteSelected(MsgAnswer::Ok);
+    EXPECT_TRUE(ListNames().isEmpty());
+    EXPECT_EQ(Selected(), -1);
+    EXPECT_EQ(RunState.CurProcName, "");
+    EXPECT_FALSE(Main->btnGO->isEnabled());
+    EXPECT_FALSE(Main->btnMod->isEnabled());
+    EXPECT_FALSE(Main->btnDel->isEnabled());
+    EXPECT_TRUE(Main->btnAdd->isEnabled());
+    EXPECT_EQ(ParBytes(), QByteArray());
+    EXPECT_TRUE(QFileInfo(ParPath()).isFile());
+}
+
+TEST_F(MainEditTest, TwoProceduresOfTheSameNameLoseTheFirstLines) {
+    const QList<QByteArray> twins = {ProcLine("Twin", "F:\\FIRST"), CmdLine("C:\\ONE", "11"),
+                                     ProcLine("Twin", "G:\\SECOND"), CmdLine("C:\\TWO", "00")};
+    // Delete of the second entry: the first procedure's lines go, the second entry leaves.
+    WriteParFile(FileOf(twins));
+    CreateMain();
+    Select(1);
+    DeleteSelected(MsgAnswer::Ok);
+    EXPECT_EQ(Lines(), AsLines({ProcLine("Twin", "G:\\SECOND"), CmdLine("C:\\TWO", "00")}));
+    EXPECT_EQ(ListNames(), QStringList{"Twin"});
+    Main.reset();
+
+    // Modify of the second entry shows the first procedure (the first match ignoring case)
+    // and replaces the first procedure's lines.
+    WriteParFile(FileOf(twins));
+    CreateMain();
+    Select(1);
+    ModifySelected([this] { EXPECT_EQ(Editor->txtDestDir->text(), "F:\\FIRST"); });
+    EXPECT_EQ(Lines(), AsLines({ProcLine("Twin", "G:\\SECOND"), CmdLine("C:\\TWO", "00"),
+                                ProcLine("Twin", "F:\\FIRST"), CmdLine("C:\\ONE", "11")}));
+    EXPECT_EQ(ListNames(), (QStringList{"Twin", "Twin"}));
+    EXPECT_EQ(Selected(), 1);
+}
+
+TEST_F(MainEditTest, ModifyAcceptsTheNameOfAnotherProcedure) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    Select(1);
+    ModifySelected([this] { Editor->txtProcName->setText("DAILY"); });
+    EXPECT_TRUE(MsgLog().isEmpty());
+    EXPECT_EQ(ListNames(), (QStringList{"Daily", "Monthly", "DAILY"}));
+    EXPECT_EQ(Lines().mid(Lines().size() - 2),
+              AsLines({ProcLine("DAILY", "G:\\WEEKLY"), CmdLine("C:\\", "10")}));
+    EXPECT_EQ(RunState.CurProcName, "DAILY");
+}
+
+TEST_F(MainEditTest, AFailedWriteKeepsTheChangeAndTheNextChangeWritesEverything) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    // A directory standing where the file must go: no write can replace it, root or not.
+    ASSERT_TRUE(QFile::remove(ParPath()));
+    ASSERT_TRUE(QDir().mkdir(ParPath()));
+    const QString cannot = "Cannot create file " + ParFileName + ".";
+
+    MsgQueueAnswer(MsgAnswer::Ok);
+    AddProcedure("Failed", "F:\\FAILED", {{"C:\\DATA", true, true}});
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, cannot);
+    EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
+    EXPECT_EQ(MsgLog()[0].Title, "Pelkano");
+    EXPECT_EQ(Lines().last(), QString::fromLatin1(CmdLine("C:\\DATA", "11")));
+    EXPECT_EQ(ListNames().last(), "Failed");
+    EXPECT_EQ(RunState.CurProcName, "Failed");
+
+    // Delete of Daily: kept in memory, the selection steps skipped.
+    MsgClearLog();
+    Select(0);
+    MsgQueueAnswer(MsgAnswer::Ok);
+    DeleteSelected(MsgAnswer::Ok);
+    ASSERT_EQ(MsgLog().size(), 2);
+    EXPECT_EQ(MsgLog()[1].Text, cannot);
+    EXPECT_EQ(ListNames(), (QStringList{"Weekly", "Monthly", "Failed"}));
+    // The current procedure and the buttons agree with whatever the list shows selected.
+    const int shown = Selected();
+    EXPECT_EQ(RunState.CurProcName, shown >= 0 ? ListNames()[shown] : QString());
+    EXPECT_EQ(Main->btnDel->isEnabled(), shown >= 0);
+
+    // Once the file can be written again, the next change writes all of them.
+    ASSERT_TRUE(QDir().rmdir(ParPath()));
+    MsgClearLog();
+    Select(0);
+    ModifySelected();
+    EXPECT_TRUE(MsgLog().isEmpty());
+    const QStringList expected =
+        AsLines({Orphan, Note, Cut, "", ProcLine("Monthly", "H:\\MONTHLY"), ProcLine("Failed", "F:\\FAILED"),
+                 CmdLine("C:\\DATA", "11"), ProcLine("Weekly", "G:\\WEEKLY"), CmdLine("C:\\", "10")});
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(ParBytes(), AsFile(expected));
+}
+
+TEST_F(MainEditTest, ATemporaryFileThatCannotBeCreatedKeepsThePreviousFile) {
+    CreateMain();
+    AddProcedure("First", "F:\\FIRST", {{"C:\\DATA", true, true}});
+    const QByteArray written = ParBytes();
+    ASSERT_FALSE(written.isEmpty());
+    // The file is written to a temporary name beside it first (".PELKANO.PAR.<pid>.<n>.tmp",
+    // the next n when one is taken): directories on all of them leave it nowhere to go.
+    QStringList blockers;
+    for (int n = 0; n < 100; ++n) {
+        blockers
+            << QString("%1.PELKANO.PAR.%2.%3.tmp").arg(ExeDir).arg(QCoreApplication::applicationPid()).arg(n);
+        ASSERT_TRUE(QDir().mkdir(blockers.last()));
+    }
+    MsgClearLog();
+    MsgQueueAnswer(MsgAnswer::Ok);
+    AddProcedure("Second", "F:\\SECOND", {{"C:\\MAIL", false, false}});
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Text, "Cannot create file " + ParFileName + ".");
+    EXPECT_EQ(ParBytes(), written);
+    EXPECT_EQ(ListNames(), (QStringList{"First", "Second"}));
+    EXPECT_EQ(Lines().size(), 4);
+
+    for (const QString& blocker : blockers)
+        QDir().rmdir(blocker);
+    MsgClearLog();
+    Select(0);
+    DeleteSelected(MsgAnswer::Ok);
+    EXPECT_EQ(MsgLog().size(), 1); // the confirmation only
+    EXPECT_EQ(ParBytes(), FileOf({ProcLine("Second", "F:\\SECOND"), CmdLine("C:\\MAIL", "00")}));
+}
+
+} // namespace
