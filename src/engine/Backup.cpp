@@ -64,8 +64,12 @@ void CountFile(TRunState& state, qint64 size) {
 } // namespace
 
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir) {
+    BackupFile(ctx, source, destDir, FileSizeOf(source));
+}
+
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize) {
     // A file that vanished before it was counted adds nothing to the total.
-    const qint64 size = std::max<qint64>(FileSizeOf(source), 0);
+    const qint64 size = std::max<qint64>(listedSize, 0);
     const QString destination = DestinationPath(source, destDir);
     TRunState& state = ctx.State;
     if (state.OptSimulate) {
@@ -73,7 +77,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
         return;
     }
     const QString folder = DirPartOf(destination);
-    ForceDirs(folder);
+    if (folder != ctx.ForcedFolder) {
+        ForceDirs(folder);
+        ctx.ForcedFolder = folder;
+    }
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
     DosFileStamp copied;
@@ -84,6 +91,7 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
             FlushPendingClears(ctx.Pending);
         return;
     }
+    ctx.ForcedFolder.clear(); // the folder may be what failed: the next file makes sure of it again
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
         ShowMessage(MsgKind::Error,
                     LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"

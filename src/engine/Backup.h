@@ -50,6 +50,9 @@ struct TRunContext {
     QLabel* lblIncludeSubDir = nullptr;
     QLabel* lblArcFilesOnly = nullptr;
     TPendingClears Pending;
+    // The destination folder that ForceDirs last made sure of: the files of one source
+    // folder all go to it.
+    QString ForcedFolder;
 };
 
 // Where a source file is saved: destDir + the source path without its drive prefix, or
@@ -58,6 +61,9 @@ QString DestinationPath(const QString& source, const QString& destDir);
 
 // Saves (or, when simulating, counts) one file, or records it in the discard lists.
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir);
+// The same for a file whose size the walk's listing has just given (its directory entry,
+// as FileSizeOf would read it).
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize);
 
 // Flushes every destination file system written to since the last flush, then clears the
 // archive attributes of the copies it covers.

@@ -74,8 +74,15 @@ void RunProcedure() {
     RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
     ShowRunPage(w);
 
-    TRunContext ctx{RunState,        w.lstDir,           w.lstDiscardIn,    w.lstDiscardOut,
-                    w.lblSourcePath, w.lblIncludeSubDir, w.lblArcFilesOnly, {}};
+    TRunContext ctx{RunState,
+                    w.lstDir,
+                    w.lstDiscardIn,
+                    w.lstDiscardOut,
+                    w.lblSourcePath,
+                    w.lblIncludeSubDir,
+                    w.lblArcFilesOnly,
+                    {},
+                    {}};
     for (qsizetype j = line + 1; j < w.lstParms.Count() && w.lstParms[j].startsWith('&'); ++j)
         RunCommand(ctx, w.lstParms[j]);
 

@@ -67,6 +67,7 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     ctx.lstDiscardIn.Clear();
     ctx.lstDiscardOut.Clear();
     ctx.lstDir.Clear();
+    ctx.ForcedFolder.clear();
     ctx.lstDiscardIn.SetCapacity(DiscardListCapacity);
     ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
     ProcessEvents();
@@ -101,7 +102,7 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else if (IsFileSelected(entry.Attr, modifiedOnly, state.OptSaveAll)) {
-                BackupFile(ctx, dir + entry.Name, state.CurDestDir);
+                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size);
             }
         }
         if (status == DosFindStatus::Failed)

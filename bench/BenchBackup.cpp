@@ -1,0 +1,51 @@
+// Drives one command of a backup run without the program's windows, the way a run does:
+// a visible status label registered for the progress line, events processed throughout.
+//   pelkano_bench <source folder> <destination folder> [--modified-only]
+// The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
+#include "engine/Walk.h"
+#include "platform/DosFs.h"
+#include "shell/Format.h"
+#include "shell/RunState.h"
+#include "store/ParFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s <source folder> <destination folder> [--modified-only]\n", argv[0]);
+        return 2;
+    }
+    const bool modifiedOnly = args.contains("--modified-only");
+
+    QTemporaryDir exeDir;
+    QDir().mkpath(exeDir.path() + "/dosdevices");
+    QFile::link(QDir(args[1]).absolutePath(), exeDir.path() + "/dosdevices/c:");
+    QFile::link(QDir(args[2]).absolutePath(), exeDir.path() + "/dosdevices/f:");
+    DosInitDrives(exeDir.path() + "/");
+
+    // The status line inside a fixed-size window, as on the run page.
+    QWidget window;
+    window.setFixedSize(407, 60);
+    QLabel status(&window);
+    status.setGeometry(8, 20, 391, 20);
+    window.show();
+    SetProgressLabel(&status);
+
+    TextList dir, discardIn, discardOut;
+    RunState.CurDestDir = "F:\\";
+    TRunContext ctx{RunState, dir, discardIn, discardOut, nullptr, nullptr, nullptr, {}, {}};
+    RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
+
+    std::printf("files %lld bytes %lld failed %lld status \"%s\"\n", RunState.FileCount, RunState.TotalBytes,
+                discardIn.Count(), status.text().toLocal8Bit().constData());
+    return discardIn.IsEmpty() ? 0 : 1;
+}
