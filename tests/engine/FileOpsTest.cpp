@@ -1,11 +1,14 @@
 // The file primitives: directory creation, sizes, attributes and the copy.
 #include "engine/FileOps.h"
 #include "EngineSupport.h"
+#include "platform/ProgramEnd.h"
 
+#include <cstdio>
 #include <functional>
 
 #include <sys/stat.h>
 
+using ::testing::ExitedWithCode;
 using FileOpsTest = EngineTest;
 
 TEST_F(FileOpsTest, ForceDirsCreatesEveryMissingLevel) {
@@ -224,4 +227,21 @@ TEST(FileNameParts, NameAndDirectoryOfAPath) {
         EXPECT_EQ(FileNameOf(c.Path), c.Name) << c.Path;
         EXPECT_EQ(DirPartOf(c.Path), c.Dir) << c.Path;
     }
+}
+
+TEST_F(FileOpsTest, ProgramEndedDuringACopyLeavesTheOlderCopyAndNoTemporaryFile) {
+    SharedFolder shared;
+    MapDrivesUnder(shared.Path);
+    EXPECT_EXIT(
+        {
+            ForceDirs("F:\\BACKUP\\");
+            WriteHostFile(FHost("BACKUP/BIG.BIN"), "older copy");
+            const QString src = Source("BIG.BIN", Pattern(40 * 8192));
+            RewriteDuringCopy end(FHost("BACKUP"), [] { ProgramEnd(); });
+            CopyFileTo(src, "F:\\BACKUP");
+            fprintf(stderr, "the copy was not interrupted\n");
+        },
+        ExitedWithCode(0), "");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/BIG.BIN")), "older copy");
+    EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"BIG.BIN"});
 }

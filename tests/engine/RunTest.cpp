@@ -268,3 +268,33 @@ TEST_F(RunTest, UnknownProcedureIsAFatalError) {
         },
         ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
 }
+
+using RenderRunPage = RunTest;
+
+TEST_F(RenderRunPage, BothOptionsOnTwoLines) {
+    EXPECT_EXIT(
+        {
+            const QString deep = "C:\\ACCOUNTS\\2024\\REPORTS";
+            Source("ACCOUNTS/2024/REPORTS/R.TXT", Pattern(1500000));
+            CreateWindows(
+                {ProcedureLine("Weekly accounts", "F:\\BACKUP\\ACCOUNTS"), Command(deep, true, true)});
+            Select(0);
+            DriveDialogs(
+                [] {
+                    frmStartSave->chkSaveAll->setChecked(true);
+                    frmStartSave->chkSimule->setChecked(true);
+                    QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
+                },
+                [] {},
+                [] {
+                    RenderWindow(frmMain, "RunPage");
+                    Report("options " + QString(frmMain->lblOptions->text()).replace("\r\n", "|") +
+                           "; misfits [" + TextsThatDoNotFit(frmMain).join(",") + "]");
+                    QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                });
+            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        },
+        ExitedWithCode(0),
+        "options Save all files \\(even not modified\\)\\|Copy simulation; misfits \\[\\]\n");
+    EXPECT_TRUE(HostTree(F).isEmpty()) << "a simulation writes nothing";
+}

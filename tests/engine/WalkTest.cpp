@@ -261,6 +261,17 @@ TEST_F(WalkTest, SourceThatIsItsOwnCopyFolderIsNotCopiedOntoItself) {
     EXPECT_TRUE(ArchiveSet(a));
 }
 
+TEST_F(WalkTest, FileStandingWhereTheFolderBelongsIsNotOverwritten) {
+    const QString a = Source("DATA/A.TXT", "a");
+    WriteHostFile(FHost("BACKUP/DATA"), "copy of a file once named C:\\DATA");
+    BackupFile(Ctx, a, State.CurDestDir);
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA")), "copy of a file once named C:\\DATA");
+    EXPECT_EQ(In.Strings(), QStringList{a});
+    EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\A.TXT"});
+    EXPECT_TRUE(ArchiveSet(a));
+    EXPECT_EQ(State.FileCount, 0);
+}
+
 TEST_F(WalkTest, FifoInTheTreeFailsAndTheWalkGoesOn) {
     Source("DATA/A.TXT", "a");
     Source("DATA/SUB/B.TXT", "b");
