@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -175,9 +176,15 @@ MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButto
     std::fflush(stderr);
     if (!AnswerQueue().isEmpty())
         return AnswerQueue().takeFirst();
-    TMsgBoxDialog box(kind, title, text, buttons, helpTopic);
-    box.exec();
-    return box.Result();
+    // On the heap: the window it stands over may go while the box is up, and takes the
+    // box with it.
+    QPointer<TMsgBoxDialog> box = new TMsgBoxDialog(kind, title, text, buttons, helpTopic);
+    box->exec();
+    if (!box)
+        return EscapeAnswer(buttons);
+    const MsgAnswer answer = box->Result();
+    delete box;
+    return answer;
 }
 
 } // namespace

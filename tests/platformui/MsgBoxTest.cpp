@@ -285,3 +285,19 @@ TEST_F(RenderMsgBox, WarningConfirmationAndError) {
         ShowMessage(c.Kind, c.Text, c.Buttons, 6030);
     }
 }
+
+TEST_F(MsgBoxReal, AWindowClosedUnderTheBoxTakesItAwayWithoutACrash) {
+    auto* owner = new QDialog;
+    owner->setObjectName("Owner");
+    owner->setModal(true);
+    bool gone = false;
+    WhenModalShown("Owner", [&](QDialog*) {
+        WhenModalShown("MsgBox", [&](QDialog* box) {
+            QObject::connect(box, &QObject::destroyed, [&] { gone = true; });
+            delete owner;
+        });
+        EXPECT_EQ(ShowMessage(MsgKind::Confirmation, "Quit?", MsgButtons::YesNo), MsgAnswer::No);
+    });
+    owner->exec();
+    EXPECT_TRUE(gone);
+}
