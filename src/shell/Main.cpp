@@ -38,15 +38,38 @@ constexpr int ClientWidth = 407;
 constexpr int CreationHeight = 247;
 constexpr int HelpTopicMain = 10;
 
-QFrame* NewPanel(QWidget* parent, QFrame::Shadow shadow) {
-    auto* panel = new QFrame(parent);
+template <typename Widget> Widget* Named(Widget* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+QFrame* NewPanel(QWidget* parent, const char* name, QFrame::Shadow shadow = QFrame::Raised) {
+    auto* panel = Named(new QFrame(parent), name);
     panel->setFrameStyle(QFrame::Panel | shadow);
     return panel;
 }
 
+// A notebook page whose controls stand from top to bottom.
+QVBoxLayout* NewPage(QStackedWidget* notebook, const char* name) {
+    auto* page = Named(new QWidget(notebook), name);
+    notebook->addWidget(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    return layout;
+}
+
+// The contents of a group box or panel, with the given margins.
+template <typename Layout> Layout* NewInside(QWidget* owner, int horizontal, int top, int bottom) {
+    auto* layout = new Layout(owner);
+    layout->setContentsMargins(horizontal, top, horizontal, bottom);
+    layout->setSpacing(2);
+    return layout;
+}
+
 // A large button of the button bars: the picture above its caption.
-QToolButton* NewLargeButton(const QString& picture, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+QToolButton* NewLargeButton(QWidget* parent, const char* name, const QString& picture) {
+    auto* button = Named(new QToolButton(parent), name);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIcon(ProgramIcon(picture));
     button->setIconSize(QSize(32, 32));
@@ -57,15 +80,16 @@ QToolButton* NewLargeButton(const QString& picture, QWidget* parent) {
 
 // A label that shows a value: a long value is cut at the window's edge instead of
 // widening the window.
-QLabel* NewValueLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+QLabel* NewValueLabel(QWidget* parent, const char* name) {
+    auto* label = Named(new QLabel(parent), name);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-QLabel* NewCaption(QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
-    auto* label = new QLabel(parent);
+QLabel* NewCaption(QWidget* parent, const char* name,
+                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = Named(new QLabel(parent), name);
     label->setAlignment(alignment);
     return label;
 }
@@ -105,137 +129,93 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::BuildProcedurePage() {
-    auto* page = new QWidget(Notebook);
-    page->setObjectName("PageProcedures");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    QVBoxLayout* page = NewPage(Notebook, "PageProcedures");
+    QWidget* owner = page->parentWidget();
 
-    Panel1 = NewPanel(page, QFrame::Raised);
-    Panel1->setObjectName("Panel1");
-    auto* bar = new QHBoxLayout(Panel1);
-    bar->setContentsMargins(4, 3, 4, 3);
+    Panel1 = NewPanel(owner, "Panel1");
+    auto* bar = NewInside<QHBoxLayout>(Panel1, 4, 3, 3);
     bar->setSpacing(6);
-    btnQuitterMain = NewLargeButton("quit", Panel1);
-    btnQuitterMain->setObjectName("btnQuitterMain");
-    btnGO = NewLargeButton("go", Panel1);
-    btnGO->setObjectName("btnGO");
-    btnAbout = NewLargeButton("about", Panel1);
-    btnAbout->setObjectName("btnAbout");
-    bar->addWidget(btnQuitterMain);
-    bar->addWidget(btnGO);
-    bar->addWidget(btnAbout);
+    btnQuitterMain = NewLargeButton(Panel1, "btnQuitterMain", "quit");
+    btnGO = NewLargeButton(Panel1, "btnGO", "go");
+    btnAbout = NewLargeButton(Panel1, "btnAbout", "about");
+    for (QToolButton* button : {btnQuitterMain, btnGO, btnAbout})
+        bar->addWidget(button);
     bar->addStretch();
-    layout->addWidget(Panel1);
+    page->addWidget(Panel1);
 
-    GroupBox4 = new QGroupBox(page);
-    GroupBox4->setObjectName("GroupBox4");
-    auto* group = new QHBoxLayout(GroupBox4);
-    group->setContentsMargins(6, 2, 6, 6);
-    lstProcedure = new QListWidget(GroupBox4);
-    lstProcedure->setObjectName("lstProcedure");
+    GroupBox4 = Named(new QGroupBox(owner), "GroupBox4");
+    auto* group = NewInside<QHBoxLayout>(GroupBox4, 6, 2, 6);
+    group->setSpacing(6);
+    lstProcedure = Named(new QListWidget(GroupBox4), "lstProcedure");
     lstProcedure->setSelectionMode(QAbstractItemView::SingleSelection);
     lstProcedure->setUniformItemSizes(true);
     group->addWidget(lstProcedure, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
-    btnMod = new QPushButton(GroupBox4);
-    btnMod->setObjectName("btnMod");
-    btnAdd = new QPushButton(GroupBox4);
-    btnAdd->setObjectName("btnAdd");
-    btnDel = new QPushButton(GroupBox4);
-    btnDel->setObjectName("btnDel");
+    btnMod = Named(new QPushButton(GroupBox4), "btnMod");
+    btnAdd = Named(new QPushButton(GroupBox4), "btnAdd");
+    btnDel = Named(new QPushButton(GroupBox4), "btnDel");
     for (QPushButton* button : {btnMod, btnAdd, btnDel}) {
         button->setFixedWidth(96);
         buttons->addWidget(button);
     }
     buttons->addStretch();
     group->addLayout(buttons);
-    layout->addWidget(GroupBox4, 1);
+    page->addWidget(GroupBox4, 1);
 
-    Panel4 = NewPanel(page, QFrame::Raised);
-    Panel4->setObjectName("Panel4");
-    auto* bottom = new QHBoxLayout(Panel4);
-    bottom->setContentsMargins(6, 1, 6, 1);
-    Label1 = NewCaption(Panel4);
-    Label1->setObjectName("Label1");
-    bottom->addWidget(Label1);
-    layout->addWidget(Panel4);
-
-    Notebook->addWidget(page);
+    Panel4 = NewPanel(owner, "Panel4");
+    Label1 = NewCaption(Panel4, "Label1");
+    NewInside<QHBoxLayout>(Panel4, 6, 1, 1)->addWidget(Label1);
+    page->addWidget(Panel4);
 }
 
 void TfrmMain::BuildRunPage() {
-    auto* page = new QWidget(Notebook);
-    page->setObjectName("PageRun");
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    QVBoxLayout* page = NewPage(Notebook, "PageRun");
+    QWidget* owner = page->parentWidget();
 
-    Panel3 = NewPanel(page, QFrame::Raised);
-    Panel3->setObjectName("Panel3");
-    auto* bar = new QHBoxLayout(Panel3);
-    bar->setContentsMargins(4, 3, 4, 3);
-    btnQuitterEnCours = NewLargeButton("quit", Panel3);
-    btnQuitterEnCours->setObjectName("btnQuitterEnCours");
+    Panel3 = NewPanel(owner, "Panel3");
+    auto* bar = NewInside<QHBoxLayout>(Panel3, 4, 3, 3);
+    btnQuitterEnCours = NewLargeButton(Panel3, "btnQuitterEnCours", "quit");
     bar->addWidget(btnQuitterEnCours);
     bar->addStretch();
-    layout->addWidget(Panel3);
+    page->addWidget(Panel3);
 
-    GroupBox1 = new QGroupBox(page);
-    GroupBox1->setObjectName("GroupBox1");
-    auto* procedure = new QGridLayout(GroupBox1);
-    procedure->setContentsMargins(8, 2, 8, 4);
-    procedure->setVerticalSpacing(2);
-    Label4 = NewCaption(GroupBox1);
-    Label4->setObjectName("Label4");
-    lblProc = NewValueLabel(GroupBox1);
-    lblProc->setObjectName("lblProc");
-    Label5 = NewCaption(GroupBox1);
-    Label5->setObjectName("Label5");
-    lblDest = NewValueLabel(GroupBox1);
-    lblDest->setObjectName("lblDest");
+    GroupBox1 = Named(new QGroupBox(owner), "GroupBox1");
+    auto* procedure = NewInside<QGridLayout>(GroupBox1, 8, 2, 4);
+    Label4 = NewCaption(GroupBox1, "Label4");
+    lblProc = NewValueLabel(GroupBox1, "lblProc");
+    Label5 = NewCaption(GroupBox1, "Label5");
+    lblDest = NewValueLabel(GroupBox1, "lblDest");
     procedure->addWidget(Label4, 0, 0);
     procedure->addWidget(lblProc, 0, 1);
     procedure->addWidget(Label5, 1, 0);
     procedure->addWidget(lblDest, 1, 1);
+    procedure->setHorizontalSpacing(6);
     procedure->setColumnStretch(1, 1);
-    layout->addWidget(GroupBox1);
+    page->addWidget(GroupBox1);
 
-    GroupBox2 = new QGroupBox(page);
-    GroupBox2->setObjectName("GroupBox2");
-    auto* options = new QVBoxLayout(GroupBox2);
-    options->setContentsMargins(8, 2, 8, 4);
-    lblOptions = NewValueLabel(GroupBox2);
-    lblOptions->setObjectName("lblOptions");
+    GroupBox2 = Named(new QGroupBox(owner), "GroupBox2");
+    lblOptions = NewValueLabel(GroupBox2, "lblOptions");
     // Room for the two option lines, whichever are shown.
     lblOptions->setMinimumHeight(2 * lblOptions->fontMetrics().lineSpacing());
     lblOptions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    options->addWidget(lblOptions);
-    layout->addWidget(GroupBox2);
+    NewInside<QVBoxLayout>(GroupBox2, 8, 2, 4)->addWidget(lblOptions);
+    page->addWidget(GroupBox2);
 
-    GroupBox3 = new QGroupBox(page);
-    GroupBox3->setObjectName("GroupBox3");
-    auto* command = new QVBoxLayout(GroupBox3);
-    command->setContentsMargins(8, 2, 8, 4);
-    command->setSpacing(2);
-    Label2 = NewCaption(GroupBox3);
-    Label2->setObjectName("Label2");
-    lblSourcePath = NewValueLabel(GroupBox3);
-    lblSourcePath->setObjectName("lblSourcePath");
+    GroupBox3 = Named(new QGroupBox(owner), "GroupBox3");
+    auto* command = NewInside<QVBoxLayout>(GroupBox3, 8, 2, 4);
+    Label2 = NewCaption(GroupBox3, "Label2");
+    lblSourcePath = NewValueLabel(GroupBox3, "lblSourcePath");
     auto* source = new QHBoxLayout;
+    source->setSpacing(6);
     source->addWidget(Label2);
     source->addWidget(lblSourcePath, 1);
     command->addLayout(source);
     // The option captions are right-aligned against their values at the right edge.
-    Label10 = NewCaption(GroupBox3, Qt::AlignRight | Qt::AlignVCenter);
-    Label10->setObjectName("Label10");
-    lblIncludeSubDir = NewCaption(GroupBox3);
-    lblIncludeSubDir->setObjectName("lblIncludeSubDir");
-    Label14 = NewCaption(GroupBox3, Qt::AlignRight | Qt::AlignVCenter);
-    Label14->setObjectName("Label14");
-    lblArcFilesOnly = NewCaption(GroupBox3);
-    lblArcFilesOnly->setObjectName("lblArcFilesOnly");
+    Label10 = NewCaption(GroupBox3, "Label10", Qt::AlignRight | Qt::AlignVCenter);
+    lblIncludeSubDir = NewCaption(GroupBox3, "lblIncludeSubDir");
+    Label14 = NewCaption(GroupBox3, "Label14", Qt::AlignRight | Qt::AlignVCenter);
+    lblArcFilesOnly = NewCaption(GroupBox3, "lblArcFilesOnly");
     // Room for the longer of the yes/no words.
     const QFontMetrics metrics = lblIncludeSubDir->fontMetrics();
     const int flagWidth =
@@ -244,29 +224,21 @@ void TfrmMain::BuildRunPage() {
          {std::pair{Label10, lblIncludeSubDir}, std::pair{Label14, lblArcFilesOnly}}) {
         value->setFixedWidth(flagWidth);
         auto* row = new QHBoxLayout;
+        row->setSpacing(6);
         row->addWidget(caption, 1);
         row->addWidget(value);
         command->addLayout(row);
     }
-    layout->addWidget(GroupBox3);
+    page->addWidget(GroupBox3);
 
-    layout->addStretch(1);
+    page->addStretch(1);
 
-    Panel2 = NewPanel(page, QFrame::Raised);
-    Panel2->setObjectName("Panel2");
-    auto* status = new QHBoxLayout(Panel2);
-    status->setContentsMargins(3, 3, 3, 3);
-    panel9 = NewPanel(Panel2, QFrame::Sunken);
-    panel9->setObjectName("panel9");
-    auto* sunken = new QHBoxLayout(panel9);
-    sunken->setContentsMargins(4, 1, 4, 1);
-    lblStatus = NewValueLabel(panel9);
-    lblStatus->setObjectName("lblStatus");
-    sunken->addWidget(lblStatus);
-    status->addWidget(panel9);
-    layout->addWidget(Panel2);
-
-    Notebook->addWidget(page);
+    Panel2 = NewPanel(owner, "Panel2");
+    panel9 = NewPanel(Panel2, "panel9", QFrame::Sunken);
+    lblStatus = NewValueLabel(panel9, "lblStatus");
+    NewInside<QHBoxLayout>(panel9, 4, 1, 1)->addWidget(lblStatus);
+    NewInside<QHBoxLayout>(Panel2, 3, 3, 3)->addWidget(panel9);
+    page->addWidget(Panel2);
 }
 
 void TfrmMain::SetTexts() {
