@@ -157,6 +157,13 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     setTabOrder(btnOK, btnAnnuler);
     setTabOrder(btnAnnuler, btnAide);
 
+    // Exactly one command row is current and shown selected: a click on the grid's blank
+    // area, which would clear the selection, selects the current row again.
+    connect(GridCommande, &QTableWidget::itemSelectionChanged, this, [this] {
+        const int current = GridCommande->currentRow();
+        if (GridCommande->selectedItems().isEmpty() && current >= 1)
+            GridCommande->selectRow(current);
+    });
     connect(btnParcourir, &QToolButton::clicked, this, &TfrmGestionProcedure::btnParcourirClick);
     connect(btnModifier, &QToolButton::clicked, this, &TfrmGestionProcedure::btnModifierClick);
     connect(btnCreer, &QToolButton::clicked, this, &TfrmGestionProcedure::btnCreerClick);

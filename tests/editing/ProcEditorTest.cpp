@@ -398,6 +398,12 @@ TEST_F(ProcEditorTest, TitleRowIsNeverCurrent) {
         EXPECT_EQ(Editor->GridCommande->currentRow(), 1);
         PressKey(Editor.get(), Qt::Key_Down);
         EXPECT_EQ(Editor->GridCommande->currentRow(), 2);
+        // A click below the last row keeps the current row, shown selected.
+        QTest::mouseClick(Editor->GridCommande->viewport(), Qt::LeftButton, {},
+                          QPoint(10, Editor->GridCommande->viewport()->height() - 3));
+        EXPECT_EQ(Editor->GridCommande->currentRow(), 2);
+        ASSERT_EQ(Editor->GridCommande->selectedItems().size(), 3);
+        EXPECT_EQ(Editor->GridCommande->selectedItems()[0]->row(), 2);
         Editor->reject();
     });
 }
