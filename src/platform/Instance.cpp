@@ -9,10 +9,10 @@
 
 namespace {
 
-// Held until the process ends; the operating system releases it with the process, and a
-// later instance finds it stale by its dead process id.
-// One lock per executable path asked about (the program asks once, for itself).
-std::map<QString, std::unique_ptr<QLockFile>> HeldLocks;
+// One lock per executable path asked about (the program asks once, for itself), held
+// until the process ends. Never destroyed: the program ends with _exit, and the next
+// start finds the lock of a dead process stale by its process id.
+auto& HeldLocks = *new std::map<QString, std::unique_ptr<QLockFile>>;
 
 } // namespace
 
@@ -22,6 +22,7 @@ bool PreviousInstanceRunning(const QString& executablePath) {
     // The user's runtime folder (XDG_RUNTIME_DIR, or Qt's own private 0700 folder): no
     // other user can plant or remove the lock there.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a private folder there is no safe place for a lock: the program runs.
     if (folder.isEmpty())
         return false;
     const QByteArray key =
@@ -34,5 +35,7 @@ bool PreviousInstanceRunning(const QString& executablePath) {
         HeldLocks[executablePath] = std::move(lock);
         return false;
     }
+    // Only a lock held by a live process means another instance; a lock that cannot be
+    // written at all does not keep the user from the program.
     return lock->error() == QLockFile::LockFailedError;
 }
