@@ -81,6 +81,24 @@ DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath) {
     return statfs(hostPath.constData(), &fs) == 0 ? KindOf(fs) : DosVolumeKind::Plain;
 }
 
+DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
+    struct Known {
+        dev_t Dev;
+        DosVolumeKind Kind;
+    };
+    static Known known[8];
+    static int count = 0;
+    static int next = 0;
+    for (int i = 0; i < count; ++i)
+        if (known[i].Dev == st.st_dev)
+            return known[i].Kind;
+    const DosVolumeKind kind = DosVolumeOfPath(hostPath);
+    known[next] = Known{st.st_dev, kind};
+    next = (next + 1) % 8;
+    count = qMin(count + 1, 8);
+    return kind;
+}
+
 DosFileStamp DosStampOf(const struct stat& st) {
     return DosFileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
 }

@@ -13,6 +13,9 @@ enum class DosVolumeKind { Plain, Fat };
 // The kind of volume that holds an open folder or file, or a host path.
 DosVolumeKind DosVolumeOfFd(int fd);
 DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath);
+// The same for an entry whose status is known: remembered per device, so that single
+// look-ups do not ask the file system each time.
+DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath);
 
 DosFileStamp DosStampOf(const struct stat& st);
 

@@ -161,24 +161,25 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
     if (parsed.Names.isEmpty())
         return DosFindStatus::NoMore; // a root has no entry of its own
     QByteArray host;
-    if (!DosResolve(parsed, host))
-        return DosFindStatus::Failed;
-    const QByteArray folder = DosHostParent(host);
-    const QByteArray name = DosHostName(host);
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_PATH);
-    if (fd < 0)
-        return DosFindStatus::Failed;
+    bool exists = false;
     struct stat st;
-    DosFindStatus status = DosFindStatus::NoMore;
-    if (ListedStatus(fd, name.constData(), st)) {
-        const int attr = DosAttrOf(st, name.constData(), host, DosVolumeOfPath(host));
-        if (MaskAdmits(attr, mask)) {
-            out.push_back(MakeEntry(QString::fromUtf8(name), attr, st));
-            status = DosFindStatus::Found;
-        }
+    if (!DosResolveStatus(parsed, host, exists, st))
+        return DosFindStatus::Failed;
+    if (!exists) {
+        struct stat folder;
+        const bool folderThere =
+            stat(DosHostParent(host).constData(), &folder) == 0 && S_ISDIR(folder.st_mode);
+        return folderThere ? DosFindStatus::NoMore : DosFindStatus::Failed;
     }
-    close(fd);
-    return status;
+    // As in listings: a link counts as what it reaches, unless that is a folder or nothing.
+    if (S_ISLNK(st.st_mode) && (stat(host.constData(), &st) != 0 || S_ISDIR(st.st_mode)))
+        return DosFindStatus::NoMore;
+    const QByteArray name = DosHostName(host);
+    const int attr = DosAttrOf(st, name.constData(), host, DosVolumeOf(st, host));
+    if (!MaskAdmits(attr, mask))
+        return DosFindStatus::NoMore;
+    out.push_back(MakeEntry(QString::fromUtf8(name), attr, st));
+    return DosFindStatus::Found;
 }
 
 } // namespace

@@ -16,8 +16,16 @@ namespace {
 qint64 DiskFullAfter = -1;
 
 // The status of the entry a DOS path names, links followed.
+bool StatusOf(const QString& path, DosParsedPath& parsed, QByteArray& host, struct stat& st) {
+    bool exists = false;
+    if (!DosParse(path, parsed) || !DosResolveStatus(parsed, host, exists, st) || !exists)
+        return false;
+    return !S_ISLNK(st.st_mode) || stat(host.constData(), &st) == 0;
+}
+
 bool StatusOf(const QString& path, QByteArray& host, struct stat& st) {
-    return DosHostOf(path, host) && stat(host.constData(), &st) == 0;
+    DosParsedPath parsed;
+    return StatusOf(path, parsed, host, st);
 }
 
 bool ReadOnly(const struct stat& st) {
@@ -71,11 +79,11 @@ int DosGetAttr(const QString& path) {
     DosParsedPath parsed;
     QByteArray host;
     struct stat st;
-    if (!DosParse(path, parsed) || !DosResolve(parsed, host) || stat(host.constData(), &st) != 0)
+    if (!StatusOf(path, parsed, host, st))
         return -1;
     if (parsed.Names.isEmpty())
         return faDirectory; // a drive's root
-    return DosAttrOf(st, DosHostName(host).constData(), host, DosVolumeOfPath(host));
+    return DosAttrOf(st, DosHostName(host).constData(), host, DosVolumeOf(st, host));
 }
 
 bool DosGetFileId(const QString& path, DosFileId& id) {
@@ -104,7 +112,7 @@ void DosClearArchive(const QString& path, const DosFileStamp& copied) {
     // A file written since its copy keeps its attribute: it has not been saved as it is.
     if (!(DosStampOf(st) == copied))
         return;
-    DosWriteArchiveStamp(host, copied, DosVolumeOfPath(host));
+    DosWriteArchiveStamp(host, copied, DosVolumeOf(st, host));
 }
 
 // ---- Open files

@@ -161,10 +161,6 @@ QByteArray FindFolded(const QByteArray& folder, const QByteArray& name) {
     return f->ByFolded.value(FoldAscii(name));
 }
 
-QString CurrentDirOrDefault() {
-    return DosCurrentDir();
-}
-
 } // namespace
 
 // ---- Drive table
@@ -293,18 +289,18 @@ bool DosParse(const QString& path, DosParsedPath& parsed) {
         parsed.Share = parts[1];
         return AddNames(QStringList(parts.mid(2)).join('\\'), parsed);
     }
+    // The current directory is looked up only for paths that need it.
     QString rest = path;
-    QString base;
+    QChar drive;
     if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) {
-        const QChar drive = path[0].toUpper();
+        drive = path[0].toUpper();
         rest = path.mid(2);
-        const QString current = CurrentDirOrDefault();
-        base = current.startsWith(drive) ? current : QString(drive) + ":\\";
-    } else {
-        base = CurrentDirOrDefault();
     }
     if (!rest.startsWith('\\')) {
-        // Relative: taken from the base folder, itself already a full path.
+        // Relative: taken from the current directory (of the drive named, if any).
+        QString base = DosCurrentDir();
+        if (!drive.isNull() && !base.startsWith(drive))
+            base = QString(drive) + ":\\";
         DosParsedPath from;
         if (!DosParse(base, from))
             return false;
@@ -313,7 +309,7 @@ bool DosParse(const QString& path, DosParsedPath& parsed) {
         parsed.Share = from.Share;
         parsed.Names = from.Names;
     } else {
-        parsed.Drive = base[0];
+        parsed.Drive = drive.isNull() ? DosCurrentDir()[0] : drive;
     }
     if (parsed.Drive.isNull() && parsed.Server.isEmpty())
         return false;
@@ -349,11 +345,19 @@ bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder) {
 }
 
 bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath) {
+    bool exists = false;
+    struct stat st;
+    return DosResolveStatus(parsed, hostPath, exists, st);
+}
+
+bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& exists, struct stat& st) {
+    exists = false;
     QByteArray root;
     if (!DosRootFolder(parsed, root))
         return false;
     if (parsed.Names.isEmpty()) {
         hostPath = root;
+        exists = lstat(root.constData(), &st) == 0;
         return true;
     }
     const QByteArray base = root == "/" ? QByteArray() : root;
@@ -366,32 +370,35 @@ bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath) {
     QByteArray path = base;
     for (const QByteArray& n : names)
         path += '/' + n;
-    struct stat st;
     if (lstat(path.constData(), &st) == 0) {
         hostPath = path;
+        exists = true;
         return true;
     }
 
     // Next most common: only the last name is missing in that case (a new file).
+    const int fullError = errno;
     size_t first = 0;
     QByteArray current = base;
-    if (names.size() > 1) {
-        const QByteArray parent = DosHostParent(path);
-        if (lstat(parent.constData(), &st) == 0) {
-            current = parent;
-            first = names.size() - 1;
-        }
+    if (names.size() == 1 || lstat(DosHostParent(path).constData(), &st) == 0) {
+        current = names.size() == 1 ? base : DosHostParent(path);
+        first = names.size() - 1;
     }
     for (size_t i = first; i < names.size(); ++i) {
         const QByteArray candidate = current + '/' + names[i];
-        if (lstat(candidate.constData(), &st) == 0) {
+        const bool last = i + 1 == names.size();
+        // The whole path was looked at already: its last name needs no second lstat.
+        if (!last && lstat(candidate.constData(), &st) == 0) {
             current = candidate;
             continue;
         }
+        const int error = last ? fullError : errno;
         const QByteArray actual =
-            errno == ENOENT ? FindFolded(current.isEmpty() ? "/" : current, names[i]) : "";
+            error == ENOENT ? FindFolded(current.isEmpty() ? "/" : current, names[i]) : "";
         if (!actual.isEmpty()) {
             current += '/' + actual;
+            if (last)
+                exists = lstat(current.constData(), &st) == 0;
             continue;
         }
         // Not there: this name and the ones below it are kept as given.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 // A DOS path taken apart: its root (a drive letter or a network share) and the names
 // below it, with "." and empty names dropped and ".." applied, never above the root.
 struct DosParsedPath {
@@ -30,6 +32,10 @@ bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder);
 // The host path of a parsed path: each name matched against the host folder's entries
 // case-insensitively (a-z), exact case preferred; names not found are kept as given.
 bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath);
+
+// Resolves and tells whether the entry exists, with its lstat status: most callers need
+// the status anyway, and the resolution has it at no extra cost.
+bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& exists, struct stat& status);
 
 // Parse and resolve in one step.
 bool DosHostOf(const QString& dosPath, QByteArray& hostPath);
