@@ -32,14 +32,6 @@ bool HasWildcard(const QString& name) {
     return name.contains('*') || name.contains('?');
 }
 
-QString Folded(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
 bool Glob(const QChar* p, const QChar* pEnd, const QChar* n, const QChar* nEnd) {
     while (p != pEnd) {
         if (*p == '*') {
@@ -62,8 +54,8 @@ bool Glob(const QChar* p, const QChar* pEnd, const QChar* n, const QChar* nEnd) 
 bool MatchesPattern(const QString& pattern, const QString& name) {
     if (pattern == "*.*" || pattern == "*")
         return true;
-    const QString p = Folded(pattern);
-    const QString n = Folded(name);
+    const QString p = DosFoldAscii(pattern);
+    const QString n = DosFoldAscii(name);
     if (Glob(p.constData(), p.constData() + p.size(), n.constData(), n.constData() + n.size()))
         return true;
     return p.endsWith(".*") && !n.contains('.') &&

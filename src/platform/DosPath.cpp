@@ -56,13 +56,6 @@ bool EntryFolder(TableEntry& entry, QByteArray& folder) {
     return !folder.isEmpty();
 }
 
-QString FoldAscii(QString text) {
-    for (QChar& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return text;
-}
-
 QByteArray FoldAscii(QByteArray text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -88,8 +81,8 @@ void ReadShares(const QByteArray& uncFolder) {
         const QByteArray serverPath = uncFolder + "/" + server;
         for (const QByteArray& share : EntryNames(serverPath)) {
             ShareEntry s;
-            s.Server = FoldAscii(QString::fromUtf8(server));
-            s.Share = FoldAscii(QString::fromUtf8(share));
+            s.Server = DosFoldAscii(QString::fromUtf8(server));
+            s.Share = DosFoldAscii(QString::fromUtf8(share));
             s.Target.Mapped = true;
             s.Target.Entry = serverPath + "/" + share;
             s.Target.Folder = RealFolder(s.Target.Entry);
@@ -336,8 +329,8 @@ QString DosExpandPath(const QString& path) {
 bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder) {
     if (!parsed.Drive.isNull())
         return EntryFolder(Drives[parsed.Drive.unicode() - 'A'], folder);
-    const QString server = FoldAscii(parsed.Server);
-    const QString share = FoldAscii(parsed.Share);
+    const QString server = DosFoldAscii(parsed.Server);
+    const QString share = DosFoldAscii(parsed.Share);
     for (ShareEntry& s : Shares)
         if (s.Server == server && s.Share == share)
             return EntryFolder(s.Target, folder);
@@ -457,6 +450,13 @@ void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, co
         }
     }
     Remember(*f, st);
+}
+
+QString DosFoldAscii(QString text) {
+    for (QChar& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
 }
 
 QByteArray DosHostParent(const QByteArray& hostPath) {

@@ -50,6 +50,9 @@ struct DosFolderChange {
 DosFolderChange DosFolderWillChange(const QByteArray& folder);
 void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed);
 
+// Names compared the DOS way: a to z folded to upper case, nothing else.
+QString DosFoldAscii(QString text);
+
 // The host folder of a host path (everything before its last "/"), "/" for the root.
 QByteArray DosHostParent(const QByteArray& hostPath);
 // The last name of a host path.
