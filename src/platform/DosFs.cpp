@@ -268,11 +268,14 @@ bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
 bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
     if (!temp.Temp)
         return false;
+    DosParsedPath parsed;
     QByteArray target;
     struct stat st;
-    bool ok = DosHostOf(targetPath, target);
+    bool exists = false;
+    bool ok = DosParse(targetPath, parsed) && DosResolveStatus(parsed, target, exists, st);
     // The read-only attribute protects the file at the target path, as it does on DOS.
-    if (ok && stat(target.constData(), &st) == 0 && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+    if (ok && exists && (!S_ISLNK(st.st_mode) || stat(target.constData(), &st) == 0) &&
+        (S_ISDIR(st.st_mode) || ReadOnly(st)))
         ok = false;
     // The owner keeps the write permission, so that the next run can replace the copy.
     const mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
