@@ -59,16 +59,6 @@ void FitWrappedText(QLabel* label) {
         label->setFont(font);
     }
 }
-
-// The folder a retried file is copied into: the destination's directory part without
-// its trailing backslash, except for a drive root (E:\), which keeps it so that it names
-// the root and not the drive's current directory.
-QString CopyTargetDir(const QString& destination) {
-    const QString dir = DirPartOf(destination);
-    if (dir.size() == 3 && dir[1] == ':')
-        return dir;
-    return StripBackslash(dir);
-}
 } // namespace
 
 TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
@@ -150,7 +140,10 @@ void TfrmDiscard::btnRetenterClick() {
         const QString destination = lstDiscardOut[i];
         const qint64 size = FileSizeOf(source);
         ForceDirs(DirPartOf(destination));
-        if (CopyFileTo(source, CopyTargetDir(destination))) {
+        // The copy goes to the destination path itself: a file standing where its folder
+        // should be makes the copy fail instead of being overwritten with this file.
+        DosFileStamp copied;
+        if (CopyFileExact(source, destination, copied)) {
             // The source keeps its archive attribute: a later run of modified files saves it again.
             RunState.FileCount += 1;
             RunState.TotalBytes += size;

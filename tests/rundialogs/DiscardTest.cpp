@@ -117,6 +117,25 @@ TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
     EXPECT_TRUE(QFile::exists(Drives.Host('D', "C.TXT")));
 }
 
+TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
+    // D:\BK\DATA is another file's backup, standing where the folder D:\BK\DATA\ is meant.
+    const QByteArray other("backup of the file DATA"), bytes("retried");
+    WriteHostFile(Drives.Host('D', "BK/DATA"), other);
+    AddEntry("DATA/A.TXT", &bytes, "D:\\BK\\DATA\\A.TXT");
+    dlg.LoadLists(In, Out);
+
+    int result = ExecWith(dlg, [&] {
+        dlg.btnRetenter->click();
+        dlg.close();
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA")), other);
+    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\A.TXT"}));
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\A.TXT"}));
+    EXPECT_EQ(RunState.FileCount, 5);
+    EXPECT_EQ(RunState.TotalBytes, 1000);
+}
+
 TEST_F(DiscardReview, AFileSavedByRetryKeepsItsArchiveAttribute) {
     // Only meaningful where the attribute can be cleared at all.
     WriteHostFile(Drives.Host('C', "PROBE.TXT"), "p");
