@@ -204,6 +204,10 @@ void MsgQueueAnswer(MsgAnswer answer) {
     AnswerQueue().append(answer);
 }
 
+void MsgClearAnswers() {
+    AnswerQueue().clear();
+}
+
 const QList<MsgRecord>& MsgLog() {
     return Log();
 }

@@ -26,5 +26,7 @@ struct MsgRecord {
     int HelpTopic;
 };
 void MsgQueueAnswer(MsgAnswer answer);
+// Empties the answer queue, so that an answer a test left unused cannot answer a later box.
+void MsgClearAnswers();
 const QList<MsgRecord>& MsgLog();
 void MsgClearLog();

@@ -80,6 +80,7 @@ protected:
         TfrmMain::InstanceKey = ExeDir + "pelkano";
         RunState = TRunState();
         MsgClearLog();
+        MsgClearAnswers();
         HelpStartRecording();
 
         Editor = std::make_unique<TfrmGestionProcedure>();
@@ -102,6 +103,8 @@ protected:
     void TearDown() override {
         Watchdog.stop();
         EXPECT_FALSE(Stuck) << "a dialog stayed open and was closed by the watchdog";
+        // An answer a test queued but no box took must not answer the next test's box.
+        MsgClearAnswers();
         frmGetPath = nullptr;
         frmGestionCommande = nullptr;
         frmGestionProcedure = nullptr;

@@ -194,6 +194,19 @@ TEST_F(ProcEditorTest, DeleteCommandRules) {
     }
 }
 
+TEST_F(ProcEditorTest, AClearedAnswerDoesNotAnswerTheNextBox) {
+    CreateMain();
+    ExecEditor(1, [this] {
+        AddCommand("C:\\A", true, false);
+        MsgQueueAnswer(MsgAnswer::Ok); // left over, as by a test whose box never came
+        MsgClearAnswers();
+        MsgQueueAnswer(MsgAnswer::Cancel);
+        PressAltForBox(Editor.get(), Qt::Key_D);
+        EXPECT_EQ(Editor->Cell(1, 0), "C:\\A"); // the confirmation got Cancel
+        Editor->reject();
+    });
+}
+
 TEST_F(ProcEditorTest, DisabledModifyAndDeleteIgnoreTheirAccelerators) {
     CreateMain();
     ExecEditor(1, [this] {

@@ -5,6 +5,7 @@
 // C:\DATA.
 
 #include "TestSupport.h"
+#include "platform/MsgBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,6 +23,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 class PickerDrives : public ::testing::Test {
 protected:
     void SetUp() override {
+        MsgClearAnswers();
         Drives.Map('C');
         Drives.Map('D');
         QDir().mkpath(Drives.Host('C', "DATA/SUB1"));
@@ -33,7 +35,11 @@ protected:
         SavedCurrent = QDir::currentPath();
         QDir::setCurrent(Drives.Host('C', "DATA"));
     }
-    void TearDown() override { QDir::setCurrent(SavedCurrent); }
+    void TearDown() override {
+        QDir::setCurrent(SavedCurrent);
+        // An answer a test queued but no box took must not answer the next test's box.
+        MsgClearAnswers();
+    }
 
     TempDrives Drives;
     QString SavedCurrent;
