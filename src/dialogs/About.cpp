@@ -1,10 +1,10 @@
 #include "dialogs/About.h"
 
+#include "shell/DialogSetup.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -36,9 +36,7 @@ QLabel* NewBlackLabel(QWidget* parent, const QString& name, const QFont& font, i
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName("frmAbout");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(369, 205);
+    SetFixedDialogFrame(this, 369, 205, DialogFrame::WithSystemMenu);
     setWindowTitle(LangText("A propos de Pelkano", "About Pelkano"));
 
     Panel1 = new QFrame(this);
@@ -63,6 +61,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     OKButton->setGeometry((width() - 80) / 2, 170, 80, 27);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    MakeEscapeDoNothing(this); // no cancel button
 }
 
 void TfrmAbout::FormActivate() {
@@ -74,13 +73,4 @@ void TfrmAbout::FormActivate() {
 void TfrmAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormActivate();
-}
-
-void TfrmAbout::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape does nothing here (the window's close command still closes).
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

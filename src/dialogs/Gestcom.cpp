@@ -9,6 +9,7 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "shell/Cp1252.h"
+#include "shell/DialogSetup.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
@@ -41,13 +42,8 @@ QString CellText(const QTableWidget* grid, int row, int column) {
 } // namespace
 
 TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
-    // The window's text is bold, as in the program's other dialogs.
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
+    SetFixedDialogFrame(this, ClientWidth, ClientHeight, DialogFrame::TitleAndCloseOnly);
+    SetBoldText(this); // as in the program's other dialogs
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");

@@ -8,6 +8,7 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "shell/Cp1252.h"
+#include "shell/DialogSetup.h"
 #include "shell/Main.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
@@ -83,16 +84,13 @@ QToolButton* NewSpeedButton(QWidget* parent, const char* name, const QFont& font
 
 TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     setObjectName("frmGestionProcedure");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    SetFixedDialogFrame(this, ClientWidth, ClientHeight, DialogFrame::TitleAndCloseOnly);
     setModal(true);
 
-    QFont bold = font();
-    bold.setBold(true);
+    // The window's text is bold; the grid and the speed buttons keep the regular weight.
     QFont regular = font();
     regular.setBold(false);
-    setFont(bold);
+    SetBoldText(this);
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");

@@ -4,6 +4,7 @@
 #include "dialogs/GetPath.h"
 
 #include "platform/DosFs.h"
+#include "shell/DialogSetup.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
@@ -107,21 +108,13 @@ QString ShortenPathForWidth(const QString& path, const QFontMetrics& metrics, in
 }
 
 TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
-    // The window's text is bold, as in the program's other dialogs.
-    QFont bold = font();
-    bold.setBold(true);
-    setFont(bold);
+    SetFixedDialogFrame(this, ClientWidth, ClientHeight, DialogFrame::TitleAndCloseOnly);
+    SetBoldText(this); // as in the program's other dialogs
 
-    lblRepertoire = new QLabel(this);
-    lblRepertoire->setObjectName("lblRepertoire");
-    lblRepertoire->setTextFormat(Qt::PlainText);
+    lblRepertoire = NewPlainLabel(this, "lblRepertoire", QRect(8, 6, 441, 18));
     QPalette maroon = lblRepertoire->palette();
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
     lblRepertoire->setPalette(maroon);
-    lblRepertoire->setGeometry(8, 6, 441, 18);
 
     Label3 = new QLabel(this);
     Label3->setObjectName("Label3");

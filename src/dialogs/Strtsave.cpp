@@ -1,6 +1,7 @@
 #include "dialogs/Strtsave.h"
 
 #include "platform/Help.h"
+#include "shell/DialogSetup.h"
 #include "shell/RunState.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
@@ -15,34 +16,27 @@ TfrmStartSave* frmStartSave = nullptr;
 
 namespace {
 constexpr int HelpTopic = 6000;
-constexpr int ValueX = 144;
 // Captions start close to the edge: the longest one needs nearly all the room left of the values.
 constexpr int CaptionX = 4;
-
-QLabel* NewLabel(QWidget* parent, const QString& name, int x, int y) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText); // a procedure name or path is shown as it is, never as markup
-    label->move(x, y);
-    return label;
-}
+constexpr int ValueX = 144;
+constexpr RowColumns Rows{CaptionX, ValueX - CaptionX - 2, ValueX};
 } // namespace
 
 TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     setObjectName("frmStartSave");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(381, 190);
+    SetFixedDialogFrame(this, 381, 190, DialogFrame::WithSystemMenu);
     setWindowTitle(LangText("Sauvegarde", "Save"));
 
-    Label1 = NewLabel(this, "Label1", CaptionX, 14);
-    Label1->setText(LangText("Procédure:", "Procedure:"));
-    Label1->resize(ValueX - CaptionX - 2, 17);
-    lblProcedure = NewLabel(this, "lblProcedure", ValueX, 14);
-    Label2 = NewLabel(this, "Label2", CaptionX, 38);
-    Label2->setText(LangText("Répertoire destination:", "Destination directory:"));
-    Label2->resize(ValueX - CaptionX - 2, 17);
-    lblDestPath = NewLabel(this, "lblDestPath", ValueX, 38);
+    // The values are a procedure name and a path, shown as they are (never as markup).
+    const CaptionValueRow procedure =
+        NewCaptionValueRow(this, Rows, 14, "Label1", LangText("Procédure:", "Procedure:"), "lblProcedure");
+    Label1 = procedure.Caption;
+    lblProcedure = procedure.Value;
+    const CaptionValueRow destination =
+        NewCaptionValueRow(this, Rows, 38, "Label2",
+                           LangText("Répertoire destination:", "Destination directory:"), "lblDestPath");
+    Label2 = destination.Caption;
+    lblDestPath = destination.Value;
 
     GroupBox1 = new QGroupBox(LangText("Options particulières", "Save options"), this);
     GroupBox1->setObjectName("GroupBox1");

@@ -2,14 +2,13 @@
 
 #include "engine/FileOps.h"
 #include "platform/ProgramEnd.h"
+#include "shell/DialogSetup.h"
 #include "shell/Format.h"
 #include "shell/RunState.h"
 #include "shell/StdButtons.h"
 #include "shell/Texts.h"
 
 #include <QCloseEvent>
-#include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,32 +18,15 @@ TfrmDiscard* frmDiscard = nullptr;
 namespace {
 constexpr int ExplanationMinPixels = 9;
 
-QLabel* NewLabel(QWidget* parent, const QString& name, const QRect& box, const QString& text = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(box);
-    return label;
-}
+// The saved files' counters: captions in the right half, values from just after them.
+constexpr RowColumns Rows{156, 64, 224};
 
-QLabel* NewValueLabel(QWidget* parent, const QString& name, const QRect& box) {
-    QLabel* label = NewLabel(parent, name, box);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+// A counter's value stands out from its caption: bold and navy.
+void ShowAsValue(QLabel* label) {
+    SetBoldText(label);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
     label->setPalette(palette);
-    return label;
-}
-
-QFrame* NewRule(QWidget* parent, const QString& name, int y) {
-    auto* rule = new QFrame(parent);
-    rule->setObjectName(name);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    rule->setGeometry(8, y, parent->width() - 16, 2);
-    return rule;
 }
 
 // Wraps a label's text inside its fixed box, shrinking the font only if the wrapped text
@@ -63,38 +45,44 @@ void FitWrappedText(QLabel* label) {
 
 TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     setObjectName("frmDiscard");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(482, 386);
+    SetFixedDialogFrame(this, 482, 386, DialogFrame::WithSystemMenu);
     setWindowTitle(LangText("Bilan de sauvegarde", "Save review"));
 
-    Label2 = NewLabel(this, "Label2", QRect(8, 20, 136, 17), LangText("Fichiers sauvegardés", "Saved files"));
+    Label2 =
+        NewPlainLabel(this, "Label2", QRect(8, 20, 136, 17), LangText("Fichiers sauvegardés", "Saved files"));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label3 = NewLabel(this, "Label3", QRect(156, 10, 64, 17), LangText("Nombre:", "Number:"));
-    lblNombre = NewValueLabel(this, "lblNombre", QRect(224, 10, 250, 17));
-    Label4 = NewLabel(this, "Label4", QRect(156, 30, 64, 17), LangText("Taille:", "Size:"));
-    lblTaille = NewValueLabel(this, "lblTaille", QRect(224, 30, 250, 17));
-    NewRule(this, "Bevel1", 56);
+    const CaptionValueRow count =
+        NewCaptionValueRow(this, Rows, 10, "Label3", LangText("Nombre:", "Number:"), "lblNombre");
+    Label3 = count.Caption;
+    lblNombre = count.Value;
+    ShowAsValue(lblNombre);
+    const CaptionValueRow size =
+        NewCaptionValueRow(this, Rows, 30, "Label4", LangText("Taille:", "Size:"), "lblTaille");
+    Label4 = size.Caption;
+    lblTaille = size.Value;
+    ShowAsValue(lblTaille);
+    NewHorizontalRule(this, "Bevel1", 56);
 
-    Label1 = NewLabel(this, "Label1", QRect(12, 66, 457, 17),
-                      LangText("Les fichiers suivants n'ont pas pu être sauvegardés:",
-                               "The following files have not been saved:"));
+    Label1 = NewPlainLabel(this, "Label1", QRect(12, 66, 457, 17),
+                           LangText("Les fichiers suivants n'ont pas pu être sauvegardés:",
+                                    "The following files have not been saved:"));
     lstDiscardIn = new QListWidget(this);
     lstDiscardIn->setObjectName("lstDiscardIn");
     lstDiscardIn->setGeometry(12, 86, 457, 153);
     lstDiscardIn->setFocusPolicy(Qt::ClickFocus); // Tab goes from Retry to Abort only
     lstDiscardIn->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    Label5 = NewLabel(this, "Label5", QRect(12, 246, 457, 33),
+    Label5 =
+        NewPlainLabel(this, "Label5", QRect(12, 246, 457, 33),
                       LangText("Ils sont peut être accédés par une autre application. Dans ce cas, fermez "
                                "l'application et cliquez sur Retenter pour sauvegarder les fichiers restant.",
                                "They may be used by another application. If so, you must close this "
                                "application, and click on Retry to save the remaining files."));
     FitWrappedText(Label5);
-    Label6 = NewLabel(this, "Label6", QRect(12, 286, 457, 17),
-                      LangText("Choisissez Abandon pour terminer maintenant la sauvegarde.",
-                               "Click on Abort to quit the programm now."));
-    NewRule(this, "Bevel2", 314);
+    Label6 = NewPlainLabel(this, "Label6", QRect(12, 286, 457, 17),
+                           LangText("Choisissez Abandon pour terminer maintenant la sauvegarde.",
+                                    "Click on Abort to quit the programm now."));
+    NewHorizontalRule(this, "Bevel2", 314);
 
     btnRetenter = NewKindButton(BtnKind::Retry, LangText("&Retenter", "&Retry"), this);
     btnRetenter->setObjectName("btnRetenter");
@@ -106,6 +94,7 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     btnRetenter->setDefault(false);
     btnAbandon->setDefault(false);
     setTabOrder(btnRetenter, btnAbandon);
+    MakeEscapeDoNothing(this); // no cancel button
 
     connect(btnRetenter, &QPushButton::clicked, this, &TfrmDiscard::btnRetenterClick);
     connect(btnAbandon, &QPushButton::clicked, this, &TfrmDiscard::btnAbandonClick);
@@ -169,15 +158,6 @@ void TfrmDiscard::btnAbandonClick() {
 void TfrmDiscard::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormActivate();
-}
-
-void TfrmDiscard::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Escape does nothing here.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TfrmDiscard::closeEvent(QCloseEvent* event) {

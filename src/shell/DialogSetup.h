@@ -1,0 +1,53 @@
+#pragma once
+// The set-up the program's dialogs share: their fixed-size frame, their bold text, the
+// horizontal rules between their parts, their plain-text labels and caption/value rows,
+// and the Escape key of a window without a cancel button.
+
+#include <QString>
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QRect;
+class QWidget;
+
+// Which title bar controls a fixed-size dialog shows besides its title and close button.
+enum class DialogFrame {
+    WithSystemMenu,    // the window menu as well (the run's dialogs and the about box)
+    TitleAndCloseOnly, // nothing else (the editors and the directory picker)
+};
+
+// A dialog that cannot be resized, without minimise or maximise buttons, whose client
+// area is width x height.
+void SetFixedDialogFrame(QDialog* dialog, int width, int height, DialogFrame frame);
+
+// The widget's own font (the desktop's unless set), in bold.
+void SetBoldText(QWidget* widget);
+
+// A sunken horizontal line across the parent at height y, 8 pixels in from either edge.
+QFrame* NewHorizontalRule(QWidget* parent, const QString& name, int y);
+
+// A label whose text is shown as it is, never read as markup (names and paths come from
+// the user and from disk).
+QLabel* NewPlainLabel(QWidget* parent, const QString& name, const QRect& box,
+                      const QString& text = QString());
+
+// The columns of a dialog's caption/value rows: each caption stands at CaptionX,
+// CaptionWidth wide; its value starts at ValueX and reaches the window's right margin.
+struct RowColumns {
+    int CaptionX;
+    int CaptionWidth;
+    int ValueX;
+};
+struct CaptionValueRow {
+    QLabel* Caption;
+    QLabel* Value;
+};
+// One line of 17 pixels at height y: a caption and, empty until it is filled, its value.
+CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, int y,
+                                   const QString& captionName, const QString& captionText,
+                                   const QString& valueName);
+
+// For a window without a cancel button: Escape does nothing (its close command still
+// closes it, as Cancel).
+void MakeEscapeDoNothing(QDialog* dialog);
