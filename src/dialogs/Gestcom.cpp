@@ -67,16 +67,10 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
 
-    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(105, 114, 92, 30);
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);
-    btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
-    btnAnnuler->setObjectName("btnAnnuler");
-    btnAnnuler->setGeometry(205, 114, 92, 30);
-    btnAide = NewKindButton(BtnKind::Help, QString(), this);
-    btnAide->setObjectName("btnAide");
-    btnAide->setGeometry(305, 114, 92, 30);
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, QString(), "btnAnnuler", QRect(205, 114, 92, 30));
+    btnAide = PlaceKindButton(this, BtnKind::Help, QString(), "btnAide", QRect(305, 114, 92, 30));
     btnAide->setAutoDefault(false);
 
     connect(btnParcourir, &QToolButton::clicked, this, [this] { btnParcourirClick(); });

@@ -156,13 +156,9 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     DriveComboBox1->setGeometry(8, 170, 150, 25);
     Label4->setBuddy(DriveComboBox1);
 
-    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(356, 46, 93, 30);
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(356, 46, 93, 30));
     btnOK->setDefault(true);
-    btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
-    btnAnnuler->setObjectName("btnAnnuler");
-    btnAnnuler->setGeometry(356, 84, 93, 30);
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, QString(), "btnAnnuler", QRect(356, 84, 93, 30));
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);

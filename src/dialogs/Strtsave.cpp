@@ -52,16 +52,12 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     chkSimule->setObjectName("chkSimule");
     chkSimule->setGeometry(12, 46, 345, 20);
 
-    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
-    btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(38, 152, 80, 27);
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(38, 152, 80, 27));
     btnOK->setDefault(true);
-    btnAnnuler = NewKindButton(BtnKind::Cancel, LangText("&Annuler", "&Cancel"), this);
-    btnAnnuler->setObjectName("btnAnnuler");
-    btnAnnuler->setGeometry(150, 152, 80, 27);
-    btnAide = NewKindButton(BtnKind::Help, LangText("A&ide", "&Help"), this);
-    btnAide->setObjectName("btnAide");
-    btnAide->setGeometry(262, 152, 80, 27);
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, LangText("&Annuler", "&Cancel"), "btnAnnuler",
+                                 QRect(150, 152, 80, 27));
+    btnAide =
+        PlaceKindButton(this, BtnKind::Help, LangText("A&ide", "&Help"), "btnAide", QRect(262, 152, 80, 27));
 
     setTabOrder(btnOK, btnAnnuler);
     setTabOrder(btnAnnuler, chkSaveAll);

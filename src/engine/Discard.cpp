@@ -84,12 +84,10 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
                                     "Click on Abort to quit the programm now."));
     NewHorizontalRule(this, "Bevel2", 314);
 
-    btnRetenter = NewKindButton(BtnKind::Retry, LangText("&Retenter", "&Retry"), this);
-    btnRetenter->setObjectName("btnRetenter");
-    btnRetenter->setGeometry(width() / 2 - 88 - 14, 338, 88, 27);
-    btnAbandon = NewKindButton(BtnKind::Abort, LangText("&Abandon", "&Abort"), this);
-    btnAbandon->setObjectName("btnAbandon");
-    btnAbandon->setGeometry(width() / 2 + 14, 338, 88, 27);
+    btnRetenter = PlaceKindButton(this, BtnKind::Retry, LangText("&Retenter", "&Retry"), "btnRetenter",
+                                  QRect(width() / 2 - 88 - 14, 338, 88, 27));
+    btnAbandon = PlaceKindButton(this, BtnKind::Abort, LangText("&Abandon", "&Abort"), "btnAbandon",
+                                 QRect(width() / 2 + 14, 338, 88, 27));
     // Neither is the default: Enter presses the focused one.
     btnRetenter->setDefault(false);
     btnAbandon->setDefault(false);

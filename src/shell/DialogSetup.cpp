@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 constexpr int RuleMargin = 8;
@@ -68,6 +69,14 @@ CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, i
     const QRect valueBox(columns.ValueX, y, parent->width() - columns.ValueX - RightMargin, RowHeight);
     return {NewPlainLabel(parent, captionName, captionBox, captionText),
             NewPlainLabel(parent, valueName, valueBox)};
+}
+
+QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text, const QString& name,
+                             const QRect& box) {
+    QPushButton* button = NewKindButton(kind, text, parent);
+    button->setObjectName(name);
+    button->setGeometry(box);
+    return button;
 }
 
 void MakeEscapeDoNothing(QDialog* dialog) {

@@ -3,11 +3,14 @@
 // horizontal rules between their parts, their plain-text labels and caption/value rows,
 // and the Escape key of a window without a cancel button.
 
+#include "shell/StdButtons.h"
+
 #include <QString>
 
 class QDialog;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QRect;
 class QWidget;
 
@@ -47,6 +50,10 @@ struct CaptionValueRow {
 CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, int y,
                                    const QString& captionName, const QString& captionText,
                                    const QString& valueName);
+
+// A push button of a standard kind, named and placed in its box.
+QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text, const QString& name,
+                             const QRect& box);
 
 // For a window without a cancel button: Escape does nothing (its close command still
 // closes it, as Cancel).
