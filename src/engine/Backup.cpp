@@ -84,14 +84,17 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
     DosFileStamp copied;
-    if (CopyFileExact(source, destination, copied)) {
+    if (CopyFileExact(source, destination, copied, ctx.Folders)) {
         QueueArchiveClear(ctx.Pending, source, copied, folder);
         CountFile(state, size);
         if (FlushDue(ctx.Pending))
             FlushPendingClears(ctx.Pending);
         return;
     }
-    ctx.ForcedFolder.clear(); // the folder may be what failed: the next file makes sure of it again
+    // The folder may be what failed: the next file makes sure of it and resolves it again.
+    ctx.ForcedFolder.clear();
+    ctx.Folders.Source.Close();
+    ctx.Folders.Target.Close();
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
         ShowMessage(MsgKind::Error,
                     LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"

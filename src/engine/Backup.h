@@ -2,6 +2,7 @@
 // The per-file step of a run, and the batched flushes after which the archive attributes
 // of the copied files are cleared.
 
+#include "engine/FileOps.h"
 #include "platform/DosFs.h"
 #include "shell/RunState.h"
 #include "shell/TextList.h"
@@ -53,6 +54,8 @@ struct TRunContext {
     // The destination folder that ForceDirs last made sure of: the files of one source
     // folder all go to it.
     QString ForcedFolder;
+    // The source and destination folders of the last copy, held for the next one.
+    TCopyFolders Folders = {};
 };
 
 // Where a source file is saved: destDir + the source path without its drive prefix, or

@@ -84,30 +84,37 @@ namespace {
 
 // The source is unchanged when its open file and its path both still show the state
 // taken before the copy, and the copy holds exactly that many bytes.
-bool SourceUnchanged(const DosFile& file, const QString& path, const DosFileStamp& before,
-                     qint64 copiedBytes) {
+bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString& name,
+                     const DosFileStamp& before, qint64 copiedBytes) {
     DosFileStamp now;
     int permissions = 0;
     if (copiedBytes != before.Size || !DosFileInfo(file, now, permissions) || now != before)
         return false;
-    return DosGetStamp(path, now) && now == before;
+    return DosGetStampIn(folder, name, now) && now == before;
 }
 
 } // namespace
 
 bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied) {
+    TCopyFolders folders;
+    return CopyFileExact(source, targetFile, copied, folders);
+}
+
+bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
+                   TCopyFolders& folders) {
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!DosOpenSource(source, in))
+    QString sourceName;
+    if (!folders.Source.OpenParentOf(source, sourceName) || !DosOpenSourceIn(folders.Source, sourceName, in))
         return false;
-    DosFileStamp before;
-    int permissions = 0;
-    if (!DosFileInfo(in, before, permissions))
-        return false;
+    // The state the opening found: the one the copy must still hold when it is complete.
+    const DosFileStamp before = in.OpenedStamp;
+    const int permissions = in.OpenedPermissions;
     ProcessEvents();
     DosFile temp;
-    if (!DosCreateTemp(targetFile, temp)) {
+    QString targetName;
+    if (!folders.Target.OpenParentOf(targetFile, targetName) || !DosCreateTempIn(folders.Target, temp)) {
         ProcessEvents();
         return false;
     }
@@ -123,12 +130,12 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
             copiedBytes += got;
         }
         if (got < CopyBufSize) {
-            if (!SourceUnchanged(in, source, before, copiedBytes))
+            if (!SourceUnchanged(in, folders.Source, sourceName, before, copiedBytes))
                 break;
             ProcessEvents();
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
-            if (!DosCommitTemp(temp, targetFile, permissions | 0200))
+            if (!DosCommitTempIn(folders.Target, temp, targetName, permissions | 0200))
                 return false;
             copied = before;
             return true;

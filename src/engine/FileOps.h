@@ -26,6 +26,16 @@ bool CopyFileTo(const QString& source, const QString& target);
 // while it was read; `copied` then holds the source's state that the copy holds.
 bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied);
 
+// The source and target folders a copy went through, held for the next copy: the files
+// of one folder then resolve their folders once.
+struct TCopyFolders {
+    DosFolder Source;
+    DosFolder Target;
+};
+// The same copy, through held folders (kept when the next copy's folders are the same).
+bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
+                   TCopyFolders& folders);
+
 // The file name of a path: the part after its last backslash or colon.
 QString FileNameOf(const QString& path);
 // The directory part of a path, up to and including its last backslash.

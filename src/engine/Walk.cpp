@@ -68,6 +68,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     ctx.lstDiscardOut.Clear();
     ctx.lstDir.Clear();
     ctx.ForcedFolder.clear();
+    ctx.Folders.Source.Close();
+    ctx.Folders.Target.Close();
     ctx.lstDiscardIn.SetCapacity(DiscardListCapacity);
     ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
     ProcessEvents();
@@ -109,5 +111,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
             InvalidDirectory(dir);
     }
     FlushPendingClears(ctx.Pending);
+    // Folders are held only while the command runs.
+    ctx.Folders.Source.Close();
+    ctx.Folders.Target.Close();
     FlushProgress();
 }

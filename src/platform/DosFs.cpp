@@ -32,9 +32,10 @@ bool ReadOnly(const struct stat& st) {
     return (st.st_mode & S_IWUSR) == 0;
 }
 
+// The layer opens files with no other status flag that F_SETFL could change (append,
+// direct, no-atime, async), so clearing them all clears just O_NONBLOCK, in one call.
 bool ClearNonBlocking(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    return fcntl(fd, F_SETFL, 0) == 0;
 }
 
 // A read lease can be taken only while no process has the file open for writing. The
@@ -61,14 +62,55 @@ bool HeldOpenForWriting(int fd) {
 
 // Creates, renames or removes an entry of a folder while keeping the name cache current.
 template <typename Change>
-bool ChangeFolder(const QByteArray& folder, const QByteArray& added, const QByteArray& removed,
+bool ChangeFolder(const QByteArray& folder, int dirFd, const QByteArray& added, const QByteArray& removed,
                   Change change) {
-    const DosFolderChange before = DosFolderWillChange(folder);
+    const DosFolderChange before = DosFolderWillChange(folder, dirFd);
     const bool ok = change();
     const int saved = errno;
     DosFolderChanged(before, ok ? added : QByteArray(), ok ? removed : QByteArray());
     errno = saved;
     return ok;
+}
+
+template <typename Change>
+bool ChangeFolder(const QByteArray& folder, const QByteArray& added, const QByteArray& removed,
+                  Change change) {
+    return ChangeFolder(folder, -1, added, removed, change);
+}
+
+QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
+    return (folder == "/" ? QByteArray() : folder) + '/' + name;
+}
+
+// The host name of the DOS name `name` in a held folder, resolved as a path's last name
+// is: the exact case preferred, else the a-z folded match, else the name as given; with
+// whether it exists and its lstat status. False for what cannot be one entry's name.
+bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st) {
+    exists = false;
+    if (!folder.IsOpen() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
+        return false;
+    actual = name.toUtf8();
+    if (fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        return true;
+    }
+    if (errno != ENOENT)
+        return true;
+    const QByteArray found = DosFindFoldedIn(folder.Fd, folder.HostPath, actual);
+    if (!found.isEmpty()) {
+        actual = found;
+        exists = fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return true;
+}
+
+// The same, links followed: the status of what the name reaches.
+bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st) {
+    bool exists = false;
+    if (!NameIn(folder, name, actual, exists, st) || !exists)
+        return false;
+    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd, actual.constData(), &st, 0) == 0;
 }
 
 } // namespace
@@ -131,12 +173,19 @@ void DosFile::Close() {
 
 bool DosOpenSource(const QString& path, DosFile& file) {
     file.Close();
-    QByteArray host;
+    DosFolder folder;
+    QString name;
+    return folder.OpenParentOf(path, name) && DosOpenSourceIn(folder, name, file);
+}
+
+bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file) {
+    file.Close();
+    QByteArray actual;
     struct stat st;
     // FIFOs, sockets and devices are refused before anything opens them.
-    if (!StatusOf(path, host, st) || !S_ISREG(st.st_mode))
+    if (!StatusIn(folder, name, actual, st) || !S_ISREG(st.st_mode))
         return false;
-    const int fd = open(host.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(folder.Fd, actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // The entry may have been replaced between the two looks at it.
@@ -145,7 +194,18 @@ bool DosOpenSource(const QString& path, DosFile& file) {
         return false;
     }
     file.Fd = fd;
-    file.HostPath = host;
+    file.HostPath = HostChild(folder.HostPath, actual);
+    file.OpenedStamp = DosStampOf(st);
+    file.OpenedPermissions = int(st.st_mode & 0777);
+    return true;
+}
+
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp) {
+    QByteArray actual;
+    struct stat st;
+    if (!StatusIn(folder, name, actual, st))
+        return false;
+    stamp = DosStampOf(st);
     return true;
 }
 
@@ -235,20 +295,25 @@ bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
     if (temp.Temp)
         DosAbandonTemp(temp);
     temp.Close();
-    DosParsedPath parsed;
-    QByteArray target;
-    if (!DosParse(targetPath, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, target))
+    DosFolder folder;
+    QString name;
+    return folder.OpenParentOf(targetPath, name) && DosCreateTempIn(folder, temp);
+}
+
+bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
+    if (temp.Temp)
+        DosAbandonTemp(temp);
+    temp.Close();
+    if (!folder.IsOpen())
         return false;
-    const QByteArray folder = DosHostParent(target);
-    const QByteArray prefix = (folder == "/" ? QByteArray() : folder) + "/";
+    static const QByteArray pid = QByteArray::number(getpid());
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name =
-            ".pelkano-" + QByteArray::number(getpid()) + "-" + QByteArray::number(++serial) + ".tmp";
-        const QByteArray host = prefix + name;
+        const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
         int fd = -1;
-        const bool created = ChangeFolder(folder, name, {}, [&] {
-            fd = open(host.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const bool created = ChangeFolder(folder.HostPath, folder.Fd, name, {}, [&] {
+            fd = openat(folder.Fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
             return fd >= 0;
         });
         if (!created) {
@@ -257,9 +322,9 @@ bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
             return false;
         }
         temp.Fd = fd;
-        temp.HostPath = host;
+        temp.HostPath = HostChild(folder.HostPath, name);
         temp.Temp = true;
-        ProgramEndSetPendingTemp(host);
+        ProgramEndSetPendingTemp(temp.HostPath);
         return true;
     }
     return false;
@@ -268,13 +333,24 @@ bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
 bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
     if (!temp.Temp)
         return false;
-    DosParsedPath parsed;
+    DosFolder folder;
+    QString name;
+    if (!folder.OpenParentOf(targetPath, name)) {
+        DosAbandonTemp(temp);
+        return false;
+    }
+    return DosCommitTempIn(folder, temp, name, permissions);
+}
+
+bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions) {
+    if (!temp.Temp)
+        return false;
     QByteArray target;
     struct stat st;
     bool exists = false;
-    bool ok = DosParse(targetPath, parsed) && DosResolveStatus(parsed, target, exists, st);
+    bool ok = NameIn(folder, name, target, exists, st);
     // The read-only attribute protects the file at the target path, as it does on DOS.
-    if (ok && exists && (!S_ISLNK(st.st_mode) || stat(target.constData(), &st) == 0) &&
+    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd, target.constData(), &st, 0) == 0) &&
         (S_ISDIR(st.st_mode) || ReadOnly(st)))
         ok = false;
     // The owner keeps the write permission, so that the next run can replace the copy.
@@ -287,17 +363,18 @@ bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
         temp.Fd = -1;
     }
     if (ok) {
-        const QByteArray folder = DosHostParent(target);
         const QByteArray tempName = DosHostName(temp.HostPath);
-        ok = ChangeFolder(folder, DosHostName(target), DosHostParent(temp.HostPath) == folder ? tempName : "",
-                          [&] { return rename(temp.HostPath.constData(), target.constData()) == 0; });
+        const bool sameFolder = DosHostParent(temp.HostPath) == folder.HostPath;
+        ok = ChangeFolder(folder.HostPath, folder.Fd, target, sameFolder ? tempName : QByteArray(), [&] {
+            return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd, target.constData()) == 0;
+        });
     }
     if (!ok) {
         DosAbandonTemp(temp);
         return false;
     }
     temp.Temp = false;
-    temp.HostPath = target;
+    temp.HostPath = HostChild(folder.HostPath, target);
     ProgramEndClearPendingTemp();
     return true;
 }
@@ -310,6 +387,44 @@ void DosAbandonTemp(DosFile& temp) {
     ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
     temp.Temp = false;
     ProgramEndClearPendingTemp();
+}
+
+// ---- Held folders
+
+DosFolder::~DosFolder() {
+    Close();
+}
+
+void DosFolder::Close() {
+    if (Fd >= 0)
+        close(Fd);
+    Fd = -1;
+    HostPath.clear();
+    DosPath.clear();
+}
+
+bool DosFolder::OpenParentOf(const QString& path, QString& name) {
+    DosParsedPath parsed;
+    if (!DosParse(path, parsed) || parsed.Names.isEmpty()) {
+        Close();
+        return false;
+    }
+    name = parsed.Names.takeLast();
+    parsed.Trailing = true;
+    const QString dosPath = DosJoin(parsed);
+    if (IsOpen() && dosPath == DosPath)
+        return true;
+    Close();
+    QByteArray host;
+    if (!DosResolve(parsed, host))
+        return false;
+    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    Fd = fd;
+    HostPath = host;
+    DosPath = dosPath;
+    return true;
 }
 
 // ---- Entries

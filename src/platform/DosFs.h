@@ -104,7 +104,36 @@ public:
     // A temporary file of DosCreateTemp not yet committed or abandoned: its destructor
     // removes it.
     bool Temp = false;
+    // A source's state and permission bits as its opening found them.
+    DosFileStamp OpenedStamp;
+    int OpenedPermissions = 0;
 };
+
+// A folder resolved once and held open, so that the files of one folder do not each
+// resolve its path again; the entries are then reached through it. Closed by its
+// destructor.
+class DosFolder {
+public:
+    DosFolder() = default;
+    ~DosFolder();
+    DosFolder(const DosFolder&) = delete;
+    DosFolder& operator=(const DosFolder&) = delete;
+    // Holds the folder of the entry that path names, and gives that entry's name. The
+    // folder already held is kept when it is the same DOS folder. False when the path
+    // names no entry (a drive's root) or its folder cannot be opened.
+    bool OpenParentOf(const QString& path, QString& name);
+    bool IsOpen() const { return Fd >= 0; }
+    void Close();
+    int Fd = -1;
+    QByteArray HostPath;
+    QString DosPath; // full DOS form, ending with a backslash
+};
+
+// The same services for an entry `name` of a held folder (matched as DOS names are).
+bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file);
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp);
+bool DosCreateTempIn(const DosFolder& folder, DosFile& temp);
+bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions);
 
 // Opens a source for reading. Fails at once when another process holds the file open
 // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.

@@ -126,10 +126,15 @@ void Remember(FolderNames& f, const struct stat& st) {
     f.MTime = st.st_mtim;
 }
 
+// The status of a folder, through its open descriptor when there is one (no path walk).
+bool FolderStatus(const QByteArray& folder, int dirFd, struct stat& st) {
+    return (dirFd >= 0 ? fstat(dirFd, &st) : stat(folder.constData(), &st)) == 0;
+}
+
 // The actual name of `name` in folder, matched with a-z folded; empty when none.
-QByteArray FindFolded(const QByteArray& folder, const QByteArray& name) {
+QByteArray FindFolded(const QByteArray& folder, const QByteArray& name, int dirFd = -1) {
     struct stat st;
-    if (stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!FolderStatus(folder, dirFd, st) || !S_ISDIR(st.st_mode))
         return {};
     FolderNames* f = CachedFolder(folder);
     if (f == nullptr || !SameState(*f, st)) {
@@ -412,12 +417,17 @@ bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
     return DosHostOf(dosPath, hostPath);
 }
 
-DosFolderChange DosFolderWillChange(const QByteArray& folder) {
+QByteArray DosFindFoldedIn(int dirFd, const QByteArray& folder, const QByteArray& name) {
+    return FindFolded(folder, name, dirFd);
+}
+
+DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd) {
     DosFolderChange change;
     change.Folder = folder;
+    change.DirFd = dirFd;
     if (const FolderNames* f = CachedFolder(folder)) {
         struct stat st;
-        change.CacheWasCurrent = stat(folder.constData(), &st) == 0 && SameState(*f, st);
+        change.CacheWasCurrent = FolderStatus(folder, dirFd, st) && SameState(*f, st);
     }
     return change;
 }
@@ -427,7 +437,7 @@ void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, co
     if (f == nullptr)
         return;
     struct stat st;
-    if (!change.CacheWasCurrent || stat(change.Folder.constData(), &st) != 0) {
+    if (!change.CacheWasCurrent || !FolderStatus(change.Folder, change.DirFd, st)) {
         f->Folder.clear();
         return;
     }

@@ -42,13 +42,19 @@ bool DosHostOf(const QString& dosPath, QByteArray& hostPath);
 
 // Keeps the folder name cache of the resolution in step with the layer's own changes to a
 // folder: call DosFolderWillChange before creating, renaming or removing an entry of
-// `folder`, and DosFolderChanged after it, with the name added or removed.
+// `folder`, and DosFolderChanged after it, with the name added or removed. With the
+// folder's open descriptor its state is read without walking its path again.
 struct DosFolderChange {
     QByteArray Folder;
+    int DirFd = -1;
     bool CacheWasCurrent = false;
 };
-DosFolderChange DosFolderWillChange(const QByteArray& folder);
+DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd = -1);
 void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed);
+
+// The actual name of `name` in the open folder dirFd (host path `folder`), matched with
+// a-z folded through the folder name cache; empty when the folder holds no such name.
+QByteArray DosFindFoldedIn(int dirFd, const QByteArray& folder, const QByteArray& name);
 
 // Names compared the DOS way: a to z folded to upper case, nothing else.
 QString DosFoldAscii(QString text);

@@ -245,3 +245,24 @@ TEST_F(FileOpsTest, ProgramEndedDuringACopyLeavesTheOlderCopyAndNoTemporaryFile)
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/BIG.BIN")), "older copy");
     EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"BIG.BIN"});
 }
+
+TEST_F(FileOpsTest, CopiesThroughHeldFoldersFollowEachCopysOwnFolders) {
+    const QString a = Source("ONE/A.TXT", "first file");
+    const QString b = Source("TWO/B.TXT", "second file");
+    const QString c = Source("ONE/C.TXT", "third file");
+    ForceDirs("F:\\BACKUP\\ONE\\");
+    ForceDirs("F:\\BACKUP\\TWO\\");
+    TCopyFolders folders;
+    DosFileStamp copied;
+    ASSERT_TRUE(CopyFileExact(a, "F:\\BACKUP\\ONE\\A.TXT", copied, folders));
+    ASSERT_TRUE(CopyFileExact(b, "F:\\BACKUP\\TWO\\B.TXT", copied, folders));
+    ASSERT_TRUE(CopyFileExact(c, "F:\\BACKUP\\ONE\\C.TXT", copied, folders));
+    EXPECT_EQ(HostTree(FHost("BACKUP")), (QStringList{"ONE", "ONE/A.TXT", "ONE/C.TXT", "TWO", "TWO/B.TXT"}));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/TWO/B.TXT")), "second file");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/ONE/C.TXT")), "third file");
+    // A source that is gone fails, and the next copy of that folder still succeeds.
+    QFile::remove(CHost("ONE/A.TXT"));
+    EXPECT_FALSE(CopyFileExact(a, "F:\\BACKUP\\ONE\\A2.TXT", copied, folders));
+    EXPECT_TRUE(CopyFileExact(c, "F:\\BACKUP\\ONE\\C2.TXT", copied, folders));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/ONE/C2.TXT")), "third file");
+}

@@ -326,3 +326,88 @@ TEST_F(DosDriveC, IdentitiesAreEqualForPathsThatReachTheSameFile) {
     EXPECT_FALSE(a1 == b);
     EXPECT_FALSE(DosGetFileId("C:\\DIR\\NONE.TXT", b));
 }
+
+// ---- Held folders
+
+TEST_F(DosDriveC, AHeldFolderIsTheParentOfThePathAndIsKeptForTheSameFolder) {
+    QDir().mkpath(HostC("Data/Sub"));
+    QDir().mkpath(HostC("Other"));
+    DosFolder folder;
+    QString name;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\A.TXT", name));
+    EXPECT_EQ(name, "A.TXT");
+    EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Data/Sub")) << "resolved as DOS names are";
+    EXPECT_EQ(folder.DosPath, "C:\\DATA\\SUB\\");
+    const int held = folder.Fd;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\.\\SUB\\B.TXT", name));
+    EXPECT_EQ(name, "B.TXT");
+    EXPECT_EQ(folder.Fd, held) << "the same folder is not opened again";
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\..\\..\\OTHER\\C.TXT", name));
+    EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Other"));
+    ASSERT_TRUE(folder.OpenParentOf("C:\\TOP.TXT", name));
+    EXPECT_EQ(QString::fromUtf8(folder.HostPath), CFolder);
+
+    // No entry named, or no folder to hold: nothing is held afterwards.
+    for (const char* path : {"C:\\", "C:\\MISSING\\A.TXT", "Q:\\A.TXT", "C:\\A/B\\C.TXT"}) {
+        EXPECT_FALSE(folder.OpenParentOf(path, name)) << path;
+        EXPECT_FALSE(folder.IsOpen()) << path;
+    }
+}
+
+TEST_F(DosDriveC, CopiesThroughOneHeldFolderMatchNamesAsPathsDo) {
+    WriteHostFile(HostC("Dest/report.txt"), "older copy");
+    DosFolder folder;
+    QString name;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DEST\\X", name));
+    const auto commit = [&](const QString& target, const QByteArray& bytes) {
+        DosFile temp;
+        if (!DosCreateTempIn(folder, temp))
+            return false;
+        DosWrite(temp, bytes.constData(), bytes.size());
+        return DosCommitTempIn(folder, temp, target, 0644);
+    };
+    // Names the folder already held, names this folder's own commits added, and a name
+    // another program added after the folder was first looked at: each is replaced in the
+    // case it has, never doubled in another case.
+    ASSERT_TRUE(commit("REPORT.TXT", "first"));
+    ASSERT_TRUE(commit("New.Txt", "second"));
+    ASSERT_TRUE(commit("NEW.TXT", "third"));
+    WriteHostFile(HostC("Dest/other.TXT"), "theirs");
+    ASSERT_TRUE(commit("OTHER.txt", "fourth"));
+    QStringList names = HostEntries(HostC("Dest"));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"New.Txt", "other.TXT", "report.txt"}));
+    EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "first");
+    EXPECT_EQ(ReadHostFile(HostC("Dest/New.Txt")), "third");
+    EXPECT_EQ(ReadHostFile(HostC("Dest/other.TXT")), "fourth");
+
+    // Names that cannot be one entry of the folder are refused, and leave no temporary file.
+    for (const char* bad : {"", ".", "..", "A/B", "A\\B"}) {
+        DosFile temp;
+        ASSERT_TRUE(DosCreateTempIn(folder, temp));
+        EXPECT_FALSE(DosCommitTempIn(folder, temp, bad, 0644)) << bad;
+    }
+    EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
+}
+
+TEST_F(DosDriveC, SourcesOpenThroughAHeldFolderWithTheStateTheyHad) {
+    WriteHostFile(HostC("Data/Src.txt"), "source bytes");
+    QFile::setPermissions(HostC("Data/Src.txt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ASSERT_EQ(mkfifo(HostC("Data/Pipe").toLocal8Bit().constData(), 0644), 0);
+    DosFolder folder;
+    QString name;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SRC.TXT", name));
+    DosFile file;
+    ASSERT_TRUE(DosOpenSourceIn(folder, name, file));
+    EXPECT_EQ(ReadAll(file), "source bytes");
+    DosFileStamp byPath;
+    ASSERT_TRUE(DosGetStamp("C:\\DATA\\SRC.TXT", byPath));
+    EXPECT_EQ(file.OpenedStamp, byPath);
+    EXPECT_EQ(file.OpenedPermissions, 0640);
+    DosFileStamp held;
+    ASSERT_TRUE(DosGetStampIn(folder, "src.TXT", held));
+    EXPECT_EQ(held, byPath);
+    for (const char* refused : {"PIPE", "MISSING.TXT", ".."})
+        EXPECT_FALSE(DosOpenSourceIn(folder, refused, file)) << refused;
+    EXPECT_FALSE(DosGetStampIn(folder, "MISSING.TXT", held));
+}
