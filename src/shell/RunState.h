@@ -8,9 +8,9 @@
 constexpr qint32 CopyBufSize = 8192;
 
 struct TRunState {
-    QString CurProcName;   // the selected entry of lstProcedure, empty when none
-    int CurProcLine = 0;   // index of the running procedure's line in lstParms
-    QString CurDestDir;    // the running procedure's destination, ending with one backslash
+    QString CurProcName; // the selected entry of lstProcedure, empty when none
+    int CurProcLine = 0; // index of the running procedure's line in lstParms
+    QString CurDestDir;  // the running procedure's destination, ending with one backslash
     bool OptSaveAll = false;
     bool OptSimulate = false;
     qint64 FileCount = 0;  // files saved (or counted) since the current command began

@@ -11,7 +11,9 @@ TempDrives::TempDrives() {
     DosInitDrives(ExeDir());
 }
 
-QString TempDrives::ExeDir() const { return Root.path() + "/exe/"; }
+QString TempDrives::ExeDir() const {
+    return Root.path() + "/exe/";
+}
 
 QString TempDrives::Map(char letter) {
     QString folder = Root.path() + "/drive_" + QChar(letter).toLower();
