@@ -5,6 +5,7 @@
 #include "shell/Texts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,10 +141,18 @@ public:
 
     MsgAnswer Result() const { return Answer; }
 
-    // Escape and the close command both come here.
+    // Escape and the close command both come here: Escape answers as the button set
+    // says, closing the box counts as Cancel (in a Yes/No box that is neither Yes nor No).
     void reject() override {
-        Answer = Escape;
+        Answer = Closing ? MsgAnswer::Cancel : Escape;
         QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        Closing = true;
+        QDialog::closeEvent(event);
+        Closing = false;
     }
 
 private:
@@ -167,6 +176,7 @@ private:
 
     const MsgAnswer Escape;
     MsgAnswer Answer;
+    bool Closing = false;
     const int HelpTopic;
 };
 

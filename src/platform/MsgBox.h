@@ -1,8 +1,8 @@
 #pragma once
 // The program's message boxes: a kind (own title and icon), a set of buttons and an
 // optional help topic. OK and Yes are default buttons; Cancel, or No in a Yes/No box,
-// answers Escape, and OK does so in a box without Cancel; closing the box counts as
-// Cancel. The Help button opens the topic and leaves the box open.
+// answers Escape, and OK does so in a box without Cancel; closing the box answers Cancel
+// whatever its buttons. The Help button opens the topic and leaves the box open.
 
 #include <QList>
 #include <QString>

@@ -132,7 +132,7 @@ struct LeaveCase {
 
 const LeaveCase LeaveCases[] = {
     {"OkEscape", MsgButtons::Ok, Leave::Escape, "", MsgAnswer::Ok},
-    {"OkClose", MsgButtons::Ok, Leave::Close, "", MsgAnswer::Ok},
+    {"OkClose", MsgButtons::Ok, Leave::Close, "", MsgAnswer::Cancel},
     {"OkEnter", MsgButtons::Ok, Leave::Enter, "", MsgAnswer::Ok},
     {"OkCancelEscape", MsgButtons::OkCancel, Leave::Escape, "", MsgAnswer::Cancel},
     {"OkCancelClose", MsgButtons::OkCancel, Leave::Close, "", MsgAnswer::Cancel},
@@ -140,10 +140,10 @@ const LeaveCase LeaveCases[] = {
     {"OkCancelClickCancel", MsgButtons::OkCancel, Leave::Click, "btnCancel", MsgAnswer::Cancel},
     {"OkCancelAltC", MsgButtons::OkCancel, Leave::AltKey, "C", MsgAnswer::Cancel},
     {"OkHelpEscape", MsgButtons::OkHelp, Leave::Escape, "", MsgAnswer::Ok},
-    {"OkHelpClose", MsgButtons::OkHelp, Leave::Close, "", MsgAnswer::Ok},
+    {"OkHelpClose", MsgButtons::OkHelp, Leave::Close, "", MsgAnswer::Cancel},
     {"OkHelpEnter", MsgButtons::OkHelp, Leave::Enter, "", MsgAnswer::Ok},
     {"YesNoEscape", MsgButtons::YesNo, Leave::Escape, "", MsgAnswer::No},
-    {"YesNoClose", MsgButtons::YesNo, Leave::Close, "", MsgAnswer::No},
+    {"YesNoClose", MsgButtons::YesNo, Leave::Close, "", MsgAnswer::Cancel},
     {"YesNoEnter", MsgButtons::YesNo, Leave::Enter, "", MsgAnswer::Yes},
     {"YesNoClickNo", MsgButtons::YesNo, Leave::Click, "btnNo", MsgAnswer::No},
     {"YesNoClickYes", MsgButtons::YesNo, Leave::Click, "btnYes", MsgAnswer::Yes},
