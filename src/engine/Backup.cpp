@@ -14,20 +14,77 @@ QString DestinationPath(const QString& source, const QString& destDir) {
     return destDir + source.mid(3);
 }
 
-void FlushPendingClears(TPendingClears& pending) {
-    bool flushed = true;
-    for (const QString& folder : std::as_const(pending.Volumes))
-        flushed = DosFlushVolume(folder) && flushed;
+namespace {
+
+void ClearCovered(const QList<TPendingClears::Item>& items, bool flushed) {
     // A copy that may not be on the disk keeps its source's archive attribute, so that the
     // next run saves it again.
-    if (flushed) {
-        for (const TPendingClears::Item& item : std::as_const(pending.Items))
-            ClearArchiveBit(item.Source, item.Copied);
+    if (!flushed)
+        return;
+    for (const TPendingClears::Item& item : items)
+        ClearArchiveBit(item.Source, item.Copied);
+}
+
+// Waits for the flush in flight, if any, and clears what it covers.
+void LandFlight(TPendingClears& pending) {
+    if (!pending.InFlight)
+        return;
+    bool flushed = true;
+    for (const auto& flush : pending.InFlight->Flushes)
+        flushed = flush->Wait() && flushed;
+    ClearCovered(pending.InFlight->Items, flushed);
+    pending.InFlight.reset();
+}
+
+// Starts a flush of every file system written to since the last one; it covers the copies
+// committed so far, which leave the pending list for it.
+void LaunchFlight(TPendingClears& pending) {
+    auto flight = std::make_unique<TPendingClears::Flight>();
+    bool started = true;
+    for (const QString& folder : std::as_const(pending.Volumes)) {
+        auto flush = std::make_unique<DosVolumeFlush>();
+        started = flush->Start(folder) && started;
+        flight->Flushes.push_back(std::move(flush));
     }
+    // A volume that cannot be flushed leaves every copy of this batch marked as modified.
+    if (started)
+        flight->Items = std::move(pending.Items);
     pending.Items.clear();
     pending.Volumes.clear();
     pending.Bytes = 0;
     pending.Since.invalidate();
+    pending.InFlight = std::move(flight);
+}
+
+bool FlushDue(const TPendingClears& pending) {
+    return !pending.Items.isEmpty() &&
+           (pending.Bytes >= pending.IntervalBytes || pending.Since.elapsed() >= pending.IntervalMs);
+}
+
+} // namespace
+
+void FlushPendingClears(TPendingClears& pending) {
+    LandFlight(pending);
+    if (!pending.Items.isEmpty() || !pending.Volumes.isEmpty()) {
+        LaunchFlight(pending);
+        LandFlight(pending);
+    }
+}
+
+void ProgressPendingClears(TPendingClears& pending) {
+    if (pending.InFlight) {
+        bool done = true;
+        for (const auto& flush : pending.InFlight->Flushes)
+            done = done && flush->IsDone();
+        if (!done)
+            return;
+        LandFlight(pending);
+    }
+    if (!FlushDue(pending))
+        return;
+    LaunchFlight(pending);
+    if (!pending.Background)
+        LandFlight(pending);
 }
 
 namespace {
@@ -47,11 +104,6 @@ void QueueArchiveClear(TPendingClears& pending, const QString& source, const Dos
         pending.Since.start();
     pending.Items.append({source, copied});
     pending.Bytes += copied.Size;
-}
-
-bool FlushDue(const TPendingClears& pending) {
-    return !pending.Items.isEmpty() &&
-           (pending.Bytes >= pending.IntervalBytes || pending.Since.elapsed() >= pending.IntervalMs);
 }
 
 void CountFile(TRunState& state, qint64 size) {
@@ -87,8 +139,7 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     if (CopyFileExact(source, destination, copied, ctx.Folders)) {
         QueueArchiveClear(ctx.Pending, source, copied, folder);
         CountFile(state, size);
-        if (FlushDue(ctx.Pending))
-            FlushPendingClears(ctx.Pending);
+        ProgressPendingClears(ctx.Pending);
         return;
     }
     // The folder may be what failed: the next file makes sure of it and resolves it again.

@@ -12,6 +12,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QLabel;
 
 // The number of failed files the discard lists hold before the run gives up on the
@@ -32,12 +35,21 @@ struct TPendingClears {
     // When a flush is due (tests widen or narrow them).
     qint64 IntervalMs = FlushIntervalMs;
     qint64 IntervalBytes = FlushIntervalBytes;
-    QList<Item> Items;
+    // Due flushes run in the background while the copy goes on; off, each due flush is
+    // waited for at once.
+    bool Background = true;
+    QList<Item> Items;               // copies committed since the last flush was started
     QHash<quint64, QString> Volumes; // one folder per destination file system written to
     qint64 Bytes = 0;
     QElapsedTimer Since;
     QString LastFolder; // the last destination folder seen, and its file system
     quint64 LastDev = 0;
+    // The flush running in the background, one per file system, and the copies it covers.
+    struct Flight {
+        std::vector<std::unique_ptr<DosVolumeFlush>> Flushes;
+        QList<Item> Items;
+    };
+    std::unique_ptr<Flight> InFlight;
 };
 
 // What a run works on: the run state, the main window's lists and, when there is a run
@@ -68,6 +80,9 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 // as FileSizeOf would read it).
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize);
 
-// Flushes every destination file system written to since the last flush, then clears the
-// archive attributes of the copies it covers.
+// Waits for the flush in flight and flushes every destination file system written to
+// since, then clears the archive attributes of the copies they cover.
 void FlushPendingClears(TPendingClears& pending);
+// Clears the archive attributes of the copies a finished background flush covers, and
+// starts the next flush once one is due and none is running.
+void ProgressPendingClears(TPendingClears& pending);

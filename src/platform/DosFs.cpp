@@ -5,10 +5,14 @@
 #include "platform/DosPath.h"
 #include "platform/ProgramEnd.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -450,20 +454,94 @@ bool DosMakeDir(const QString& path) {
                         [&] { return mkdir(host.constData(), 0777) == 0; });
 }
 
-bool DosFlushVolume(const QString& path) {
+namespace {
+
+// The nearest folder of the path that exists stands for its volume; -1 when none opens.
+int OpenVolumeFolder(const QString& path) {
     QByteArray host;
     if (!DosHostOf(path, host))
-        return false;
-    // The nearest folder that exists stands for the volume.
+        return -1;
     for (;;) {
         const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool ok = syncfs(fd) == 0;
-            close(fd);
-            return ok;
-        }
-        if (host == "/")
-            return false;
+        if (fd >= 0 || host == "/")
+            return fd;
         host = DosHostParent(host);
     }
+}
+
+// The test switch that holds background flushes before they reach the disk.
+std::mutex HoldLock;
+std::condition_variable HoldReleased;
+bool HoldFlushes = false;
+
+void WaitWhileHeld() {
+    std::unique_lock<std::mutex> lock(HoldLock);
+    HoldReleased.wait(lock, [] { return !HoldFlushes; });
+}
+
+} // namespace
+
+bool DosFlushVolume(const QString& path) {
+    const int fd = OpenVolumeFolder(path);
+    if (fd < 0)
+        return false;
+    const bool ok = syncfs(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// What the background thread shares with the caller: the folder it flushes through and
+// its answer, published by Done once written.
+struct DosVolumeFlush::State {
+    int Fd = -1;
+    bool Ok = false;
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+};
+
+DosVolumeFlush::DosVolumeFlush() = default;
+
+DosVolumeFlush::~DosVolumeFlush() {
+    Wait();
+}
+
+bool DosVolumeFlush::Start(const QString& path) {
+    Wait();
+    d.reset();
+    const int fd = OpenVolumeFolder(path);
+    if (fd < 0)
+        return false;
+    auto state = std::make_unique<State>();
+    state->Fd = fd;
+    State* shared = state.get();
+    state->Thread = std::thread([shared] {
+        WaitWhileHeld();
+        shared->Ok = syncfs(shared->Fd) == 0;
+        shared->Done.store(true, std::memory_order_release);
+    });
+    d = std::move(state);
+    return true;
+}
+
+bool DosVolumeFlush::IsDone() const {
+    return !d || d->Done.load(std::memory_order_acquire);
+}
+
+bool DosVolumeFlush::Wait() {
+    if (!d)
+        return false;
+    if (d->Thread.joinable()) {
+        d->Thread.join();
+        close(d->Fd);
+        d->Fd = -1;
+    }
+    return d->Ok;
+}
+
+void DosFaultHoldFlushes(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(HoldLock);
+        HoldFlushes = on;
+    }
+    HoldReleased.notify_all();
 }

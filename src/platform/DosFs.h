@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 // FAT attribute bits.
 constexpr int faReadOnly = 0x01;
 constexpr int faHidden = 0x02;
@@ -164,6 +166,28 @@ bool DosMakeDir(const QString& path);
 // written there before it).
 bool DosFlushVolume(const QString& path);
 
+// A flush of the file system that holds a path, run on a background thread so that the
+// caller goes on copying meanwhile; it covers every file written there before Start. The
+// thread only waits on the kernel. The destructor waits for a flush still running.
+class DosVolumeFlush {
+public:
+    DosVolumeFlush();
+    ~DosVolumeFlush();
+    DosVolumeFlush(const DosVolumeFlush&) = delete;
+    DosVolumeFlush& operator=(const DosVolumeFlush&) = delete;
+    // Starts the flush; false (and nothing running) when no folder of the path's volume
+    // can be opened.
+    bool Start(const QString& path);
+    // True once the flush has returned (or was never started).
+    bool IsDone() const;
+    // Waits for the flush; true when it put the volume's files on its disk.
+    bool Wait();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // Fault switches for tests: after `bytes` more bytes, writes are short (disk full);
 // -1 switches it off.
 void DosFaultDiskFullAfter(qint64 bytes);
@@ -172,3 +196,6 @@ void DosFaultNoXattr(bool on);
 // After `entries` more entries read from folders, reading a folder fails (as a folder
 // that breaks while it is listed); -1 switches it off.
 void DosFaultListFailAfter(int entries);
+// Holds every background flush before it reaches the disk until switched off again, so
+// that tests see the state while a flush is running.
+void DosFaultHoldFlushes(bool on);

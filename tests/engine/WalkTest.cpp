@@ -331,6 +331,8 @@ TEST_F(WalkTest, ArchiveAttributeClearedOnlyOnceTheCopyIsFlushed) {
     };
     for (const Case& c : cases) {
         const QString a = Source("DATA/A.TXT", Pattern(300));
+        // Each due flush waited for at once, as the copy's own step sees it.
+        Ctx.Pending.Background = false;
         Ctx.Pending.IntervalMs = c.IntervalMs;
         Ctx.Pending.IntervalBytes = c.IntervalBytes;
         BackupFile(Ctx, a, State.CurDestDir);
@@ -357,6 +359,57 @@ TEST_F(WalkTest, ProgramEndedBeforeTheFlushKeepsArchiveAttributes) {
         },
         ExitedWithCode(0), "copied 1");
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "copied, not flushed");
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
+}
+
+// Holds the background flushes for the length of a test.
+struct HeldFlushes {
+    HeldFlushes() { DosFaultHoldFlushes(true); }
+    ~HeldFlushes() { DosFaultHoldFlushes(false); }
+};
+
+TEST_F(WalkTest, ArchiveAttributeKeptUntilItsBackgroundFlushHasReturned) {
+    const QString a = Source("DATA/A.TXT", Pattern(300));
+    const QString b = Source("DATA/B.TXT", Pattern(200));
+    Ctx.Pending.IntervalMs = 0; // every copy makes a flush due
+    {
+        HeldFlushes held;
+        BackupFile(Ctx, a, State.CurDestDir); // starts the flush that covers A
+        BackupFile(Ctx, b, State.CurDestDir); // A's flush still runs: B waits for the next
+        EXPECT_EQ(State.FileCount, 2);
+        EXPECT_TRUE(ArchiveSet(a));
+        EXPECT_TRUE(ArchiveSet(b));
+        ProgressPendingClears(Ctx.Pending);
+        EXPECT_TRUE(ArchiveSet(a)) << "its flush has not returned";
+        ASSERT_TRUE(Ctx.Pending.InFlight);
+        EXPECT_EQ(Ctx.Pending.InFlight->Items.size(), 1);
+        EXPECT_EQ(Ctx.Pending.Items.size(), 1);
+    }
+    for (const auto& flush : Ctx.Pending.InFlight->Flushes)
+        flush->Wait();
+    ProgressPendingClears(Ctx.Pending); // lands A's flush and starts B's
+    EXPECT_FALSE(ArchiveSet(a));
+    EXPECT_TRUE(ArchiveSet(b)) << "its flush was started after it, and not yet landed";
+    FlushPendingClears(Ctx.Pending);
+    EXPECT_FALSE(ArchiveSet(b));
+    EXPECT_FALSE(Ctx.Pending.InFlight);
+    EXPECT_TRUE(Ctx.Pending.Items.isEmpty());
+}
+
+TEST_F(WalkTest, ProgramEndedWhileAFlushRunsKeepsArchiveAttributes) {
+    SharedFolder shared;
+    MapDrivesUnder(shared.Path);
+    EXPECT_EXIT(
+        {
+            const QString a = Source("DATA/A.TXT", "copied, flush running");
+            Ctx.Pending.IntervalMs = 0;
+            DosFaultHoldFlushes(true);
+            BackupFile(Ctx, a, State.CurDestDir);
+            fprintf(stderr, "copied %lld, flush running %d\n", State.FileCount, bool(Ctx.Pending.InFlight));
+            ProgramEnd();
+        },
+        ExitedWithCode(0), "copied 1, flush running 1");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "copied, flush running");
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
 }
 

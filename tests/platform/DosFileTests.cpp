@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <optional>
@@ -310,6 +311,25 @@ TEST_F(DosDriveC, FlushingReachesTheVolumeOfAnyPathOnIt) {
     EXPECT_TRUE(DosFlushVolume("C:\\DIR\\NOT\\YET.TXT"));
     EXPECT_TRUE(DosFlushVolume("C:\\"));
     EXPECT_FALSE(DosFlushVolume("Q:\\"));
+}
+
+TEST_F(DosDriveC, BackgroundFlushReturnsOnlyOnceItHasReachedTheDisk) {
+    WriteHostFile(HostC("Dir/A.txt"), "a");
+    DosFaultHoldFlushes(true);
+    DosVolumeFlush held;
+    ASSERT_TRUE(held.Start("C:\\DIR\\NOT\\YET.TXT"));
+    // The thread is held before its flush: the flush cannot have returned.
+    QThread::msleep(20);
+    EXPECT_FALSE(held.IsDone());
+    DosFaultHoldFlushes(false);
+    EXPECT_TRUE(held.Wait());
+    EXPECT_TRUE(held.IsDone());
+    EXPECT_TRUE(held.Wait()) << "asked again, the same answer";
+
+    DosVolumeFlush unreachable;
+    EXPECT_FALSE(unreachable.Start("Q:\\"));
+    EXPECT_TRUE(unreachable.IsDone());
+    EXPECT_FALSE(unreachable.Wait());
 }
 
 TEST_F(DosDriveC, IdentitiesAreEqualForPathsThatReachTheSameFile) {
