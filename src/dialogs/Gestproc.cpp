@@ -21,11 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -46,27 +44,6 @@ constexpr int GridLineWidth = 1;
 
 constexpr int Margin = 8;
 constexpr int BrowseSize = 20;
-
-// Row 0 holds the column titles: drawn like a header, never selected, never current.
-class TitleRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        if (index.row() != 0) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const QPalette& palette = option.palette;
-        painter->fillRect(option.rect, palette.button());
-        painter->setPen(palette.color(QPalette::Active, QPalette::ButtonText));
-        const QRect text = option.rect.adjusted(3, 0, -3, 0);
-        painter->drawText(
-            text, Qt::AlignLeft | Qt::AlignVCenter,
-            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-    }
-};
 
 // A flat speed button with regular text that never takes the focus; its accelerator
 // still works it.
@@ -119,18 +96,24 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     GridCommande->setObjectName("GridCommande");
     GridCommande->setFont(regular);
     GridCommande->setColumnCount(3);
-    GridCommande->horizontalHeader()->hide();
     GridCommande->verticalHeader()->hide();
     GridCommande->verticalHeader()->setMinimumSectionSize(1);
     GridCommande->verticalHeader()->setDefaultSectionSize(GridCommande->fontMetrics().height() + 5);
-    GridCommande->horizontalHeader()->setMinimumSectionSize(1);
+    // The title row stays in view while the commands scroll: its titles are shown by the
+    // grid's header, one line high, and row 0 itself, which holds them too, is never shown.
+    QHeaderView* titles = GridCommande->horizontalHeader();
+    titles->setMinimumSectionSize(1);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setFont(regular);
+    titles->setFixedHeight(GridCommande->verticalHeader()->defaultSectionSize());
     GridCommande->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridCommande->setSelectionMode(QAbstractItemView::SingleSelection);
     GridCommande->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridCommande->setShowGrid(true);
     GridCommande->setWordWrap(false);
     GridCommande->setTabKeyNavigation(false);
-    GridCommande->setItemDelegate(new TitleRowDelegate(GridCommande));
     GridCommande->setFixedSize(GridWidth, GridHeight);
 
     btnModifier = NewSpeedButton(GroupBox1, "btnModifier", regular);
@@ -194,6 +177,8 @@ void TfrmGestionProcedure::FormCreate() {
         title->setFlags(Qt::NoItemFlags);
         GridCommande->setItem(0, column, title);
     }
+    GridCommande->setHorizontalHeaderLabels(titles);
+    GridCommande->setRowHidden(0, true);
 
     GridCommande->setColumnWidth(1, DefaultColWidth);
     GridCommande->setColumnWidth(2, DefaultColWidth);

@@ -4,7 +4,9 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 
 namespace {
 
@@ -405,9 +407,9 @@ TEST_F(ProcEditorTest, TitleRowIsNeverCurrent) {
         Editor->GridCommande->setCurrentCell(1, 0);
         PressKey(Editor.get(), Qt::Key_Up);
         EXPECT_EQ(Editor->GridCommande->currentRow(), 1);
-        QTest::mouseClick(
-            Editor->GridCommande->viewport(), Qt::LeftButton, {},
-            Editor->GridCommande->visualRect(Editor->GridCommande->model()->index(0, 0)).center());
+        // The titles stand in the grid's header line: a click on them changes nothing.
+        QHeaderView* titles = Editor->GridCommande->horizontalHeader();
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, QPoint(20, titles->height() / 2));
         EXPECT_EQ(Editor->GridCommande->currentRow(), 1);
         PressKey(Editor.get(), Qt::Key_Down);
         EXPECT_EQ(Editor->GridCommande->currentRow(), 2);
@@ -419,6 +421,30 @@ TEST_F(ProcEditorTest, TitleRowIsNeverCurrent) {
         EXPECT_EQ(Editor->GridCommande->selectedItems()[0]->row(), 2);
         Editor->reject();
     });
+}
+
+// The title row stays in view however far the commands are scrolled.
+TEST_F(ProcEditorTest, TitleRowStaysInViewWhenTheCommandsScroll) {
+    QList<QByteArray> lines = {ProcLine("Many", "F:\\BACKUP")};
+    for (int i = 1; i <= 8; ++i)
+        lines << CmdLine("C:\\DIR" + QByteArray::number(i), "11");
+    WriteParFile(FileOf(lines));
+    CreateMain();
+    Editor->EditMode = 2;
+    Editor->show();
+    QTableWidget* grid = Editor->GridCommande;
+    QApplication::processEvents();
+    // The top line of the grid over its first two columns, clear of its scroll bar.
+    const QRect titleStrip(0, 0, grid->columnWidth(0) + grid->columnWidth(1),
+                           grid->fontMetrics().height() + 4);
+    const QImage before = grid->grab(titleStrip).toImage();
+    grid->setCurrentCell(8, 0);
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0) << "eight commands fill more than the grid";
+    EXPECT_EQ(grid->grab(titleStrip).toImage(), before);
+    EXPECT_EQ(Editor->Cell(0, 0), LangText("Répertoire de départ", "Source directory"));
+    Editor->hide();
 }
 
 TEST_F(ProcEditorTest, WindowLayout) {
@@ -433,7 +459,12 @@ TEST_F(ProcEditorTest, WindowLayout) {
     EXPECT_EQ(grid->columnWidth(0), 325);
     EXPECT_EQ(grid->columnWidth(1), 64);
     EXPECT_EQ(grid->columnWidth(2), 64);
-    EXPECT_FALSE(grid->horizontalHeader()->isVisible());
+    // The title row is the grid's header line, so that it stays in view; row 0 holds the
+    // same titles and is never shown as a command row.
+    EXPECT_TRUE(grid->horizontalHeader()->isVisible());
+    EXPECT_TRUE(grid->isRowHidden(0));
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal).toString(), Editor->Cell(0, column));
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_TRUE(grid->showGrid());
