@@ -7,6 +7,7 @@
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -47,7 +48,35 @@ int FatAttributes(const QByteArray& hostPath, int& fd) {
     return int(attr);
 }
 
-bool ArchiveSet(const struct stat& st, const QByteArray& hostPath, DosVolumeKind volume) {
+// Reads the archive stamp of an entry. Where the kernel can read it relative to a held
+// folder, the entry's path is not walked again for every file of a listing.
+ssize_t ReadArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, char* value, size_t size) {
+#ifdef __x86_64__
+    constexpr long getxattratCall = 464;
+    static bool relativeWorks = true;
+    if (dirFd != AT_FDCWD && relativeWorks) {
+        struct {
+            quint64 Value;
+            quint32 Size;
+            quint32 Flags;
+        } args{quint64(quintptr(value)), quint32(size), 0};
+        const long n = syscall(getxattratCall, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+        if (n >= 0 || errno == ENODATA || errno == ERANGE)
+            return ssize_t(n);
+        // Any other answer is asked again through the path; an older kernel is not asked
+        // again.
+        if (errno == ENOSYS)
+            relativeWorks = false;
+    }
+#else
+    (void)dirFd;
+    (void)name;
+#endif
+    return getxattr(hostPath.constData(), ArchiveXattr, value, size);
+}
+
+bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteArray& hostPath,
+                DosVolumeKind volume) {
     if (volume == DosVolumeKind::Fat) {
         int fd = -1;
         const int attr = FatAttributes(hostPath, fd);
@@ -58,7 +87,7 @@ bool ArchiveSet(const struct stat& st, const QByteArray& hostPath, DosVolumeKind
     if (NoXattrFault)
         return true;
     char value[StampBytes + 1];
-    const ssize_t n = getxattr(hostPath.constData(), ArchiveXattr, value, sizeof value);
+    const ssize_t n = ReadArchiveXattr(dirFd, name, hostPath, value, sizeof value);
     if (n != StampBytes)
         return true; // never saved, unsupported, or not our stamp: counts as modified
     const DosFileStamp saved{GetLittleEndian(value), GetLittleEndian(value + 8)};
@@ -103,7 +132,8 @@ DosFileStamp DosStampOf(const struct stat& st) {
     return DosFileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
 }
 
-int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume) {
+int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
+              int dirFd) {
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
@@ -114,7 +144,7 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
     if (!S_ISDIR(st.st_mode)) {
         // Only regular files carry a stamp; anything else always counts as modified, and
         // its copy fails later.
-        if (!S_ISREG(st.st_mode) || ArchiveSet(st, hostPath, volume))
+        if (!S_ISREG(st.st_mode) || ArchiveSet(st, dirFd, name, hostPath, volume))
             attr |= faArchive;
     }
     return attr;

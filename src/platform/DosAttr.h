@@ -6,6 +6,7 @@
 #include "platform/DosFs.h"
 
 #include <QByteArray>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 enum class DosVolumeKind { Plain, Fat };
@@ -20,8 +21,10 @@ DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath);
 DosFileStamp DosStampOf(const struct stat& st);
 
 // The attribute byte of an entry named `name` whose (followed) status is st; hostPath
-// is the entry's host path, needed for the archive attribute of files.
-int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume);
+// is the entry's host path, needed for the archive attribute of files. With dirFd, the
+// open folder that holds an entry of that name, the attribute is read through it.
+int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
+              int dirFd = AT_FDCWD);
 
 // Writes the stamp that marks the file as saved in the state `stamp`.
 void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume);

@@ -135,7 +135,7 @@ bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std:
             continue;
         path.truncate(base);
         path += name;
-        const int attr = DosAttrOf(st, name, path, volume);
+        const int attr = DosAttrOf(st, name, path, volume, fd);
         if (!MaskAdmits(attr, mask))
             continue;
         const QString dosName = QString::fromUtf8(name);
