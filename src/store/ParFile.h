@@ -31,10 +31,10 @@ bool IsCommandLine(const QString& line);
 QString ProcLineName(const QString& line);
 QString ProcLineDest(const QString& line);
 QString CmdLineSource(const QString& line);
-QString CmdLineSubDirFlag(const QString& line);   // column 82
-QString CmdLineArcOnlyFlag(const QString& line);  // column 83
-QString CmdLineReserved1(const QString& line);    // columns 84 to 163
-QString CmdLineReserved2(const QString& line);    // columns 164 to 243
+QString CmdLineSubDirFlag(const QString& line);  // column 82
+QString CmdLineArcOnlyFlag(const QString& line); // column 83
+QString CmdLineReserved1(const QString& line);   // columns 84 to 163
+QString CmdLineReserved2(const QString& line);   // columns 164 to 243
 
 QString BuildProcedureLine(const QString& name, const QString& dest);
 QString BuildCommandLine(const QString& source, const QString& subDirFlag, const QString& arcOnlyFlag);
