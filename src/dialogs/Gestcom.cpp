@@ -42,6 +42,7 @@ QString CellText(const QTableWidget* grid, int row, int column) {
 } // namespace
 
 TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmGestionCommande");
     SetFixedDialogFrame(this, ClientWidth, ClientHeight, DialogFrame::TitleAndCloseOnly);
     SetBoldText(this); // as in the program's other dialogs
 

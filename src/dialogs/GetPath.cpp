@@ -108,6 +108,7 @@ QString ShortenPathForWidth(const QString& path, const QFontMetrics& metrics, in
 }
 
 TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmGetPath");
     SetFixedDialogFrame(this, ClientWidth, ClientHeight, DialogFrame::TitleAndCloseOnly);
     SetBoldText(this); // as in the program's other dialogs
 
