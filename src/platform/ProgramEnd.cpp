@@ -1,3 +1,4 @@
+// The immediate program end, and the temporary file of a copy that it removes first.
 #include "platform/ProgramEnd.h"
 
 #include <cstdio>
@@ -11,12 +12,16 @@ QByteArray PendingTemp;
 } // namespace
 
 void ProgramEnd() {
+    ProgramEndWithCode(0);
+}
+
+void ProgramEndWithCode(int exitCode) {
     if (!PendingTemp.isEmpty())
         ::unlink(PendingTemp.constData());
     // Lines already written to stderr (the message-box log) must not be lost with _exit.
     std::fflush(stderr);
     std::fflush(stdout);
-    ::_exit(0);
+    ::_exit(exitCode);
 }
 
 void ProgramEndSetPendingTemp(const QByteArray& hostPath) {

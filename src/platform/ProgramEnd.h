@@ -5,6 +5,8 @@
 #include <QByteArray>
 
 [[noreturn]] void ProgramEnd();
+// The same end with another exit code, for a program run from scripts and timers.
+[[noreturn]] void ProgramEndWithCode(int exitCode);
 
 // Registered by the copy while its temporary file exists.
 void ProgramEndSetPendingTemp(const QByteArray& hostPath);

@@ -65,6 +65,19 @@ QString StripBackslash(const QString& text) {
     return text;
 }
 
+namespace {
+
+// Set once at start-up, before any event is handled.
+void (*EventsGate)() = nullptr;
+
+} // namespace
+
+void SetProcessEventsGate(void (*gate)()) {
+    EventsGate = gate;
+}
+
 void ProcessEvents() {
+    if (EventsGate != nullptr)
+        EventsGate();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
