@@ -121,7 +121,7 @@ void TfrmGestionCommande::FormActivate() {
         const int row = grid->currentRow();
         chkIncludeSubDir->setChecked(IsYes(CellText(grid, row, 1)));
         chkArcOnly->setChecked(IsYes(CellText(grid, row, 2)));
-        txtDir->setText(CellText(grid, row, 0));
+        SetBoxText(txtDir, CellText(grid, row, 0));
     } else {
         setWindowTitle(LangText("Ajouter une commande", "Add command"));
         chkIncludeSubDir->setChecked(true);
@@ -144,7 +144,7 @@ void TfrmGestionCommande::btnParcourirClick() {
         txtDir->setFocus();
         return;
     }
-    txtDir->setText(picked);
+    SetBoxText(txtDir, picked);
 }
 
 void TfrmGestionCommande::btnOKClick() {

@@ -255,13 +255,13 @@ void TfrmGestionProcedure::FormActivate() {
         setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
         const int selected = frmMain->SelectedIndex();
         const QString entry = selected >= 0 ? frmMain->lstProcedure->item(selected)->text() : QString();
-        txtProcName->setText(entry);
+        SetBoxText(txtProcName, entry);
         ResetCommandGrid();
         txtDestDir->clear();
         const TextList& lstParms = frmMain->lstParms;
         const qsizetype found = FindProcLineNoCase(lstParms, entry);
         if (found >= 0) {
-            txtDestDir->setText(ProcLineDest(lstParms[found]));
+            SetBoxText(txtDestDir, ProcLineDest(lstParms[found]));
             for (qsizetype line = found + 1; line < lstParms.Count() && IsCommandLine(lstParms[line]);
                  ++line) {
                 const int row = NextCommandRow();
@@ -367,7 +367,7 @@ void TfrmGestionProcedure::btnParcourirClick() {
         txtDestDir->setFocus();
         return;
     }
-    txtDestDir->setText(picked);
+    SetBoxText(txtDestDir, picked);
 }
 
 // Shows a failed check's error box; the dialog stays open.
