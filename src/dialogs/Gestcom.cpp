@@ -152,7 +152,7 @@ void TfrmGestionCommande::btnOKClick() {
     QString failure;
     if (source.isEmpty())
         failure = LangText("Le répertoire de départ doit être renseigné.", "Missing source directory.");
-    else if (!IsValidDir(source) || !IsCp1252Text(source))
+    else if (!IsValidDir(source) || !IsCp1252Text(source) || HoldsDotComponent(source))
         failure = LangText("Le répertoire de départ est invalide.", "Invalid source directory.");
     if (!failure.isEmpty()) {
         setResult(QDialog::Rejected);

@@ -384,8 +384,9 @@ void TfrmGestionProcedure::btnOKClick() {
     }
     const QString dest = TrimBlanks(txtDestDir->text());
     // A directory picked through the picker may hold a character the parameter file
-    // cannot store: it is as invalid as a malformed one.
-    if (!IsValidDir(dest) || !IsCp1252Text(dest)) {
+    // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."
+    // would lead the copies elsewhere.
+    if (!IsValidDir(dest) || !IsCp1252Text(dest) || HoldsDotComponent(dest)) {
         ShowCheckError("Le répertoire de destination est invalide.", "The destination directory is invalid.");
         txtDestDir->selectAll();
         txtDestDir->setFocus();

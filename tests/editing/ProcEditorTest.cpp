@@ -241,6 +241,14 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
         {1, "New", "1:\\", true, destInvalid, Dest},
         {1, "New", "C:BACKUP", true, destInvalid, Dest},
         {1, "New", "C:\\BACK\u0142", true, destInvalid, Dest}, // not storable in the file
+        // "." and ".." would lead the copies to another directory than the one shown.
+        {1, "New", "F:\\..\\..\\OUT", true, destInvalid, Dest},
+        {1, "New", "F:\\BACKUP\\..", true, destInvalid, Dest},
+        {1, "New", "F:\\.\\BACKUP", true, destInvalid, Dest},
+        {1, "New", "F:\\BACKUP\\.\\", true, destInvalid, Dest},
+        {1, "New", "\\\\SERVER\\SHARE\\..\\OTHER", true, destInvalid, Dest},
+        {2, "Daily", "F:\\..", true, destInvalid, Dest},
+        {1, "New", "F:\\...\\.B\\A..", true, {}, None}, // dots inside names are names
         {1, "New", "F:\\BACKUP", false, noCommand, Dest},
         {1, "  daily ", "F:\\BACKUP", true, exists, Name},
         {1, "WEEKLY", "F:\\BACKUP", true, exists, Name},
