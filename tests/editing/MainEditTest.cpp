@@ -397,3 +397,53 @@ TEST_F(MainEditTest, AChangeThatDoesNotFitTheLineListChangesNothing) {
         Main.reset();
     }
 }
+
+// Modify writes back what it loaded as it is stored, letter case included; only letters
+// typed into a directory box become upper case.
+TEST_F(MainEditTest, ModifyKeepsTheStoredLetterCaseOfDirectories) {
+    struct Case {
+        const char* Name;
+        QString TypedInDest;   // typed at the end of the destination box
+        QString TypedInSource; // typed at the end of the source box, the command reopened
+        QByteArray Dest;       // as written back
+        QByteArray Source;
+    } cases[] = {
+        {"nothing changed", "", "", "g:\\weekly", "c:\\data"},
+        {"the command reopened unchanged", "", "-", "g:\\weekly", "c:\\data"},
+        {"letters typed into the destination", "\\old", "", "g:\\weekly\\OLD", "c:\\data"},
+        {"letters typed into the source", "", "\\sub", "g:\\weekly", "c:\\data\\SUB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteParFile(FileOf({ProcLine("Weekly", "g:\\weekly"), CmdLine("c:\\data", "10")}));
+        CreateMain();
+        Select(0);
+        ModifySelected([&, this] {
+            EXPECT_EQ(Editor->txtDestDir->text(), "g:\\weekly");
+            EXPECT_EQ(Editor->Cell(1, 0), "c:\\data");
+            if (!c.TypedInDest.isEmpty()) {
+                Editor->txtDestDir->setFocus();
+                Editor->txtDestDir->end(false);
+                QTest::keyClicks(Editor->txtDestDir, c.TypedInDest);
+            }
+            if (c.TypedInSource.isEmpty())
+                return;
+            bool reopened = false;
+            WhenShown(CommandEditor.get(), [&, this] {
+                EXPECT_EQ(CommandEditor->txtDir->text(), "c:\\data");
+                if (c.TypedInSource != "-") {
+                    CommandEditor->txtDir->setFocus();
+                    CommandEditor->txtDir->end(false);
+                    QTest::keyClicks(CommandEditor->txtDir, c.TypedInSource);
+                }
+                CommandEditor->btnOK->click();
+                reopened = true;
+            });
+            PressAlt(Editor.get(), Qt::Key_M, [&, this] { return reopened && !CommandEditor->isVisible(); });
+            EXPECT_TRUE(reopened);
+        });
+        EXPECT_TRUE(MsgLog().isEmpty());
+        EXPECT_EQ(ParBytes(), FileOf({ProcLine("Weekly", c.Dest), CmdLine(c.Source, "10")}));
+        Main.reset();
+    }
+}
