@@ -20,6 +20,8 @@
 namespace {
 
 const char* const FolderVariable = "PELKANO_TEST_PAR_FOLDER";
+const char* const LivePidVariable = "PELKANO_TEST_LIVE_PID";
+const char* const DeadPidVariable = "PELKANO_TEST_DEAD_PID";
 
 TextList Lines(const QStringList& lines) {
     TextList list;
@@ -81,7 +83,43 @@ TEST(DISABLED_ParFileAsUser, ReadOnlyFilesAreNotReplaced) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
+// Run as nobody by the test below: a temporary of another user's live process (the
+// test process, root) is kept although that process cannot be signalled; one of a
+// process that no longer exists goes.
+TEST(DISABLED_ParFileAsUser, AnotherUsersLiveTemporaryIsKept) {
+    const QString folder = qEnvironmentVariable(FolderVariable);
+    const QString livePid = qEnvironmentVariable(LivePidVariable);
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_FALSE(livePid.isEmpty());
+    const QString live = folder + "/.PELKANO.PAR." + livePid + ".0.tmp";
+    const QString dead = folder + "/.PELKANO.PAR." + qEnvironmentVariable(DeadPidVariable) + ".0.tmp";
+    WriteHostFile(live, "a save under way");
+    WriteHostFile(dead, "left by a killed save");
+    EXPECT_TRUE(SaveParFile(folder + "/PELKANO.PAR", Lines({"@New"})));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_FALSE(QFileInfo::exists(dead));
+}
+
 } // namespace
+
+TEST(ParFileModes, AsNobodyAnotherUsersLiveTemporaryIsKept) {
+    const QString why = WhyNotAsNobody();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "cannot run as nobody: " << why.toStdString();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a process of another user: the suite does not run as root";
+    QTemporaryDir folder;
+    ASSERT_TRUE(GiveToNobody(folder.path()));
+    QProcessEnvironment env;
+    env.insert(FolderVariable, folder.path());
+    env.insert(LivePidVariable, QString::number(::getpid()));
+    // A pid the kernel never gives.
+    const qint64 pidMax = ReadHostFile("/proc/sys/kernel/pid_max").trimmed().toLongLong();
+    ASSERT_GT(pidMax, 1);
+    env.insert(DeadPidVariable, QString::number(pidMax + 1));
+    const NobodyRun run = RunAsNobody("DISABLED_ParFileAsUser.AnotherUsersLiveTemporaryIsKept", env);
+    EXPECT_TRUE(run.Passed) << run.Output.toStdString();
+}
 
 TEST(ParFileModes, AsNobodyAReadOnlyFileIsNeverReplaced) {
     const QString why = WhyNotAsNobody();
