@@ -121,7 +121,7 @@ void TfrmGestionCommande::FormActivate() {
         const int row = grid->currentRow();
         chkIncludeSubDir->setChecked(IsYes(CellText(grid, row, 1)));
         chkArcOnly->setChecked(IsYes(CellText(grid, row, 2)));
-        txtDir->setText(CellText(grid, row, 0));
+        SetBoxText(txtDir, CellText(grid, row, 0));
     } else {
         setWindowTitle(LangText("Ajouter une commande", "Add command"));
         chkIncludeSubDir->setChecked(true);
@@ -144,7 +144,7 @@ void TfrmGestionCommande::btnParcourirClick() {
         txtDir->setFocus();
         return;
     }
-    txtDir->setText(picked);
+    SetBoxText(txtDir, picked);
 }
 
 void TfrmGestionCommande::btnOKClick() {
@@ -152,7 +152,7 @@ void TfrmGestionCommande::btnOKClick() {
     QString failure;
     if (source.isEmpty())
         failure = LangText("Le répertoire de départ doit être renseigné.", "Missing source directory.");
-    else if (!IsValidDir(source) || !IsCp1252Text(source))
+    else if (!IsValidDir(source) || !IsCp1252Text(source) || HoldsDotComponent(source))
         failure = LangText("Le répertoire de départ est invalide.", "Invalid source directory.");
     if (!failure.isEmpty()) {
         setResult(QDialog::Rejected);

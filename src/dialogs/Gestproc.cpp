@@ -255,13 +255,13 @@ void TfrmGestionProcedure::FormActivate() {
         setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
         const int selected = frmMain->SelectedIndex();
         const QString entry = selected >= 0 ? frmMain->lstProcedure->item(selected)->text() : QString();
-        txtProcName->setText(entry);
+        SetBoxText(txtProcName, entry);
         ResetCommandGrid();
         txtDestDir->clear();
         const TextList& lstParms = frmMain->lstParms;
         const qsizetype found = FindProcLineNoCase(lstParms, entry);
         if (found >= 0) {
-            txtDestDir->setText(ProcLineDest(lstParms[found]));
+            SetBoxText(txtDestDir, ProcLineDest(lstParms[found]));
             for (qsizetype line = found + 1; line < lstParms.Count() && IsCommandLine(lstParms[line]);
                  ++line) {
                 const int row = NextCommandRow();
@@ -367,7 +367,7 @@ void TfrmGestionProcedure::btnParcourirClick() {
         txtDestDir->setFocus();
         return;
     }
-    txtDestDir->setText(picked);
+    SetBoxText(txtDestDir, picked);
 }
 
 // Shows a failed check's error box; the dialog stays open.
@@ -384,8 +384,9 @@ void TfrmGestionProcedure::btnOKClick() {
     }
     const QString dest = TrimBlanks(txtDestDir->text());
     // A directory picked through the picker may hold a character the parameter file
-    // cannot store: it is as invalid as a malformed one.
-    if (!IsValidDir(dest) || !IsCp1252Text(dest)) {
+    // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."
+    // would lead the copies elsewhere.
+    if (!IsValidDir(dest) || !IsCp1252Text(dest) || HoldsDotComponent(dest)) {
         ShowCheckError("Le répertoire de destination est invalide.", "The destination directory is invalid.");
         txtDestDir->selectAll();
         txtDestDir->setFocus();
