@@ -12,12 +12,13 @@
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
+#include "shell/AppTitle.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     DosInitDrives(HostExeDir());
