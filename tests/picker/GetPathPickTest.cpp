@@ -103,6 +103,9 @@ TEST_F(GetPathPickTest, EnterTakesTheOpenDirectoryAndOpensAnyOtherEntry) {
                 EXPECT_EQ(Picker->DirList->currentItem(), DirItem(last));
                 QTest::keyClick(Picker->DirList, Qt::Key_Return);
             }
+            // Enter that never takes the directory must not leave the dialog open.
+            if (Picker->isVisible())
+                Picker->reject();
         });
         EXPECT_EQ(!open, c.Closes);
         EXPECT_EQ(after, c.Directory);
