@@ -36,6 +36,8 @@ TEST_F(CommandGridTest, ColumnZeroGivesWayToTheVerticalScrollBar) {
             // The rows keep the whole height of the grid below its titles.
             EXPECT_GE(grid->viewport()->height(), 3 * grid->rowHeight(1));
         }
+        if (commands == 8)
+            RenderWindow(Editor.get(), "proc-editor-eight-commands");
         // Scrolled to the last command, the grid still shows no horizontal bar.
         grid->setCurrentCell(commands, 0);
         grid->scrollToBottom();

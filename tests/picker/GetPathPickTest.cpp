@@ -154,6 +154,7 @@ TEST_F(GetPathPickTest, EveryNameOfADeepPathStaysReadable) {
                 EXPECT_LE(rect.left() + needed, viewWidth) << (*it)->text(0).toStdString();
             }
         }
+        RenderWindow(Picker.get(), QString("picker-depth-%1").arg(c.Depth));
         EXPECT_EQ(rows, c.Depth + 2); // the root, each level, the open one's sub-directory
         EXPECT_EQ(list->currentItem()->text(0), c.LastName);
     }
