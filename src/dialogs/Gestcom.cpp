@@ -67,6 +67,8 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     chkIncludeSubDir->setObjectName("chkIncludeSubDir");
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
+    MakeAcceleratorImmediate(chkIncludeSubDir);
+    MakeAcceleratorImmediate(chkArcOnly);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);
@@ -135,7 +137,7 @@ void TfrmGestionCommande::btnParcourirClick() {
         frmGetPath = new TfrmGetPath;
     if (frmGetPath->exec() != QDialog::Accepted)
         return;
-    const QString picked = UpperAZ(frmGetPath->Directory());
+    const QString picked = frmGetPath->PickedDirectory();
     // The box would cut a longer path to its limit, naming another directory: refuse it.
     if (picked.size() > txtDir->maxLength()) {
         ShowMessage(MsgKind::Warning,
@@ -169,8 +171,10 @@ void TfrmGestionCommande::btnAideClick() {
 
 void TfrmGestionCommande::showEvent(QShowEvent* event) {
     // One activation per showing; a window coming back from being minimised is no new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormActivate();
+        CentreOnScreen(this);
+    }
     QDialog::showEvent(event);
 }
 

@@ -13,12 +13,13 @@
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
+#include "shell/AppTitle.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Logging out, kill and Ctrl+C end the program as Quit does.

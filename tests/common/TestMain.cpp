@@ -1,4 +1,6 @@
 // Test entry point: a headless QApplication for every test executable.
+#include "shell/AppTitle.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,6 +70,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
     return RUN_ALL_TESTS();
 }
