@@ -211,7 +211,12 @@ bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {
     const QByteArray path = FileReachedBy(Encoded(hostPath));
     RemoveDeadTemporaries(path);
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    // A device, pipe or socket at the path (or reached by a link) is never replaced: as
+    // root the rename would put a regular file in place of, say, a device node.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return false;
+    if (exists && S_ISREG(st.st_mode)) {
         // A file its user may not write is not replaced (the rename would need only the
         // folder's write right).
         if (::faccessat(AT_FDCWD, path.constData(), W_OK, 0) != 0)

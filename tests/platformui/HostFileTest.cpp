@@ -27,7 +27,7 @@ protected:
     QString Path(const QString& name) const { return Dir.path() + "/" + name; }
     // Every entry of the folder, hidden ones included: nothing must be left behind.
     QStringList Entries() const {
-        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static mode_t ModeOf(const QString& path) {
         struct stat st {};
@@ -211,6 +211,23 @@ TEST_F(HostFileTest, AtomicWriteOverADirectoryFailsAndRemovesItsTemporary) {
     EXPECT_FALSE(HostWriteFileAtomic(Path("PELKANO.PAR"), "data"));
     EXPECT_TRUE(QFileInfo(Path("PELKANO.PAR/inside")).isDir());
     EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+// A pipe, or a link to one (as a link to a device would be), is never replaced by a
+// regular file: the write fails and the entry stays what it was.
+TEST_F(HostFileTest, AtomicWriteOverSomethingElseThanAFileFailsAndLeavesIt) {
+    const QString pipe = Path("PIPE");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(pipe, Path("LINKED.PAR")));
+    for (const char* name : {"PIPE", "LINKED.PAR"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(HostWriteFileAtomic(Path(name), "data"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(Entries(), QStringList({"LINKED.PAR", "PIPE"}));
+    }
 }
 
 TEST_F(HostFileTest, AtomicWriteIntoAMissingFolderFails) {
