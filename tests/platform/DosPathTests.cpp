@@ -220,8 +220,10 @@ TEST_F(DosDriveC, AnExactLastNameIsPreferredBelowAFoldedFolder) {
         const char* Host;
     };
     const Case cases[] = {
-        {"C:\\DATA\\report.txt", "Data/report.txt"}, {"C:\\data\\REPORT.TXT", "Data/REPORT.TXT"},
-        {"C:\\Data\\report.txt", "Data/report.txt"}, {"C:\\DATA\\REPORT.TXT", "Data/REPORT.TXT"},
+        {"C:\\DATA\\report.txt", "Data/report.txt"},
+        {"C:\\data\\REPORT.TXT", "Data/REPORT.TXT"},
+        {"C:\\Data\\report.txt", "Data/report.txt"},
+        {"C:\\DATA\\REPORT.TXT", "Data/REPORT.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Dos);

@@ -27,7 +27,8 @@ protected:
     QString Path(const QString& name) const { return Dir.path() + "/" + name; }
     // Every entry of the folder, hidden ones included: nothing must be left behind.
     QStringList Entries() const {
-        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(Dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static mode_t ModeOf(const QString& path) {
         struct stat st {};
