@@ -10,7 +10,7 @@ deps:
 	@tools/install-deps.sh test
 
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps

@@ -46,7 +46,8 @@ install(FILES LICENSE DESTINATION ${PELKANO_DOC_DIR} RENAME copyright)
 install(FILES README.md DESTINATION ${PELKANO_DOC_DIR})
 
 # The Debian package (make deb). Its dependencies are worked out by dpkg-shlibdeps from
-# the libraries the executable links.
+# the libraries the executable links; the windowing plugins Qt loads at run time are
+# not linked, so their package is named here (libqt6gui6 only recommends it).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelkano)
 set(CPACK_PACKAGE_VERSION ${PELKANO_VERSION})
@@ -65,6 +66,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 include(CPack)
 
 # The installed files pass their validators; the package installs for a user as it should.

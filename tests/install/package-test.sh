@@ -3,7 +3,7 @@
 # unpacks it into a temporary root, starts the installed launcher under a virtual display
 # as an ordinary user with a fresh home folder, adds a procedure through the real
 # windows (keystrokes) and checks that PELKANO.PAR lands in that user's program folder,
-# that the window carries the program's icon, and that nothing under the installed root
+# that the windows carry the program's icon, and that nothing under the installed root
 # was written.
 # Usage: package-test.sh <build folder>
 set -euo pipefail
@@ -29,6 +29,11 @@ fail() {
 # The package, as make deb builds it.
 (cd "$build" && cpack -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/package/pelkano_*.deb)
+# The Qt libraries come from the linked executable, the windowing plugins by name.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 qt6-qpa-plugins; do
+    grep -q "$package" <<<"$depends" || fail "the package does not depend on $package: $depends"
+done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 snapshot() { (cd "$root" && find . -printf '%p|%y|%m|%s|%T@|%l\n' | sort); }
@@ -60,6 +65,7 @@ main=$(window Pelkano)
 xprop -id "$main" _NET_WM_ICON | head -c 200 >"$out/icon.txt"
 keys "$main" key alt+d
 editor=$(window "Add procedure")
+xprop -id "$editor" _NET_WM_ICON | head -c 200 >"$out/editor-icon.txt"
 keys "$editor" type --delay 20 "Weekly"
 keys "$editor" key alt+e
 keys "$editor" type --delay 20 'C:\BACKUP'
@@ -94,6 +100,7 @@ grep -qa 'C:\\DOCS' "$folder/PELKANO.PAR" || fail "PELKANO.PAR does not hold the
 [ "$(readlink "$folder/PELKANO.HLP")" = "$root/usr/share/pelkano/PELKANO.HLP" ] || fail "help link"
 [ "$(readlink "$folder/dosdevices/c:")" = "$user_home" ] || fail "C: is not the home folder"
 grep -q 'CARDINAL' "$out/icon.txt" || fail "the main window has no icon"
+grep -q 'CARDINAL' "$out/editor-icon.txt" || fail "the procedure editor has no icon"
 [ "$(stat -c %U "$folder/PELKANO.PAR")" = "$(stat -c %U "$user_home")" ] || fail "PELKANO.PAR has another owner"
 
 snapshot >"$work/after"
