@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -175,5 +174,26 @@ TEST(HelpFileLang, EachTopicOpensOnItsHeading) {
     }
     if (QWidget* viewer = ShownTopLevel("HelpViewer"))
         viewer->close();
+    ExeDir = savedExeDir;
+}
+
+// The viewer as the user sees it at the main window's topic; every line of the help,
+// the command examples too, reads without scrolling sideways.
+TEST(RenderHelpLang, TheViewerReadsWithoutScrollingSideways) {
+    QTemporaryDir folder;
+    WriteHostFile(folder.path() + "/PELKANO.HLP",
+                  ReadText(HelpSource(LanguageCode == 0 ? "fr" : "en")).toUtf8());
+    const QString savedExeDir = ExeDir;
+    ExeDir = folder.path() + "/";
+    HelpStopRecording();
+
+    ShowHelpTopic(10);
+    QWidget* viewer = ShownTopLevel("HelpViewer");
+    ASSERT_NE(viewer, nullptr);
+    RenderWindow(viewer, "help");
+    auto* browser = viewer->findChild<QTextBrowser*>("txtHelp");
+    // The whole document laid out, not only the part in view.
+    EXPECT_LE(browser->document()->idealWidth(), browser->viewport()->width());
+    viewer->close();
     ExeDir = savedExeDir;
 }
