@@ -30,6 +30,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(pelkano_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/pelkano.1.gz)
 
+# Every executable of the program goes to the program's private folder, with a copy of
+# the launcher of the same name on the PATH.
 install(TARGETS pelkano RUNTIME DESTINATION ${PELKANO_PROGRAM_DIR})
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/pelkano DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/PELKANO.HLP DESTINATION ${PELKANO_DATA_DIR})
