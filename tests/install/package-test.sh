@@ -29,6 +29,8 @@ fail() {
 # The package, as make deb builds it.
 (cd "$build" && cpack -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/package/pelkano_*.deb)
+# The version the about box shows, with the package's first release.
+[ "$(dpkg-deb -f "$deb" Version)" = "1.0a-1" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 # The Qt libraries come from the linked executable, the windowing plugins by name.
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 qt6-qpa-plugins; do
