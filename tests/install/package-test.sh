@@ -9,13 +9,14 @@
 set -euo pipefail
 
 build=$(realpath "$1")
-for tool in cpack dpkg-deb xvfb-run xdotool xprop setpriv; do
+for tool in cpack dpkg-deb Xvfb xdotool xprop setpriv; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (tools/install-deps.sh test)"; exit 77; }
 done
 
 work=$(mktemp -d)
 cleanup() {
     [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,15 +60,18 @@ cat >"$work/drive.sh" <<'EOF'
 set -euo pipefail
 launcher=$1
 out=$2
+# Each step is logged, so that a failure shows where it stopped.
+exec 2>"$out/drive.log"
+set -x
 "$launcher" >"$out/program.log" 2>&1 &
 echo $! >"$out/program.pid"
 window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
 keys() { xdotool windowfocus --sync "$1"; shift; xdotool "$@"; sleep 0.3; }
 main=$(window Pelkano)
-xprop -id "$main" _NET_WM_ICON | head -c 200 >"$out/icon.txt"
+xprop -len 64 -id "$main" _NET_WM_ICON >"$out/icon.txt"
 keys "$main" key alt+d
 editor=$(window "Add procedure")
-xprop -id "$editor" _NET_WM_ICON | head -c 200 >"$out/editor-icon.txt"
+xprop -len 64 -id "$editor" _NET_WM_ICON >"$out/editor-icon.txt"
 keys "$editor" type --delay 20 "Weekly"
 keys "$editor" key alt+e
 keys "$editor" type --delay 20 'C:\BACKUP'
@@ -91,8 +95,20 @@ chmod 777 "$out"
 run_as_user() {
     env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_RUNTIME_DIR="$runtime" "$@"
 }
-run_as_user "${as_user[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$root/usr/bin/pelkano" "$out" ||
-    { cat "$out/program.log" 2>/dev/null; fail "driving the installed program"; }
+# The virtual display: the server picks a free display number itself, so that servers
+# started at the same moment (other tests, other builds) never share one.
+# Started as one command, so that its process is the server itself.
+env -i PATH=/usr/bin:/bin HOME="$user_home" "${as_user[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "no virtual display"; }
+run_as_user DISPLAY=":$(cat "$work/display")" "${as_user[@]}" "$work/drive.sh" "$root/usr/bin/pelkano" "$out" ||
+    { tail -n 20 "$out/drive.log" "$out/program.log" 2>/dev/null; fail "driving the installed program"; }
+kill "$xvfb" 2>/dev/null || true
 
 folder=$user_home/.local/share/pelkano
 [ -f "$folder/PELKANO.PAR" ] || { ls -la "$folder"; fail "no PELKANO.PAR in the per-user folder"; }
