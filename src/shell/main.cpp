@@ -14,12 +14,14 @@
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
+#include "shell/WindowIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetApplicationTitle();
+    QApplication::setWindowIcon(ProgramWindowIcon());
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Logging out, kill and Ctrl+C end the program as Quit does.
