@@ -1,22 +1,29 @@
-# make run    installs what is missing, builds and starts Pelkano (English build)
+# make run    installs what the program needs, builds only the program and starts it (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
+# make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build build-fr run test bench format
+.PHONY: deps build build-fr run test bench deb format
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
 
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps
-	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0
+	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON
 	cmake --build build/fr -j $(JOBS)
 
-run: build
+# Only the program: a first configure leaves the tests and the benchmark out (a later
+# make test or make bench brings them in), and only the program's target is built.
+RUN_FIRST_CONFIG = $(if $(wildcard build/en/CMakeCache.txt),,-DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF)
+run:
+	@tools/install-deps.sh program
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 $(RUN_FIRST_CONFIG)
+	cmake --build build/en -j $(JOBS) --target pelkano
 	build/en/pelkano
 
 # Every test on the English build; the language-dependent tests (suites whose name
@@ -25,8 +32,18 @@ test: build build-fr
 	cd build/en && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
 	cd build/fr && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
 
-bench: build
+bench:
+	@tools/install-deps.sh bench
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_BENCH=ON
+	cmake --build build/en -j $(JOBS) --target pelkano pelkano_bench
 	bench/run.sh build/en
+
+# The package of the English build, from a build folder of its own without the tests.
+deb:
+	@tools/install-deps.sh deb
+	cmake -S . -B build/deb -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/deb -j $(JOBS)
+	cd build/deb && cpack
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')

@@ -1,7 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages a task needs, when they are missing.
+# Usage: tools/install-deps.sh [program|test|bench|deb]   (default: test)
+#   program  what building and starting the program needs
+#   test     the program, the tests (and what the package test checks with)
+#   bench    the program and the benchmark
+#   deb      the program and the Debian package
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3)
+program=(cmake ninja-build g++ qt6-base-dev)
+case "${1:-test}" in
+program) packages=("${program[@]}") ;;
+test)
+    packages=("${program[@]}" libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3
+        dpkg-dev file desktop-file-utils appstream xdotool x11-utils)
+    ;;
+bench) packages=("${program[@]}" xvfb xauth rsync attr time python3) ;;
+deb) packages=("${program[@]}" dpkg-dev file) ;;
+*)
+    echo "usage: $0 [program|test|bench|deb]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,7 +12,7 @@
 TfrmAbout* frmAbout = nullptr;
 
 namespace {
-constexpr auto ProgramVersion = "1.0a";
+constexpr auto ProgramVersion = PELKANO_VERSION; // the project's version, from the build
 
 QFont BoldArial(int pixels) {
     QFont font("Arial");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,9 +177,38 @@ QString HostExePath() {
 }
 
 QString HostExeDir() {
-    const QString exe = HostExePath();
-    const qsizetype slash = exe.lastIndexOf('/');
-    if (slash < 0)
-        return QStringLiteral("./");
-    return exe.left(slash + 1);
+    // The path the program was started as, its folder kept as given (not resolved
+    // through links): started as a link in a per-user folder, that folder is the
+    // program's. Worked out once, at the first call, in the start-up folder.
+    static const QString folder = [] {
+        const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+        const QByteArray path = started != nullptr ? QByteArray(started) : QByteArray();
+        struct stat asStarted {};
+        struct stat running {};
+        // Only a path that still reaches the running executable counts (not one of a
+        // loader or tool that started it); otherwise the resolved executable's folder.
+        const bool usable = path.contains('/') && ::stat(path.constData(), &asStarted) == 0 &&
+                            ::stat("/proc/self/exe", &running) == 0 && asStarted.st_dev == running.st_dev &&
+                            asStarted.st_ino == running.st_ino;
+        if (!usable) {
+            const QString exe = HostExePath();
+            const qsizetype slash = exe.lastIndexOf('/');
+            return slash < 0 ? QStringLiteral("./") : exe.left(slash + 1);
+        }
+        QByteArray dir = path.left(path.lastIndexOf('/') + 1);
+        if (!dir.startsWith('/')) {
+            // Nothing in the program changes its folder: the current one is the start's.
+            char cwd[PATH_MAX + 1];
+            if (::getcwd(cwd, sizeof cwd) == nullptr)
+                return QStringLiteral("./");
+            dir = QByteArray(cwd) + "/" + dir;
+        }
+        // "." names are dropped; ".." is kept, for the system to resolve as it did.
+        while (dir.contains("/./"))
+            dir.replace("/./", "/");
+        while (dir.contains("//"))
+            dir.replace("//", "/");
+        return QFile::decodeName(dir);
+    }();
+    return folder;
 }

@@ -21,7 +21,9 @@ bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath);
 
 bool HostFileExists(const QString& hostPath);
 
-// The running executable's full path (resolved through /proc/self/exe) and its folder,
-// ending with "/".
+// The running executable's full path (resolved through /proc/self/exe).
 QString HostExePath();
+// The program's folder, ending with "/": the folder of the path the program was started
+// as (a link or a copy elsewhere has that folder), made absolute; the resolved
+// executable's folder when that path does not reach the running executable.
 QString HostExeDir();

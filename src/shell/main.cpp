@@ -12,12 +12,14 @@
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
+#include "shell/WindowIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName("Pelkano");
+    QApplication::setWindowIcon(ProgramWindowIcon());
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     DosInitDrives(HostExeDir());

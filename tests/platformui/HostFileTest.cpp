@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -190,5 +193,61 @@ TEST(HostExe, PathIsTheRunningBinaryAndItsFolderEndsWithASlash) {
     EXPECT_EQ(exe, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const QString dir = HostExeDir();
     EXPECT_TRUE(dir.endsWith('/'));
-    EXPECT_EQ(dir + QFileInfo(exe).fileName(), exe);
+    EXPECT_EQ(QFileInfo(dir + QFileInfo(exe).fileName()).canonicalFilePath(), exe);
+}
+
+// Run by HostExe.FolderIsThatOfThePathStartedAs in a process of its own: prints the
+// folder this process sees as its own.
+TEST(HostExeChild, PrintsItsFolder) {
+    if (qEnvironmentVariableIsEmpty("PELKANO_PRINT_EXEDIR"))
+        GTEST_SKIP() << "only run as the child of HostExe.FolderIsThatOfThePathStartedAs";
+    std::printf("EXEDIR=%s\n", HostExeDir().toUtf8().constData());
+}
+
+TEST(HostExe, FolderIsThatOfThePathStartedAs) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString top = root.path();
+    ASSERT_TRUE(QDir(top).mkpath("home/.local/share/pelkano"));
+    ASSERT_TRUE(QDir(top).mkpath("copy"));
+    ASSERT_TRUE(QDir(top).mkpath("real"));
+    const QString user = top + "/home/.local/share/pelkano/";
+    ASSERT_TRUE(QFile::link(self, user + "pelkano"));
+    ASSERT_TRUE(QFile::copy(self, top + "/copy/pelkano"));
+    ASSERT_TRUE(QFile::link(top + "/home", top + "/linkedhome"));
+    ASSERT_EQ(::link(QFile::encodeName(top + "/copy/pelkano").constData(),
+                     QFile::encodeName(top + "/real/hard").constData()),
+              0);
+
+    struct Case {
+        const char* Name;
+        QString WorkingDir;
+        QString StartedAs;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"a link in the per-user folder", "/", user + "pelkano", user},
+        {"the same link, relative", user, "./pelkano", user},
+        {"relative through sub-folders", top, "home/./.local/share/pelkano/pelkano", user},
+        {"a folder reached through a linked folder", "/", top + "/linkedhome/.local/share/pelkano/pelkano",
+         top + "/linkedhome/.local/share/pelkano/"},
+        {"a copy", "/", top + "/copy/pelkano", top + "/copy/"},
+        {"a hard link of the copy", top + "/real", "./hard", top + "/real/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELKANO_PRINT_EXEDIR", "1");
+        child.setProcessEnvironment(env);
+        // The shell starts the program exactly as named (exec keeps the path given).
+        child.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --gtest_filter=HostExeChild.PrintsItsFolder",
+                                "sh", c.WorkingDir, c.StartedAs});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const qsizetype at = out.indexOf("EXEDIR=");
+        ASSERT_GE(at, 0) << out.toStdString();
+        EXPECT_EQ(out.mid(at + 7).section('\n', 0, 0), c.Expected);
+    }
 }

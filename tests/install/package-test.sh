@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Debian package, installed as a user gets it: builds the package of a build folder,
+# unpacks it into a temporary root, starts the installed launcher under a virtual display
+# as an ordinary user with a fresh home folder, adds a procedure through the real
+# windows (keystrokes) and checks that PELKANO.PAR lands in that user's program folder,
+# that the window carries the program's icon, and that nothing under the installed root
+# was written.
+# Usage: package-test.sh <build folder>
+set -euo pipefail
+
+build=$(realpath "$1")
+for tool in cpack dpkg-deb xvfb-run xdotool xprop setpriv; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (tools/install-deps.sh test)"; exit 77; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The package, as make deb builds it.
+(cd "$build" && cpack -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/package/pelkano_*.deb)
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+snapshot() { (cd "$root" && find . -printf '%p|%y|%m|%s|%T@|%l\n' | sort); }
+snapshot >"$work/before"
+
+# The user: nobody when the test runs as root (root ignores permission bits, a user
+# does not), with a home folder of its own.
+user_home=$work/home
+runtime=$work/run
+mkdir -p "$user_home" "$runtime"
+chmod 700 "$runtime"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$user_home" "$runtime"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+
+# Drives the program: Add, a name, a destination, one command, OK; then Quit.
+cat >"$work/drive.sh" <<'EOF'
+#!/usr/bin/env bash
+set -euo pipefail
+launcher=$1
+out=$2
+"$launcher" >"$out/program.log" 2>&1 &
+echo $! >"$out/program.pid"
+window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+keys() { xdotool windowfocus --sync "$1"; shift; xdotool "$@"; sleep 0.3; }
+main=$(window Pelkano)
+xprop -id "$main" _NET_WM_ICON | head -c 200 >"$out/icon.txt"
+keys "$main" key alt+d
+editor=$(window "Add procedure")
+keys "$editor" type --delay 20 "Weekly"
+keys "$editor" key alt+e
+keys "$editor" type --delay 20 'C:\BACKUP'
+keys "$editor" key alt+a
+command=$(window "Add command")
+keys "$command" key alt+d
+keys "$command" type --delay 20 'C:\DOCS'
+keys "$command" key Return
+keys "$editor" key Return
+sleep 1
+keys "$main" key alt+q
+for _ in $(seq 50); do kill -0 "$(cat "$out/program.pid")" 2>/dev/null || exit 0; sleep 0.1; done
+echo "the program did not end on Quit" >&2
+exit 1
+EOF
+chmod 755 "$work/drive.sh"
+out=$work/out
+mkdir -p "$out"
+chmod 777 "$out"
+
+run_as_user() {
+    env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_RUNTIME_DIR="$runtime" "$@"
+}
+run_as_user "${as_user[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$work/drive.sh" "$root/usr/bin/pelkano" "$out" ||
+    { cat "$out/program.log" 2>/dev/null; fail "driving the installed program"; }
+
+folder=$user_home/.local/share/pelkano
+[ -f "$folder/PELKANO.PAR" ] || { ls -la "$folder"; fail "no PELKANO.PAR in the per-user folder"; }
+grep -q '^@Weekly' "$folder/PELKANO.PAR" || fail "PELKANO.PAR does not hold the procedure"
+grep -qa 'C:\\DOCS' "$folder/PELKANO.PAR" || fail "PELKANO.PAR does not hold the command"
+[ "$(readlink "$folder/pelkano")" = "$root/usr/libexec/pelkano/pelkano" ] || fail "program link"
+[ "$(readlink "$folder/PELKANO.HLP")" = "$root/usr/share/pelkano/PELKANO.HLP" ] || fail "help link"
+[ "$(readlink "$folder/dosdevices/c:")" = "$user_home" ] || fail "C: is not the home folder"
+grep -q 'CARDINAL' "$out/icon.txt" || fail "the main window has no icon"
+[ "$(stat -c %U "$folder/PELKANO.PAR")" = "$(stat -c %U "$user_home")" ] || fail "PELKANO.PAR has another owner"
+
+snapshot >"$work/after"
+diff "$work/before" "$work/after" || fail "the installed root was written"
+[ -z "$(find "$root" -iname 'PELKANO.PAR*')" ] || fail "a parameter file under the installed root"
+
+# A second user folder (XDG_DATA_HOME) is prepared on its own and starts empty.
+other=$work/other
+mkdir -p "$other"
+[ ${#as_user[@]} -eq 0 ] || chown nobody "$other"
+run_as_user XDG_DATA_HOME="$other" QT_QPA_PLATFORM=offscreen "${as_user[@]}" sh -c '
+    "$1" & pid=$!
+    sleep 2
+    kill "$pid"' sh "$root/usr/bin/pelkano" || true
+[ -L "$other/pelkano/pelkano" ] || fail "XDG_DATA_HOME is not the base of the program folder"
+[ ! -e "$other/pelkano/PELKANO.PAR" ] || fail "the second folder shares a parameter file"
+echo "PASS"
