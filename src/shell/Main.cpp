@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 TfrmMain* frmMain = nullptr;
-QString TfrmMain::InstanceKey;
 
 namespace {
 
@@ -336,8 +335,8 @@ void TfrmMain::lstProcedureClick() {
 }
 
 void TfrmMain::CheckPrevInstance() {
-    const QString key = InstanceKey.isEmpty() ? HostExePath() : InstanceKey;
-    if (!PreviousInstanceRunning(key))
+    // The instance is the program folder, whatever name or link the program was started by.
+    if (!PreviousInstanceRunning(ExeDir))
         return;
     ShowMessage(MsgKind::Error, "Pelkano" + LangText(" est déjà en exécution.", " is already running."),
                 MsgButtons::Ok);

@@ -77,7 +77,6 @@ protected:
         Main.reset();
         ExeDir.clear();
         ParFileName.clear();
-        TfrmMain::InstanceKey.clear();
         EngineTest::TearDown();
     }
 
@@ -89,7 +88,6 @@ protected:
         WriteHostFile(Drives.ExeDir() + "PELKANO.PAR", bytes);
         ExeDir = Drives.ExeDir();
         ParFileName = ExeDir + "PELKANO.PAR";
-        TfrmMain::InstanceKey = ExeDir + "pelkano";
         RunState = TRunState();
         MsgClearLog();
         Main = std::make_unique<TfrmMain>();
