@@ -1,6 +1,8 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the engine.
 #include "shell/Texts.h"
 
+#include "platform/ProgramSignals.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -66,5 +68,7 @@ QString StripBackslash(const QString& text) {
 }
 
 void ProcessEvents() {
+    // Logging out or kill ends the program here, before any other event is handled.
+    ProgramSignalsCheck();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -1,0 +1,69 @@
+// The signals that end the program: a flag and one byte on a pipe that the event loop
+// watches, nothing else done inside the handler.
+#include "platform/ProgramSignals.h"
+
+#include "platform/ProgramEnd.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Set by the handler on whichever thread the signal reaches (a background flush's too),
+// read by the UI thread.
+std::atomic<bool> EndSignalArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be lock-free");
+
+// The pipe's write end, for the handler; its read end wakes the event loop.
+int WakeWriteFd = -1;
+
+void OnEndSignal(int) {
+    const int savedErrno = errno;
+    EndSignalArrived.store(true);
+    // Non-blocking: a pipe already full holds a byte that wakes the loop anyway.
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(WakeWriteFd, &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+void ProgramSignalsInstall() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    Q_ASSERT(QCoreApplication::instance() != nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // nothing could wake an idle program: the default actions stay
+    WakeWriteFd = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { ProgramEnd(); });
+
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    // Reads, writes and flushes interrupted by the signal go on: the program ends at its
+    // next ProcessEvents, never through a failure the signal caused.
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(number, &action, nullptr);
+    }
+}
+
+void ProgramSignalsCheck() {
+    if (EndSignalArrived.load())
+        ProgramEnd();
+}
