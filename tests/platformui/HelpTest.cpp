@@ -163,7 +163,8 @@ TEST_F(HelpRecording, RecordsTopicsAndShowsNothing) {
 
 // The help file that ships with the program has every topic the program opens.
 TEST(HelpFile, ShippedFileHasEveryTopic) {
-    QFile file(QStringLiteral(PELKANO_FIXTURES) + "/../../resources/PELKANO.HLP");
+    QFile file(QStringLiteral(PELKANO_FIXTURES) + "/../../resources/help/PELKANO." +
+               (LanguageCode == 0 ? "fr" : "en") + ".HLP");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
     for (int topic : {10, 6000, 6010, 6020, 6030})
