@@ -18,15 +18,16 @@ namespace {
 
 // Set by the handler on whichever thread the signal reaches (a background flush's too),
 // read by the UI thread.
-std::atomic<bool> EndSignalArrived{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be lock-free");
+// The number of the signal, 0 while none has arrived.
+std::atomic<int> EndSignalArrived{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 
 // The pipe's write end, for the handler; its read end wakes the event loop.
 int WakeWriteFd = -1;
 
-void OnEndSignal(int) {
+void OnEndSignal(int number) {
     const int savedErrno = errno;
-    EndSignalArrived.store(true);
+    EndSignalArrived.store(number);
     // Non-blocking: a pipe already full holds a byte that wakes the loop anyway.
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = ::write(WakeWriteFd, &byte, 1);
@@ -47,7 +48,8 @@ void ProgramSignalsInstall() {
         return; // nothing could wake an idle program: the default actions stay
     WakeWriteFd = fds[1];
     auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [] { ProgramEnd(); });
+    QObject::connect(notifier, &QSocketNotifier::activated,
+                     [] { ProgramEndOnSignal(EndSignalArrived.load()); });
 
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
@@ -64,6 +66,6 @@ void ProgramSignalsInstall() {
 }
 
 void ProgramSignalsCheck() {
-    if (EndSignalArrived.load())
-        ProgramEnd();
+    if (const int number = EndSignalArrived.load())
+        ProgramEndOnSignal(number);
 }
