@@ -18,9 +18,7 @@
 #include "shell/Texts.h"
 #include "store/ParFile.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -37,11 +35,7 @@ void Say(std::FILE* stream, const QString& text) {
 QString ProgramFolder(const TRunnerArgs& args) {
     if (args.Folder.isEmpty())
         return HostExeDir();
-    const QFileInfo folder(args.Folder);
-    if (!folder.isDir())
-        return QString();
-    QString path = folder.absoluteFilePath();
-    return path.endsWith('/') ? path : path + '/';
+    return HostFolderPath(args.Folder);
 }
 
 // Reads PELKANO.PAR whole; false, with the message printed, when it is missing or cannot be read.
