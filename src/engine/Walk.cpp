@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <optional>
+#include <utility>
 #include <vector>
 
 bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
@@ -186,17 +187,20 @@ void StartRun(TRunContext& ctx) {
     ctx.DiscardReasons.clear();
     ctx.State.RunFileCount = 0;
     ctx.State.RunTotalBytes = 0;
+    ctx.Copies = std::make_shared<TRunCopies>(); // only this run's copies are guarded
+    ctx.Retry = false;
 }
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
                 const TDiscardOrigin& origin, TFailReason* failure) {
     ctx.Command = origin;
-    ctx.Retry = true;
+    const bool wasRetry = std::exchange(ctx.Retry, true);
+    bool done;
     if (!source.endsWith('\\')) {
         const qsizetype before = ctx.lstDiscardIn.Count();
         BackupFile(ctx, source, destination.left(destination.size() - DestinationPath(source, "").size()));
-        const bool saved = ctx.lstDiscardIn.Count() == before;
-        if (!saved) {
+        done = ctx.lstDiscardIn.Count() == before;
+        if (!done) {
             if (failure)
                 *failure = ctx.DiscardReasons.value(before);
             // The entry stays where it is in the review; it is not listed a second time.
@@ -205,11 +209,13 @@ bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destinat
             ctx.DiscardOrigins.removeAt(before);
             ctx.DiscardReasons.removeAt(before);
         }
-        return saved;
+    } else {
+        ctx.lstDir.Clear();
+        ctx.lstDir.Add(source);
+        done = WalkQueue(ctx, false, failure);
     }
-    ctx.lstDir.Clear();
-    ctx.lstDir.Add(source);
-    return WalkQueue(ctx, false, failure);
+    ctx.Retry = wasRetry;
+    return done;
 }
 
 void RetryDiscarded(TRunContext& run) {
