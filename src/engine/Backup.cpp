@@ -134,7 +134,9 @@ const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString
     const DosFolder* from = ctx.Trees.Source.Reach(sourceDir);
     const DosFolder* to = from != nullptr ? ctx.Trees.DestFolderOf(DirPartOf(destination)) : nullptr;
     if (to == nullptr) {
-        copied.Failure = SystemFailure(); // a folder on either side that cannot be reached or made
+        copied.Failure = SystemFailure();
+        if (from != nullptr)
+            copied.Failure.Cause = TFailCause::DestFolder;
         ProcessEvents();
         return nullptr;
     }

@@ -55,6 +55,7 @@ private:
 // run's own.
 enum class TFailCause {
     System,     // Error holds the system's errno (0 when it gave none)
+    DestFolder, // the folder of the copy cannot be made or reached (Error: the errno)
     Changed,    // the source changed while it was copied
     OwnCopy,    // the target is the run's copy of another source
     Unnameable, // no DOS path can hold the host name

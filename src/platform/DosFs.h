@@ -6,7 +6,8 @@
 //
 // A service that fails leaves errno saying why: the host's own answer, or EBUSY for a
 // source another process holds open for writing, ENXIO for a source that is not a regular
-// file, EACCES for a read-only file and EISDIR for a folder where a copy is committed.
+// file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
+// ENODEV for a drive that is not ready or a network share that cannot be reached.
 
 #include <QByteArray>
 #include <QString>

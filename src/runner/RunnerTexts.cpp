@@ -77,7 +77,7 @@ QString SystemErrorText(int error) {
     case EROFS:
         return LangText("disque en lecture seule", "read-only file system");
     case ENOENT:
-        return LangText("introuvable (supprimé entre-temps?)", "not found (removed meanwhile?)");
+        return LangText("introuvable", "not found");
     case ENOTDIR:
         return LangText("un fichier se trouve à la place d'un dossier",
                         "a file stands where a folder belongs");
@@ -93,6 +93,9 @@ QString SystemErrorText(int error) {
         return LangText("nom trop long", "name too long");
     case EINVAL:
         return LangText("nom invalide", "invalid name");
+    case ENODEV:
+        return LangText("lecteur non prêt ou partage réseau inaccessible",
+                        "drive not ready or network share not reachable");
     case EIO:
         return LangText("erreur d'entrée-sortie", "input/output error");
     default:
@@ -114,6 +117,10 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::Unnameable:
         return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
                         "a name that cannot be written (it holds a backslash)");
+    case TFailCause::DestFolder:
+        return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
+                        "the destination folder cannot be made or reached: ") +
+               SystemErrorText(reason.Error);
     case TFailCause::System:
         break;
     }

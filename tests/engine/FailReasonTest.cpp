@@ -17,6 +17,7 @@ public:
     using EngineTest::CHost;
     using EngineTest::FHost;
     using EngineTest::Source;
+    using EngineTest::State;
 };
 
 namespace {
@@ -87,7 +88,15 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
              return nullptr;
          },
          "C:\\DATA\\X.TXT",
-         {TFailCause::System, ENOTDIR}},
+         {TFailCause::DestFolder, ENOTDIR}},
+        {"destination drive not ready",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             f.State.CurDestDir = "G:\\BACKUP\\";
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::DestFolder, ENODEV}},
         {"changed during its copy",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
              f.Source("DATA/X.TXT", Pattern(30000));
@@ -125,6 +134,7 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
         QDir(F).removeRecursively();
         QDir().mkpath(C);
         QDir().mkpath(F);
+        State.CurDestDir = "F:\\BACKUP\\";
         StartRun(Ctx);
         {
             const std::shared_ptr<void> during = c.Prepare(*this);

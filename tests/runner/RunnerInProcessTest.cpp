@@ -177,6 +177,10 @@ TEST(RunnerTextsLang, ReasonsReadAsTheCauseInTheBuildsLanguage) {
         {{TFailCause::System, ENOSPC},
          false,
          fr ? "plus de place sur le disque" : "no space left on the disk"},
+        {{TFailCause::System, ENODEV},
+         false,
+         fr ? "lecteur non prêt ou partage réseau inaccessible"
+            : "drive not ready or network share not reachable"},
         {{TFailCause::Changed}, false, fr ? "modifié pendant la copie" : "changed while it was copied"},
         {{TFailCause::Unnameable},
          false,
@@ -184,9 +188,13 @@ TEST(RunnerTextsLang, ReasonsReadAsTheCauseInTheBuildsLanguage) {
             : "a name that cannot be written (it holds a backslash)"},
         {{TFailCause::System, ENOENT},
          true,
-         fr ? "dossier illisible: introuvable (supprimé entre-temps?)"
-            : "folder cannot be listed: not found (removed meanwhile?)"},
+         fr ? "dossier illisible: introuvable" : "folder cannot be listed: not found"},
         {{TFailCause::System, 0}, false, fr ? "raison inconnue" : "unknown reason"},
+        {{TFailCause::DestFolder, ENOTDIR},
+         false,
+         fr ? "le dossier de destination ne peut être ni créé ni atteint: un fichier se trouve à la place "
+              "d'un dossier"
+            : "the destination folder cannot be made or reached: a file stands where a folder belongs"},
     };
     for (const auto& r : rows)
         EXPECT_EQ(FailReasonText(r.Reason, r.Folder), r.Text);
