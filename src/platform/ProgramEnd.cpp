@@ -1,4 +1,4 @@
-// The immediate program end, with the temporary file of a copy in progress removed.
+// The immediate program end, and the temporary file of a copy that it removes first.
 #include "platform/ProgramEnd.h"
 
 #include <cstdio>
@@ -8,34 +8,25 @@ namespace {
 
 // Kept as a plain byte array that is never reallocated while ProgramEnd reads it.
 QByteArray PendingTemp;
-int ExitCode = 0;
-bool SignalCodes = false;
+int EndCode = 0;
 
-[[noreturn]] void EndWith(int code) {
+} // namespace
+
+void ProgramEnd() {
+    ProgramEndWithCode(EndCode);
+}
+
+void ProgramEndWithCode(int exitCode) {
     if (!PendingTemp.isEmpty())
         ::unlink(PendingTemp.constData());
     // Lines already written to stderr (the message-box log) must not be lost with _exit.
     std::fflush(stderr);
     std::fflush(stdout);
-    ::_exit(code);
+    ::_exit(exitCode);
 }
 
-} // namespace
-
-void ProgramEnd() {
-    EndWith(ExitCode);
-}
-
-void ProgramEndOnSignal(int signal) {
-    EndWith(SignalCodes ? 128 + signal : ExitCode);
-}
-
-void ProgramEndSetExitCode(int code) {
-    ExitCode = code;
-}
-
-void ProgramEndSetSignalCodes(bool on) {
-    SignalCodes = on;
+void ProgramEndSetExitCode(int exitCode) {
+    EndCode = exitCode;
 }
 
 void ProgramEndSetPendingTemp(const QByteArray& hostPath) {

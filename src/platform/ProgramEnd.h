@@ -6,14 +6,11 @@
 #include <QByteArray>
 
 [[noreturn]] void ProgramEnd();
-// Ends as ProgramEnd does, for one of the signals that end the program.
-[[noreturn]] void ProgramEndOnSignal(int signal);
-
-// The exit code of ProgramEnd (0 unless set).
-void ProgramEndSetExitCode(int code);
-// On, ProgramEndOnSignal ends with 128 + the signal's number, as a shell reports a process
-// a signal ended; off (the program), with the exit code of ProgramEnd.
-void ProgramEndSetSignalCodes(bool on);
+// The same end with another exit code, for a program run from scripts and timers.
+[[noreturn]] void ProgramEndWithCode(int exitCode);
+// The exit code of ProgramEnd (0 unless set), so that the fatal stops of a run without
+// windows tell a script that the run could not go on.
+void ProgramEndSetExitCode(int exitCode);
 
 // Registered by the copy while its temporary file exists.
 void ProgramEndSetPendingTemp(const QByteArray& hostPath);

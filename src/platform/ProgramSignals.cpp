@@ -3,6 +3,7 @@
 #include "platform/ProgramSignals.h"
 
 #include "platform/ProgramEnd.h"
+#include "shell/Texts.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -16,40 +17,51 @@
 
 namespace {
 
-// Set by the handler on whichever thread the signal reaches (a background flush's too),
-// read by the UI thread.
-// The number of the signal, 0 while none has arrived.
-std::atomic<int> EndSignalArrived{0};
+// The number of the first of those signals to arrive, 0 before any. Set by the handler on
+// whichever thread the signal reaches (a background flush's too), read by the main thread.
+std::atomic<int> EndSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
+
+SignalExitCode ExitCode = SignalExitCode::Zero;
 
 // The pipe's write end, for the handler; its read end wakes the event loop.
 int WakeWriteFd = -1;
 
 void OnEndSignal(int number) {
     const int savedErrno = errno;
-    EndSignalArrived.store(number);
+    int none = 0;
+    EndSignal.compare_exchange_strong(none, number);
     // Non-blocking: a pipe already full holds a byte that wakes the loop anyway.
     const char byte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(WakeWriteFd, &byte, 1);
+    if (WakeWriteFd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(WakeWriteFd, &byte, 1);
+    }
     errno = savedErrno;
+}
+
+[[noreturn]] void EndBySignal(int number) {
+    ProgramEndWithCode(ExitCode == SignalExitCode::FromSignal ? 128 + number : 0);
 }
 
 } // namespace
 
-void ProgramSignalsInstall() {
+void ProgramSignalsInstall(SignalExitCode exitCode) {
     static bool installed = false;
     if (installed)
         return;
     installed = true;
-    Q_ASSERT(QCoreApplication::instance() != nullptr);
+    ExitCode = exitCode;
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // nothing could wake an idle program: the default actions stay
-    WakeWriteFd = fds[1];
-    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated,
-                     [] { ProgramEndOnSignal(EndSignalArrived.load()); });
+    if (QCoreApplication::instance() != nullptr) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return; // nothing could wake an idle program: the default actions stay
+        WakeWriteFd = fds[1];
+        auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { EndBySignal(EndSignal.load()); });
+    }
+    // Every ProcessEvents of a copy or a walk looks first.
+    SetProcessEventsGate(ProgramSignalsCheck);
 
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
@@ -66,6 +78,6 @@ void ProgramSignalsInstall() {
 }
 
 void ProgramSignalsCheck() {
-    if (const int number = EndSignalArrived.load())
-        ProgramEndOnSignal(number);
+    if (const int number = EndSignal.load())
+        EndBySignal(number);
 }

@@ -168,8 +168,7 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RunExitSaved;
     }
     // Ctrl+C, kill and logging out end the run at its next step, as 128 + the signal.
-    ProgramSignalsInstall();
-    ProgramEndSetSignalCodes(true);
+    ProgramSignalsInstall(SignalExitCode::FromSignal);
 
     ExeDir = ProgramFolder(args);
     if (ExeDir.isEmpty()) {

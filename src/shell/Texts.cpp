@@ -1,8 +1,6 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the engine.
 #include "shell/Texts.h"
 
-#include "platform/ProgramSignals.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -67,8 +65,19 @@ QString StripBackslash(const QString& text) {
     return text;
 }
 
+namespace {
+
+// Set once at start-up, before any event is handled.
+void (*EventsGate)() = nullptr;
+
+} // namespace
+
+void SetProcessEventsGate(void (*gate)()) {
+    EventsGate = gate;
+}
+
 void ProcessEvents() {
-    // Logging out or kill ends the program here, before any other event is handled.
-    ProgramSignalsCheck();
+    if (EventsGate != nullptr)
+        EventsGate();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -18,3 +18,6 @@ QString YesNoToFlag(const QString& text);
 QString FlagToYesNo(const QString& text);
 QString StripBackslash(const QString& text);
 void ProcessEvents();
+// A check that ProcessEvents runs before any event, one for the whole program (the
+// signals that end it install theirs); it may end the process.
+void SetProcessEventsGate(void (*gate)());

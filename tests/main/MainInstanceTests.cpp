@@ -3,6 +3,7 @@
 // file, whatever name or environment the first was started with; the first process goes
 // on untouched.
 #include "MainFixture.h"
+#include "OpenWatch.h"
 
 #include <QDir>
 #include <QProcess>
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
-#include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 using ::testing::ExitedWithCode;
@@ -22,41 +21,6 @@ namespace {
 // The death test's child runs the test again from the start: this variable tells it the
 // first instance already runs, and which executable it is.
 constexpr const char* FirstInstanceVar = "PELKANO_TEST_FIRST_INSTANCE";
-
-// Watches a file for opens.
-class OpenWatch {
-public:
-    explicit OpenWatch(const QString& path) {
-        Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (Fd >= 0)
-            inotify_add_watch(Fd, QFile::encodeName(path).constData(), IN_OPEN);
-    }
-    ~OpenWatch() {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    bool IsValid() const { return Fd >= 0; }
-    // Whether the file was opened (within timeoutMs), consuming the events seen.
-    bool WasOpened(int timeoutMs) {
-        pollfd p{Fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return false;
-        char buffer[4096];
-        bool opened = false;
-        ssize_t n;
-        while ((n = read(Fd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                opened = opened || (e->mask & IN_OPEN) != 0;
-                at += sizeof(inotify_event) + e->len;
-            }
-        }
-        return opened;
-    }
-
-private:
-    int Fd = -1;
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "shell/Texts.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -30,13 +31,15 @@ struct EndSignal {
     int Number;
 };
 constexpr EndSignal EndSignals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+// The codes a shell reports for a process ended by each of them.
+constexpr int ShellCodes[] = {143, 130, 129};
 
 // The child of a death test inherits its parent's dispositions (a test run started in the
 // background ignores SIGINT): the program is taken as started with the default actions.
-void InstallFromDefaults() {
+void InstallFromDefaults(SignalExitCode exitCode = SignalExitCode::Zero) {
     for (const EndSignal& s : EndSignals)
         std::signal(s.Number, SIG_DFL);
-    ProgramSignalsInstall();
+    ProgramSignalsInstall(exitCode);
 }
 
 void Say(const char* line) {
@@ -156,4 +159,29 @@ TEST(ProgramSignalsDeathTest, OtherSignalsKeepTheirActions) {
             ProcessEvents();
         },
         ExitedWithCode(0), "SIGPIPE kept\n$");
+}
+
+TEST(ProgramSignalsDeathTest, ARunForScriptsEndsWithTheSignalsShellCode) {
+    for (size_t i = 0; i < std::size(EndSignals); ++i) {
+        const EndSignal& s = EndSignals[i];
+        for (const bool idle : {false, true}) {
+            SCOPED_TRACE(std::string(s.Name) +
+                         (idle ? " while waiting in the event loop" : " at ProcessEvents"));
+            EXPECT_EXIT(
+                {
+                    InstallFromDefaults(SignalExitCode::FromSignal);
+                    if (idle) {
+                        QEventLoop loop;
+                        QTimer::singleShot(0, [number = s.Number] { std::raise(number); });
+                        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+                        loop.exec();
+                    } else {
+                        std::raise(s.Number);
+                        ProcessEvents();
+                    }
+                    Say("the program did not end");
+                },
+                ExitedWithCode(ShellCodes[i]), Not(HasSubstr("did not end")));
+        }
+    }
 }
