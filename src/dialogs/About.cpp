@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 
 TfrmAbout* frmAbout = nullptr;
 
@@ -69,6 +70,8 @@ void TfrmAbout::FormActivate() {
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
 }

@@ -12,8 +12,11 @@ enum class HostReadResult { Read, Missing, Failed };
 HostReadResult HostReadFile(const QString& hostPath, QByteArray& data);
 
 // Replaces a file atomically: writes a temporary file beside it, flushes it to disk and
-// renames it over hostPath. On failure the previous file is left whole and false is
-// returned.
+// renames it over hostPath. A symbolic link stays: the file it reaches is replaced, in
+// that file's folder. A file the user may not write is not replaced; a new file gets
+// 0666 narrowed by the umask, a replaced one keeps its permission bits. Temporary files
+// that killed processes left beside the file are removed. On failure the previous file
+// is left whole and false is returned.
 bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data);
 
 // Copies a file (used to keep an unreadable parameter file before it is replaced).

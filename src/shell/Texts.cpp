@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 
 QString LangText(const QString& french, const QString& english) {
     if constexpr (LanguageCode == 0)
@@ -41,6 +42,13 @@ bool IsValidDir(const QString& text) {
     if (drive < u'A' || drive > u'Z')
         return false;
     return text[1] == u':' && text[2] == u'\\';
+}
+
+bool HoldsDotComponent(const QString& dir) {
+    // The names after the drive's "X:\" or the network form's two backslashes.
+    const qsizetype namesStart = dir.startsWith(QStringLiteral("\\\\")) ? 2 : 3;
+    const QStringList names = dir.mid(namesStart).split(u'\\');
+    return names.contains(QStringLiteral(".")) || names.contains(QStringLiteral(".."));
 }
 
 bool IsYes(const QString& text) {

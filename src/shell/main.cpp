@@ -13,13 +13,14 @@
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
+#include "shell/AppTitle.h"
 #include "shell/WindowIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
     QApplication::setWindowIcon(ProgramWindowIcon());
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -159,6 +159,23 @@ TEST_F(HostTreeTest, ARewriteThatRestoresTheModificationTimeFailsTheCopy) {
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/BIG.BIN")), second);
 }
 
+TEST_F(HostTreeTest, ARewriteThatRestoresTheModificationTimeAfterASaveIsSavedAgain) {
+    Source("DATA/F.TXT", "version 1");
+    RunAll({Command("C:\\DATA", false, true)});
+    ASSERT_FALSE(ArchiveSet("C:\\DATA\\F.TXT"));
+    const QByteArray path = Raw(CHost("DATA/F.TXT"));
+    struct stat saved {};
+    ASSERT_EQ(::stat(path.constData(), &saved), 0);
+    ::usleep(50000); // past the margin the stamp allows for its own write
+    WriteRaw(path, "version 2");
+    const timespec times[2] = {saved.st_atim, saved.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\F.TXT"));
+    RunAll({Command("C:\\DATA", false, true)});
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/F.TXT")), "version 2");
+}
+
 TEST_F(HostTreeTest, CopiesTooRecentForTheClockToTellAWriteApartKeepTheirArchive) {
     struct Case {
         const char* Name;

@@ -18,6 +18,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,14 +80,123 @@ TEST_F(HostFileTest, ReadsAFileLargerThanOneBuffer) {
 TEST_F(HostFileTest, AtomicWriteCreatesOrReplacesAndLeavesNoTemporary) {
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "first"));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "first");
-    // A new file is readable by all and writable by its owner, whatever the umask.
-    EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), mode_t(0644));
 
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "second, longer than the first"));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "second, longer than the first");
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), ""));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "");
     EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileTest, ANewFileGetsWhatTheUmaskAllows) {
+    const struct {
+        mode_t Umask;
+        mode_t Expected;
+    } cases[] = {{077, 0600}, {022, 0644}, {002, 0664}, {0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.Umask);
+        QFile::remove(Path("PELKANO.PAR"));
+        const mode_t saved = ::umask(c.Umask);
+        const bool written = HostWriteFileAtomic(Path("PELKANO.PAR"), "new");
+        ::umask(saved);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), c.Expected);
+        // A replaced file keeps its bits whatever the umask.
+        ::umask(0777);
+        EXPECT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "again"));
+        ::umask(saved);
+        EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), c.Expected);
+    }
+}
+
+// A parameter file that is a symbolic link: the file the link reaches gets the new
+// contents, in its own folder, and the link stays a link.
+TEST_F(HostFileTest, ALinkedFileIsReplacedWhereTheLinkLeads) {
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("real/deeper"));
+    struct Case {
+        const char* Name;
+        const char* LinkTarget; // as written in the link
+        const char* Reached;    // the file it reaches, under Dir
+        bool Exists;
+    };
+    const Case cases[] = {
+        {"relative", "real/deeper/P1", "real/deeper/P1", true},
+        {"absolute", "", "real/P2", true}, // the absolute path of Reached
+        {"link to a link", "hop", "real/P3", true},
+        {"dangling", "real/NEW", "real/NEW", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString link = Path("PELKANO.PAR");
+        QFile::remove(link);
+        QFile::remove(Path("hop"));
+        QString target = *c.LinkTarget ? QString(c.LinkTarget) : Path(c.Reached);
+        if (QString(c.LinkTarget) == "hop") {
+            ASSERT_EQ(::symlink("real/P3", QFile::encodeName(Path("hop")).constData()), 0);
+        }
+        if (c.Exists)
+            WriteHostFile(Path(c.Reached), "old");
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+
+        ASSERT_TRUE(HostWriteFileAtomic(link, "new"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        char written[4096] = {};
+        ASSERT_GT(::readlink(QFile::encodeName(link).constData(), written, sizeof written - 1), 0);
+        EXPECT_EQ(QFile::decodeName(written), target) << "the link itself is unchanged";
+        EXPECT_EQ(ReadHostFile(Path(c.Reached)), "new");
+        // No temporary anywhere: neither beside the link nor beside the file reached.
+        for (const QString& folder : {Dir.path(), Path("real"), Path("real/deeper")}) {
+            const QStringList temps = QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(temps, QStringList()) << folder.toStdString();
+        }
+    }
+}
+
+// Temporary files of killed saves: those of dead processes go at the next save, those of
+// live processes and everything else stay.
+TEST_F(HostFileTest, ASaveRemovesOnlyTheTemporariesOfDeadProcesses) {
+    // A child that has ended and been reaped: its pid names no process.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const qint64 dead = child;
+    QProcess sleeping;
+    sleeping.start("sleep", {"60"});
+    ASSERT_TRUE(sleeping.waitForStarted(10000));
+    const qint64 live = sleeping.processId();
+    ASSERT_GT(live, 0);
+    // A pid the kernel never gives.
+    const qint64 gone = QByteArray(ReadHostFile("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1;
+    ASSERT_GT(gone, 1);
+    struct Case {
+        QString Name;
+        bool Kept;
+    };
+    const QList<Case> cases = {
+        {QString(".PELKANO.PAR.%1.0.tmp").arg(dead), false},
+        {QString(".PELKANO.PAR.%1.7.tmp").arg(gone), false},
+        {QString(".PELKANO.PAR.%1.0.tmp").arg(live), true},
+        {QString(".PELKANO.PAR.%1.3.tmp").arg(qint64(::getpid())), true},
+        {QString(".PELKANO.PAR.x%1.0.tmp").arg(gone), true},
+        {QString(".PELKANO.PAR.%1.tmp").arg(gone), true},
+        {QString(".OTHER.PAR.%1.0.tmp").arg(gone), true},
+        {QString("PELKANO.PAR.%1.0.tmp").arg(gone), true},
+    };
+    for (const Case& c : cases)
+        WriteHostFile(Path(c.Name), "left by a killed save");
+    const QString deadFolder = QString(".PELKANO.PAR.%1.1.tmp").arg(gone);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(deadFolder));
+    WriteHostFile(Path("PELKANO.PAR"), "old");
+
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "new"));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "new");
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(Path(c.Name)), c.Kept) << c.Name.toStdString();
+    EXPECT_TRUE(QFileInfo(Path(deadFolder)).isDir()) << "only files are removed";
+    sleeping.kill();
+    sleeping.waitForFinished(5000);
 }
 
 TEST_F(HostFileTest, AtomicWriteKeepsTheFilesPermissionBits) {
