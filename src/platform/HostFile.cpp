@@ -245,6 +245,20 @@ bool HostFileExists(const QString& hostPath) {
     return ::stat(Encoded(hostPath).constData(), &st) == 0;
 }
 
+QString HostFolderPath(const QString& hostPath) {
+    struct stat st {};
+    if (hostPath.isEmpty() || ::stat(Encoded(hostPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QString();
+    QString path = hostPath;
+    if (!path.startsWith('/')) {
+        char cwd[PATH_MAX + 1];
+        if (::getcwd(cwd, sizeof cwd) == nullptr)
+            return QString();
+        path = QFile::decodeName(cwd) + '/' + path;
+    }
+    return path.endsWith('/') ? path : path + '/';
+}
+
 QString HostExePath() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);

@@ -23,6 +23,9 @@ bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data);
 bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath);
 
 bool HostFileExists(const QString& hostPath);
+// The absolute path of a folder, ending with "/" (a relative path is taken from the
+// current folder); empty when hostPath names no folder.
+QString HostFolderPath(const QString& hostPath);
 
 // The running executable's full path (resolved through /proc/self/exe).
 QString HostExePath();

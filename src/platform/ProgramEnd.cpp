@@ -8,11 +8,12 @@ namespace {
 
 // Kept as a plain byte array that is never reallocated while ProgramEnd reads it.
 QByteArray PendingTemp;
+int EndCode = 0;
 
 } // namespace
 
 void ProgramEnd() {
-    ProgramEndWithCode(0);
+    ProgramEndWithCode(EndCode);
 }
 
 void ProgramEndWithCode(int exitCode) {
@@ -22,6 +23,10 @@ void ProgramEndWithCode(int exitCode) {
     std::fflush(stderr);
     std::fflush(stdout);
     ::_exit(exitCode);
+}
+
+void ProgramEndSetExitCode(int exitCode) {
+    EndCode = exitCode;
 }
 
 void ProgramEndSetPendingTemp(const QByteArray& hostPath) {

@@ -3,8 +3,8 @@
 # unpacks it into a temporary root, starts the installed launcher under a virtual display
 # as an ordinary user with a fresh home folder, adds a procedure through the real
 # windows (keystrokes) and checks that PELKANO.PAR lands in that user's program folder,
-# that the windows carry the program's icon, and that nothing under the installed root
-# was written.
+# that the windows carry the program's icon, that the installed pelkano-run works on the
+# same folder, and that nothing under the installed root was written.
 # Usage: package-test.sh <build folder>
 set -euo pipefail
 
@@ -120,6 +120,23 @@ grep -qa 'C:\\DOCS' "$folder/PELKANO.PAR" || fail "PELKANO.PAR does not hold the
 grep -q 'CARDINAL' "$out/icon.txt" || fail "the main window has no icon"
 grep -q 'CARDINAL' "$out/editor-icon.txt" || fail "the procedure editor has no icon"
 [ "$(stat -c %U "$folder/PELKANO.PAR")" = "$(stat -c %U "$user_home")" ] || fail "PELKANO.PAR has another owner"
+
+# The unattended run, started as cron would, works on the same per-user folder: it lists
+# the procedure the program saved, and runs it (C: is the home folder, C:\DOCS missing:
+# the run cannot go on, exit code 2).
+listed=$(run_as_user "${as_user[@]}" "$root/usr/bin/pelkano-run" --list) || fail "pelkano-run --list"
+echo "$listed" | grep -q '^Weekly -> C:\\BACKUP\\$' || { echo "$listed"; fail "pelkano-run lists another folder"; }
+echo "$listed" | grep -q 'C:\\DOCS\\' || { echo "$listed"; fail "pelkano-run does not list the command"; }
+code=0
+run_as_user "${as_user[@]}" "$root/usr/bin/pelkano-run" Weekly >/dev/null 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "pelkano-run Weekly ended with $code, not 2"
+[ "$(readlink "$folder/pelkano-run")" = "$root/usr/libexec/pelkano/pelkano-run" ] || fail "pelkano-run link"
+for example in pelkano-run@.service pelkano-run@.timer; do
+    [ -f "$root/usr/share/doc/pelkano/examples/$example" ] || fail "no example $example"
+done
+grep -q '^ExecStart=pelkano-run ' "$root/usr/share/doc/pelkano/examples/pelkano-run@.service" ||
+    fail "the example service does not start the installed pelkano-run"
+[ -f "$root/usr/share/man/man1/pelkano-run.1.gz" ] || fail "no manual page pelkano-run(1)"
 
 snapshot >"$work/after"
 diff "$work/before" "$work/after" || fail "the installed root was written"
