@@ -121,6 +121,9 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             continue;
         }
         for (const DosDirEntry& entry : entries) {
+            // A walk that passes over every file (nothing modified since the last run) still
+            // lets the window answer.
+            ProcessEvents();
             const bool isDir = entry.Attr & faDirectory;
             if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
                 continue; // never descend into the run's own copies

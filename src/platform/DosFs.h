@@ -247,6 +247,8 @@ public:
     bool Start(const QString& path);
     // True once the flush has returned (or was never started).
     bool IsDone() const;
+    // Waits at most `ms` milliseconds for the flush to return; IsDone() after the wait.
+    bool WaitFor(int ms);
     // Waits for the flush; true when it put the volume's files on its disk.
     bool Wait();
 
