@@ -20,6 +20,9 @@ QString YesNoText(bool flag);
 QString YesNoToFlag(const QString& text);
 QString FlagToYesNo(const QString& text);
 QString StripBackslash(const QString& text);
+// Handles the events that are waiting and returns; never waits for new ones. A call less
+// than about 2 ms after a look that handled nothing, with no event delivered since,
+// returns at once.
 void ProcessEvents();
 // A check that ProcessEvents runs before any event, one for the whole program (the
 // signals that end it install theirs); it may end the process.
