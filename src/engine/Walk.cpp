@@ -105,7 +105,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
         const DosFolder* folder = tree.Reach(dir);
-        if (folder == nullptr || !DosListFolder(*folder, entries)) {
+        // A long folder keeps the window alive while it is read.
+        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents)) {
             const TFailReason why = SystemFailure();
             if (dir == first && fatalFirst)
                 InvalidDirectory(dir);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -91,9 +92,10 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
 }
 
 // Lists an open folder (the descriptor is taken over); false when it cannot be read to its
-// end. `prefix` + a name reaches the entry, for its extended attributes.
+// end. `prefix` + a name reaches the entry, for its extended attributes. `eachEntry` (may
+// be empty) runs after every entry read.
 bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, bool dots,
-                    std::vector<DosDirEntry>& out) {
+                    std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {}) {
     struct stat self;
     if (fstat(fd, &self) != 0) {
         close(fd);
@@ -128,6 +130,8 @@ bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, b
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        if (eachEntry)
+            eachEntry();
         struct stat st;
         if (!ListedStatus(dirfd(dir), name, st))
             continue;
@@ -187,7 +191,8 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
 
 } // namespace
 
-bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
+bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
+                   const std::function<void()>& eachEntry) {
     if (!folder.IsOpen())
         return false;
     // A descriptor of its own, since the listing closes it; entries are reached through the
@@ -196,7 +201,7 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
     if (fd < 0)
         return false;
     return ListOpenFolder(fd, "/proc/self/fd/" + QByteArray::number(folder.Fd) + "/", "*.*", faAnyFile, false,
-                          entries);
+                          entries, eachEntry);
 }
 
 void DosFaultListFailAfter(int entries) {
