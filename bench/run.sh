@@ -91,20 +91,22 @@ warm() { find "$1" -type f -exec cat {} + >/dev/null; }
 # The windows' program ends without unwinding: its temporary program folder is left in here.
 export TMPDIR=$work/tmp
 
-# time_run <name> <command...>: elapsed seconds and peak memory of one command, started
-# with nothing left to write back; a line of the results.
+# time_run <name> <command...>: elapsed seconds, processor seconds (user and system) and
+# peak memory of one command, started with nothing left to write back; a line of the
+# results.
 time_run() {
   local name=$1
   shift
   rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
   sync
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >"$work/last.log" 2>&1 || {
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >"$work/last.log" 2>&1 || {
     echo "$name failed:"
     cat "$work/last.log"
     exit 1
   }
-  local s m runms gap
-  read -r s m <"$work/time.txt"
+  local s m user sys cpu runms gap
+  read -r s m user sys <"$work/time.txt"
+  cpu=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) + float(sys.argv[2])))" "$user" "$sys")
   # The driver's own line: files ... failed 0 run-ms <ms> max-gap-ms <ms>.
   runms=- gap=-
   if grep -q '^files ' "$work/last.log"; then
@@ -115,8 +117,9 @@ time_run() {
     fi
     read -r runms gap < <(sed -n 's/^files .* run-ms \([0-9]*\) max-gap-ms \([0-9.]*\).*/\1 \2/p' "$work/last.log")
   fi
-  printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$s" "$m" "$runms" "$gap" >>"$results"
-  printf '  %-40s %8.2f s  %7d KiB  run %6s ms  longest gap %6s ms\n' "$name" "$s" "$m" "$runms" "$gap"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$s" "$m" "$runms" "$gap" "$cpu" >>"$results"
+  printf '  %-40s %7.2f s  cpu %6.2f s  %7d KiB  run %6s ms  longest gap %6s ms\n' "$name" "$s" "$cpu" "$m" \
+    "$runms" "$gap"
 }
 
 fresh() { rm -rf "$out" && mkdir -p "$out" && sync; }

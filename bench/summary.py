@@ -4,9 +4,10 @@
     summary.py <results.tsv> <variant>...
 
 Each line of the results: name, seconds, peak KiB, the driver's run milliseconds and its
-longest gap between two handled events in milliseconds ("-" for the other tools). Every
-name may come several times (one per round): the table shows the median and the spread,
-the ratios are taken between medians.
+longest gap between two handled events in milliseconds ("-" for the other tools), and the
+processor seconds (user and system; the machine's other load changes them less than the
+elapsed time). Every name may come several times (one per round): the table shows the
+median and the spread, the ratios are taken between medians of the elapsed times.
 """
 import statistics
 import sys
@@ -20,9 +21,9 @@ def load(path):
     runs = OrderedDict()
     with open(path) as results:
         for line in results:
-            name, secs, kib, runms, gap = line.rstrip("\n").split("\t")
-            runs.setdefault(name, []).append(
-                (float(secs), int(kib), None if runms == "-" else int(runms), None if gap == "-" else float(gap)))
+            name, secs, kib, runms, gap, cpu = line.rstrip("\n").split("\t")
+            runs.setdefault(name, []).append((float(secs), int(kib), None if runms == "-" else int(runms),
+                                              None if gap == "-" else float(gap), float(cpu)))
     return runs
 
 
@@ -31,15 +32,17 @@ def main():
     variants = sys.argv[2:]
     median = {name: statistics.median(r[0] for r in rows) for name, rows in runs.items()}
 
-    print("| work | rounds | median s | spread s | peak MiB | Pelkano's run, median ms | longest gap ms |")
-    print("|---|---|---|---|---|---|---|")
+    print("| work | rounds | median s | spread s | cpu s, median | peak MiB | Pelkano's run, median ms "
+          "| longest gap ms |")
+    print("|---|---|---|---|---|---|---|---|")
     for name, rows in runs.items():
         secs = [r[0] for r in rows]
         runms = [r[2] for r in rows if r[2] is not None]
         gaps = [r[3] for r in rows if r[3] is not None]
-        print("| %s | %d | %.2f | %.2f-%.2f | %.1f | %s | %s |" % (
-            name, len(rows), median[name], min(secs), max(secs), max(r[1] for r in rows) / 1024,
-            "%d" % statistics.median(runms) if runms else "", "%.0f" % max(gaps) if gaps else ""))
+        print("| %s | %d | %.2f | %.2f-%.2f | %.2f | %.1f | %s | %s |" % (
+            name, len(rows), median[name], min(secs), max(secs), statistics.median(r[4] for r in rows),
+            max(r[1] for r in rows) / 1024, "%d" % statistics.median(runms) if runms else "",
+            "%.0f" % max(gaps) if gaps else ""))
 
     print()
     print("Ratios of medians against the targets:")
