@@ -193,10 +193,10 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
         return false;
     // A descriptor of its own, since the listing closes it; entries are reached through the
     // held folder, however deep it lies.
-    HostFd fd(openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    HostFd fd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
         return false;
-    return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd) + "/", "*.*",
+    return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd.Get()) + "/", "*.*",
                           faAnyFile, false, entries);
 }
 

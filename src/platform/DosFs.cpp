@@ -3,6 +3,7 @@
 
 #include "platform/DosAttr.h"
 #include "platform/DosPath.h"
+#include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 
 #include <atomic>
@@ -99,16 +100,16 @@ bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bo
         name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
         return false;
     actual = DosNameToHost(name);
-    if (fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         return true;
     }
     if (errno != ENOENT || match == DosMatch::Exact)
         return true;
-    const QByteArray found = DosFindFoldedIn(folder.Fd, folder.HostPath, actual);
+    const QByteArray found = DosFindFoldedIn(folder.Fd.Get(), folder.HostPath, actual);
     if (!found.isEmpty()) {
         actual = found;
-        exists = fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     return true;
 }
@@ -119,7 +120,7 @@ bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, 
     bool exists = false;
     if (!NameIn(folder, name, actual, exists, st, match) || !exists)
         return false;
-    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd, actual.constData(), &st, 0) == 0;
+    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), actual.constData(), &st, 0) == 0;
 }
 
 DosFileId IdOf(const struct stat& st) {
@@ -134,16 +135,12 @@ QByteArray ThroughFd(int dirFd, const QByteArray& name) {
 // Removes the copy temporaries (.pelkano-<pid>-<n>.tmp) that processes no longer alive
 // left in a folder; a live process's file, or one of a process that cannot be asked, stays.
 void SweepDeadTemps(const DosFolder& folder) {
-    const int fd = openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (dir == nullptr) {
-        if (fd >= 0)
-            close(fd);
+    HostDir dir{HostFd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    if (!dir.IsOpen())
         return;
-    }
     const QByteArray own = QByteArray::number(getpid());
     std::vector<QByteArray> dead;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = dir.Next()) {
         const QByteArray name(e->d_name);
         if (!name.startsWith(".pelkano-") || !name.endsWith(".tmp"))
             continue;
@@ -157,10 +154,9 @@ void SweepDeadTemps(const DosFolder& folder) {
         if (kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             dead.push_back(name);
     }
-    closedir(dir);
     for (const QByteArray& name : dead)
-        ChangeFolder(folder.HostPath, folder.Fd, {}, name,
-                     [&] { return unlinkat(folder.Fd, name.constData(), 0) == 0; });
+        ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                     [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
 }
 
 } // namespace
@@ -239,7 +235,7 @@ bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file
         errno = ENXIO; // what opening a socket answers
         return false;
     }
-    const int fd = openat(folder.Fd, actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // The entry may have been replaced between the two looks at it.
@@ -379,9 +375,9 @@ bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
         int fd = -1;
-        const bool created = ChangeFolder(folder.HostPath, folder.Fd, name, {}, [&] {
-            fd = openat(folder.Fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+        const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
+            fd = openat(folder.Fd.Get(), name.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             return fd >= 0;
         });
         if (!created) {
@@ -430,7 +426,7 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
         errno = ELOOP;
     }
     // The read-only attribute protects the file at the target path, as it does on DOS.
-    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd, target.constData(), &st, 0) == 0) &&
+    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), target.constData(), &st, 0) == 0) &&
         (S_ISDIR(st.st_mode) || ReadOnly(st))) {
         ok = false;
         errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
@@ -455,11 +451,14 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
     if (ok) {
         const QByteArray tempName = DosHostName(temp.HostPath);
         const bool sameFolder = DosHostParent(temp.HostPath) == folder.HostPath;
-        ok = ChangeFolder(folder.HostPath, folder.Fd, target, sameFolder ? tempName : QByteArray(), [&] {
-            if (sameFolder)
-                return renameat(folder.Fd, tempName.constData(), folder.Fd, target.constData()) == 0;
-            return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd, target.constData()) == 0;
-        });
+        ok =
+            ChangeFolder(folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
+                if (sameFolder)
+                    return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
+                                    target.constData()) == 0;
+                return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd.Get(), target.constData()) ==
+                       0;
+            });
     }
     if (!ok) {
         const int failure = errno;
@@ -477,12 +476,12 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
                        const DosFileStamp& copied) {
     const QByteArray host = DosNameToHost(name);
     struct stat st;
-    if (!folder.IsOpen() || fstatat(folder.Fd, host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
         return;
     // Only the very file that was copied, and only while it is as it was copied.
     if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
         return;
-    const QByteArray path = ThroughFd(folder.Fd, host);
+    const QByteArray path = ThroughFd(folder.Fd.Get(), host);
     DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
 }
 
@@ -509,7 +508,7 @@ DosFolder::DosFolder(DosFolder&& other) noexcept {
 DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
     if (this != &other) {
         Close();
-        Fd = std::exchange(other.Fd, -1);
+        Fd = std::move(other.Fd);
         HostPath = std::move(other.HostPath);
         DosPath = std::move(other.DosPath);
         Permissions = other.Permissions;
@@ -522,9 +521,7 @@ DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
 }
 
 void DosFolder::Close() {
-    if (Fd >= 0)
-        close(Fd);
-    Fd = -1;
+    Fd.Reset();
     HostPath.clear();
     DosPath.clear();
     Permissions = 0;
@@ -536,14 +533,12 @@ void DosFolder::Close() {
 namespace {
 
 // Takes over an open folder descriptor, with the folder's own status.
-bool HoldFolder(DosFolder& folder, int fd, const QByteArray& host, const QString& dosPath) {
+bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QString& dosPath) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    }
     folder.Close();
-    folder.Fd = fd;
+    folder.Fd = std::move(fd);
     folder.HostPath = host;
     folder.DosPath = dosPath;
     folder.Permissions = int(st.st_mode & 0777);
@@ -561,8 +556,8 @@ bool DosOpenFolder(const QString& dosDir, DosFolder& folder) {
     if (!DosParse(dosDir, parsed) || !DosResolve(parsed, host))
         return false;
     parsed.Trailing = true;
-    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(folder, fd, host, DosJoin(parsed));
+    return HoldFolder(folder, HostFd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), host,
+                      DosJoin(parsed));
 }
 
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
@@ -576,29 +571,32 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
     const QString dosPath = parent.DosPath + DosNameFromHost(actual) + '\\';
     if (!exists && make != nullptr) {
         // Private until its bits are set, so that nobody slips in meanwhile.
-        const bool made = ChangeFolder(parent.HostPath, parent.Fd, actual, {}, [&] {
-            return mkdirat(parent.Fd, actual.constData(), 0700) == 0 || errno == EEXIST;
+        const bool made = ChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
+            return mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0 || errno == EEXIST;
         });
         if (!made)
             return false;
-        const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        HostFd fd(
+            openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen())
             return false;
         mode_t mode = mode_t(make->Permissions & 0777) | S_IWUSR | S_IXUSR;
-        if (!make->HasGroup || fchown(fd, uid_t(-1), gid_t(make->Group)) != 0)
+        if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
             mode &= ~mode_t(S_IRWXG);
-        fchmod(fd, mode);
-        return HoldFolder(child, fd, host, dosPath);
+        fchmod(fd.Get(), mode);
+        return HoldFolder(child, std::move(fd), host, dosPath);
     }
     // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered.
-    const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(child, fd, host, dosPath);
+    return HoldFolder(
+        child,
+        HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+        host, dosPath);
 }
 
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {
     struct stat st;
     if (!folder.IsOpen() ||
-        fstatat(folder.Fd, DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fstatat(folder.Fd.Get(), DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     id = IdOf(st);
     return true;
@@ -619,8 +617,8 @@ bool DosFolder::OpenParentOf(const QString& path, QString& name) {
     QByteArray host;
     if (!DosResolve(parsed, host))
         return false;
-    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(*this, fd, host, dosPath);
+    return HoldFolder(*this, HostFd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), host,
+                      dosPath);
 }
 
 // ---- Entries
@@ -648,14 +646,14 @@ bool DosMakeDir(const QString& path) {
 
 namespace {
 
-// The nearest folder of the path that exists stands for its volume; -1 when none opens.
-int OpenVolumeFolder(const QString& path) {
+// The nearest folder of the path that exists stands for its volume; none when none opens.
+HostFd OpenVolumeFolder(const QString& path) {
     QByteArray host;
     if (!DosHostOf(path, host))
-        return -1;
+        return HostFd();
     for (;;) {
-        const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 || host == "/")
+        HostFd fd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.IsOpen() || host == "/")
             return fd;
         host = DosHostParent(host);
     }
@@ -674,18 +672,14 @@ void WaitWhileHeld() {
 } // namespace
 
 bool DosFlushVolume(const QString& path) {
-    const int fd = OpenVolumeFolder(path);
-    if (fd < 0)
-        return false;
-    const bool ok = syncfs(fd) == 0;
-    close(fd);
-    return ok;
+    const HostFd fd = OpenVolumeFolder(path);
+    return fd.IsOpen() && syncfs(fd.Get()) == 0;
 }
 
 // What the background thread shares with the caller: the folder it flushes through and
 // its answer, published by Done once written.
 struct DosVolumeFlush::State {
-    int Fd = -1;
+    HostFd Fd;
     bool Ok = false;
     std::atomic<bool> Done{false};
     std::thread Thread;
@@ -700,15 +694,15 @@ DosVolumeFlush::~DosVolumeFlush() {
 bool DosVolumeFlush::Start(const QString& path) {
     Wait();
     d.reset();
-    const int fd = OpenVolumeFolder(path);
-    if (fd < 0)
+    HostFd fd = OpenVolumeFolder(path);
+    if (!fd.IsOpen())
         return false;
     auto state = std::make_unique<State>();
-    state->Fd = fd;
+    state->Fd = std::move(fd);
     State* shared = state.get();
     state->Thread = std::thread([shared] {
         WaitWhileHeld();
-        shared->Ok = syncfs(shared->Fd) == 0;
+        shared->Ok = syncfs(shared->Fd.Get()) == 0;
         shared->Done.store(true, std::memory_order_release);
     });
     d = std::move(state);
@@ -724,8 +718,7 @@ bool DosVolumeFlush::Wait() {
         return false;
     if (d->Thread.joinable()) {
         d->Thread.join();
-        close(d->Fd);
-        d->Fd = -1;
+        d->Fd.Reset();
     }
     return d->Ok;
 }

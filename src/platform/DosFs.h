@@ -9,6 +9,8 @@
 // file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
 // ENODEV for a drive that is not ready or a network share that cannot be reached.
 
+#include "platform/HostFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -152,9 +154,9 @@ public:
     // folder already held is kept when it is the same DOS folder. False when the path
     // names no entry (a drive's root) or its folder cannot be opened.
     bool OpenParentOf(const QString& path, QString& name);
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
     void Close();
-    int Fd = -1;
+    HostFd Fd;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
     // The folder's own permission bits and group, as its opening found them.

@@ -358,10 +358,10 @@ TEST_F(DosDriveC, AHeldFolderIsTheParentOfThePathAndIsKeptForTheSameFolder) {
     EXPECT_EQ(name, "A.TXT");
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Data/Sub")) << "resolved as DOS names are";
     EXPECT_EQ(folder.DosPath, "C:\\DATA\\SUB\\");
-    const int held = folder.Fd;
+    const int held = folder.Fd.Get();
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\.\\SUB\\B.TXT", name));
     EXPECT_EQ(name, "B.TXT");
-    EXPECT_EQ(folder.Fd, held) << "the same folder is not opened again";
+    EXPECT_EQ(folder.Fd.Get(), held) << "the same folder is not opened again";
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\..\\..\\OTHER\\C.TXT", name));
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Other"));
     ASSERT_TRUE(folder.OpenParentOf("C:\\TOP.TXT", name));
