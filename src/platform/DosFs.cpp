@@ -206,26 +206,32 @@ void DosClearArchive(const QString& path, const DosFileStamp& copied) {
 // ---- Open files
 
 DosFile::~DosFile() {
-    if (Temp)
-        DosAbandonTemp(*this);
-    Close();
+    Abandon();
 }
 
 void DosFile::Close() {
-    if (Fd >= 0)
-        close(Fd);
-    Fd = -1;
+    Fd.Reset();
 }
 
-bool DosOpenSource(const QString& path, DosFile& file) {
-    file.Close();
+void DosFile::Reset() {
+    Abandon();
+    Fd.Reset();
+    Path.clear();
+    Identity = {};
+    Stamp = {};
+    Permissions = 0;
+    Group = 0;
+}
+
+bool DosFile::OpenSource(const QString& path) {
+    Reset();
     DosFolder folder;
     QString name;
-    return folder.OpenParentOf(path, name) && DosOpenSourceIn(folder, name, file);
+    return folder.OpenParentOf(path, name) && OpenSourceIn(folder, name);
 }
 
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file, DosMatch match) {
-    file.Close();
+bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match) {
+    Reset();
     QByteArray actual;
     struct stat st;
     // FIFOs, sockets and devices are refused before anything opens them.
@@ -235,28 +241,28 @@ bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file
         errno = ENXIO; // what opening a socket answers
         return false;
     }
-    const int fd = openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    HostFd fd(openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
     // The entry may have been replaced between the two looks at it.
     int failure = 0;
-    if (fstat(fd, &st) != 0 || !ClearNonBlocking(fd))
+    if (fstat(fd.Get(), &st) != 0 || !ClearNonBlocking(fd.Get()))
         failure = errno;
     else if (!S_ISREG(st.st_mode))
         failure = ENXIO;
-    else if (HeldOpenForWriting(fd))
+    else if (HeldOpenForWriting(fd.Get()))
         failure = EBUSY;
     if (failure != 0) {
-        close(fd);
+        fd.Reset();
         errno = failure;
         return false;
     }
-    file.Fd = fd;
-    file.HostPath = HostChild(folder.HostPath, actual);
-    file.Id = IdOf(st);
-    file.OpenedStamp = DosStampOf(st);
-    file.OpenedPermissions = int(st.st_mode & 0777);
-    file.OpenedGroup = quint32(st.st_gid);
+    Fd = std::move(fd);
+    Path = HostChild(folder.HostPath, actual);
+    Identity = IdOf(st);
+    Stamp = DosStampOf(st);
+    Permissions = int(st.st_mode & 0777);
+    Group = quint32(st.st_gid);
     return true;
 }
 
@@ -269,17 +275,17 @@ bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& s
     return true;
 }
 
-bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions) {
+bool DosFile::Info(DosFileStamp& stamp, int& permissions) const {
     struct stat st;
-    if (!file.IsOpen() || fstat(file.Fd, &st) != 0)
+    if (!IsOpen() || fstat(Fd.Get(), &st) != 0)
         return false;
     stamp = DosStampOf(st);
     permissions = int(st.st_mode & 0777);
     return true;
 }
 
-bool DosCreateFile(const QString& path, DosFile& file) {
-    file.Close();
+bool DosFile::Create(const QString& path) {
+    Reset();
     DosParsedPath parsed;
     QByteArray host;
     if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
@@ -287,30 +293,26 @@ bool DosCreateFile(const QString& path, DosFile& file) {
     struct stat st;
     if (lstat(host.constData(), &st) == 0 && (!S_ISREG(st.st_mode) || ReadOnly(st)))
         return false; // a folder, a link, a device or a read-only file
-    int fd = -1;
+    HostFd fd;
     const bool created = ChangeFolder(DosHostParent(host), DosHostName(host), {}, [&] {
-        fd = open(host.constData(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        return fd >= 0;
+        fd.Reset(open(host.constData(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        return fd.IsOpen();
     });
-    if (!created)
+    if (!created || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ClearNonBlocking(fd.Get()))
         return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ClearNonBlocking(fd)) {
-        close(fd);
-        return false;
-    }
-    file.Fd = fd;
-    file.HostPath = host;
+    Fd = std::move(fd);
+    Path = host;
     return true;
 }
 
-qint64 DosRead(DosFile& file, char* buffer, qint64 count) {
-    if (!file.IsOpen() || count < 0)
+qint64 DosFile::Read(char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
         return -1;
     // Fills the buffer unless the file ends: callers take a short read as the end.
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = read(file.Fd, buffer + done, size_t(count - done));
+        const ssize_t n = read(Fd.Get(), buffer + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -322,8 +324,8 @@ qint64 DosRead(DosFile& file, char* buffer, qint64 count) {
     return done;
 }
 
-qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
-    if (!file.IsOpen() || count < 0)
+qint64 DosFile::Write(const char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
         return -1;
     qint64 allowed = count;
     if (DiskFullAfter >= 0) {
@@ -332,7 +334,7 @@ qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
     }
     qint64 done = 0;
     while (done < allowed) {
-        const ssize_t n = write(file.Fd, buffer + done, size_t(allowed - done));
+        const ssize_t n = write(Fd.Get(), buffer + done, size_t(allowed - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -351,19 +353,15 @@ void DosFaultDiskFullAfter(qint64 bytes) {
 
 // ---- Temporary files of copies
 
-bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
-    if (temp.Temp)
-        DosAbandonTemp(temp);
-    temp.Close();
+bool DosFile::CreateTemp(const QString& targetPath) {
+    Reset();
     DosFolder folder;
     QString name;
-    return folder.OpenParentOf(targetPath, name) && DosCreateTempIn(folder, temp);
+    return folder.OpenParentOf(targetPath, name) && CreateTempIn(folder);
 }
 
-bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
-    if (temp.Temp)
-        DosAbandonTemp(temp);
-    temp.Close();
+bool DosFile::CreateTempIn(const DosFolder& folder) {
+    Reset();
     if (!folder.IsOpen())
         return false;
     if (!folder.TempsSwept) {
@@ -374,44 +372,44 @@ bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
-        int fd = -1;
+        HostFd fd;
         const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
-            fd = openat(folder.Fd.Get(), name.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            return fd >= 0;
+            fd.Reset(openat(folder.Fd.Get(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return fd.IsOpen();
         });
         if (!created) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        temp.Fd = fd;
-        temp.HostPath = HostChild(folder.HostPath, name);
         struct stat st;
-        if (fstat(fd, &st) == 0)
-            temp.Id = IdOf(st);
-        temp.Temp = true;
-        ProgramEndSetPendingTemp(temp.HostPath);
+        if (fstat(fd.Get(), &st) == 0)
+            Identity = IdOf(st);
+        Fd = std::move(fd);
+        Path = HostChild(folder.HostPath, name);
+        Temp = true;
+        ProgramEndSetPendingTemp(Path);
         return true;
     }
     return false;
 }
 
-bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
-    if (!temp.Temp)
+bool DosFile::Commit(const QString& targetPath, int permissions) {
+    if (!Temp)
         return false;
     DosFolder folder;
     QString name;
     if (!folder.OpenParentOf(targetPath, name)) {
-        DosAbandonTemp(temp);
+        Abandon();
         return false;
     }
-    return DosCommitTempIn(folder, temp, name, permissions);
+    return CommitIn(folder, name, permissions);
 }
 
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
-                     DosMatch match, int group) {
-    if (!temp.Temp)
+bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
+                       int group) {
+    if (!Temp)
         return false;
     QByteArray target;
     struct stat st;
@@ -435,39 +433,37 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
     // source's group, or not at all.
-    if (ok && group >= 0 && temp.Fd >= 0 && fchown(temp.Fd, uid_t(-1), gid_t(group)) != 0)
+    if (ok && group >= 0 && IsOpen() && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
         mode &= ~mode_t(S_IRWXG);
     if (ok)
-        ok = temp.Fd >= 0 ? fchmod(temp.Fd, mode) == 0 : chmod(temp.HostPath.constData(), mode) == 0;
-    if (temp.Fd >= 0) {
+        ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
+    if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
         const int failure = errno;
-        const bool closed = close(temp.Fd) == 0;
+        const bool closed = Fd.Close();
         if (!ok)
             errno = failure;
         ok = closed && ok;
-        temp.Fd = -1;
     }
     if (ok) {
-        const QByteArray tempName = DosHostName(temp.HostPath);
-        const bool sameFolder = DosHostParent(temp.HostPath) == folder.HostPath;
+        const QByteArray tempName = DosHostName(Path);
+        const bool sameFolder = DosHostParent(Path) == folder.HostPath;
         ok =
             ChangeFolder(folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
                 if (sameFolder)
                     return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
                                     target.constData()) == 0;
-                return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd.Get(), target.constData()) ==
-                       0;
+                return renameat(AT_FDCWD, Path.constData(), folder.Fd.Get(), target.constData()) == 0;
             });
     }
     if (!ok) {
         const int failure = errno;
-        DosAbandonTemp(temp);
+        Abandon();
         errno = failure;
         return false;
     }
-    temp.Temp = false;
-    temp.HostPath = HostChild(folder.HostPath, target);
+    Temp = false;
+    Path = HostChild(folder.HostPath, target);
     ProgramEndClearPendingTemp();
     return true;
 }
@@ -485,13 +481,13 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
     DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
 }
 
-void DosAbandonTemp(DosFile& temp) {
-    temp.Close();
-    if (!temp.Temp)
+void DosFile::Abandon() {
+    Fd.Reset();
+    if (!Temp)
         return;
-    const QByteArray host = temp.HostPath;
+    const QByteArray host = Path;
     ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
-    temp.Temp = false;
+    Temp = false;
     ProgramEndClearPendingTemp();
 }
 

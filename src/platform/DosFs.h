@@ -117,28 +117,6 @@ bool DosGetStamp(const QString& path, DosFileStamp& stamp);
 // `copied` (a file written since keeps its attribute). Failures are ignored.
 void DosClearArchive(const QString& path, const DosFileStamp& copied);
 
-// An open host file; closed by its destructor.
-class DosFile {
-public:
-    DosFile() = default;
-    ~DosFile();
-    DosFile(const DosFile&) = delete;
-    DosFile& operator=(const DosFile&) = delete;
-    bool IsOpen() const { return Fd >= 0; }
-    void Close();
-    int Fd = -1;
-    QByteArray HostPath;
-    // The host identity of the file as it was opened or created.
-    DosFileId Id;
-    // A temporary file of DosCreateTemp not yet committed or abandoned: its destructor
-    // removes it.
-    bool Temp = false;
-    // A source's state and permission bits as its opening found them.
-    DosFileStamp OpenedStamp;
-    int OpenedPermissions = 0;
-    quint32 OpenedGroup = 0;
-};
-
 // A folder resolved once and held open, so that the files of one folder do not each
 // resolve its path again; the entries are then reached through it. Closed by its
 // destructor.
@@ -171,6 +149,72 @@ public:
 // folded, the exact case preferred).
 enum class DosMatch { Exact, Folded };
 
+// An open host file: a source opened for reading, a file created for writing, or the
+// temporary file of a copy. A temporary file replaces its target only when it commits
+// itself, once the copy is complete; one that is not committed is abandoned (closed and
+// removed) at the latest by its destructor. Opening the object again first abandons what
+// it held.
+class DosFile {
+public:
+    DosFile() = default;
+    ~DosFile();
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    // Opens a source for reading. Fails at once when another process holds the file open
+    // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
+    bool OpenSource(const QString& path);
+    // The same for the entry `name` of a held folder (matched as DOS names are, or exactly).
+    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded);
+    // Creates a file for writing, or empties it when it exists.
+    bool Create(const QString& path);
+
+    // Creates a new hidden temporary file in the folder of targetPath for a copy, so that
+    // the copy replaces targetPath only once it is complete. The program end removes it.
+    bool CreateTemp(const QString& targetPath);
+    bool CreateTempIn(const DosFolder& folder);
+    // Gives the temporary file the permission bits, closes it and renames it over
+    // targetPath. Fails (and abandons the temporary file) when targetPath is a directory or
+    // a read-only file, or when nothing is to be committed.
+    bool Commit(const QString& targetPath, int permissions);
+    // The same over the entry `name` of a held folder. A committed copy whose group cannot
+    // be its source's keeps no group bits; an exact commit never replaces a symbolic link.
+    bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
+                  DosMatch match = DosMatch::Folded, int group = -1);
+    // Closes and removes a temporary file that was not committed.
+    void Abandon();
+
+    // Number of bytes read or written, or -1 on failure.
+    qint64 Read(char* buffer, qint64 count);
+    qint64 Write(const char* buffer, qint64 count);
+    // The state and permission bits (rwx for owner, group, others) of the open file.
+    bool Info(DosFileStamp& stamp, int& permissions) const;
+
+    bool IsOpen() const { return Fd.IsOpen(); }
+    // Closes the file; a temporary one is still removed unless it is committed.
+    void Close();
+    const QByteArray& HostPath() const { return Path; }
+    // The host identity of the file as it was opened or created.
+    const DosFileId& Id() const { return Identity; }
+    // A source's state and permission bits as its opening found them.
+    const DosFileStamp& OpenedStamp() const { return Stamp; }
+    int OpenedPermissions() const { return Permissions; }
+    quint32 OpenedGroup() const { return Group; }
+
+private:
+    // Abandons a temporary file still held and forgets everything about the last file.
+    void Reset();
+
+    HostFd Fd;
+    QByteArray Path;
+    DosFileId Identity;
+    // A temporary file of CreateTemp not yet committed or abandoned.
+    bool Temp = false;
+    DosFileStamp Stamp;
+    int Permissions = 0;
+    quint32 Group = 0;
+};
+
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
 // What a folder made for copies takes from its source folder.
@@ -191,42 +235,13 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries);
 // The identity of the entry `name` (exact host name, links not followed); false when none.
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
 
-// The same services for an entry `name` of a held folder (matched as DOS names are, or
-// exactly). A committed copy whose group cannot be its source's keeps no group bits; an
-// exact commit never replaces a symbolic link.
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file,
-                     DosMatch match = DosMatch::Folded);
+// The state of the entry `name` of a held folder (matched as DOS names are, or exactly).
 bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp,
                    DosMatch match = DosMatch::Folded);
-bool DosCreateTempIn(const DosFolder& folder, DosFile& temp);
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
-                     DosMatch match = DosMatch::Folded, int group = -1);
 // Clears the archive attribute of the entry `name` (exact host name) of a held folder,
 // provided it is still the file `id` in the state `copied`.
 void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
                        const DosFileStamp& copied);
-
-// Opens a source for reading. Fails at once when another process holds the file open
-// for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
-bool DosOpenSource(const QString& path, DosFile& file);
-// The state and permission bits (rwx for owner, group, others) of an open file.
-bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions);
-
-// Creates a new hidden temporary file in the folder of targetPath for a copy, so that
-// the copy replaces targetPath only once it is complete. The program end removes it.
-bool DosCreateTemp(const QString& targetPath, DosFile& temp);
-// Gives the temporary file the permission bits, closes it and renames it over
-// targetPath. Fails (and removes the temporary file) when targetPath is a directory or
-// a read-only file.
-bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions);
-// Closes and removes a temporary file of DosCreateTemp.
-void DosAbandonTemp(DosFile& temp);
-
-// Creates a file for writing, or empties it when it exists.
-bool DosCreateFile(const QString& path, DosFile& file);
-// Number of bytes read or written, or -1 on failure.
-qint64 DosRead(DosFile& file, char* buffer, qint64 count);
-qint64 DosWrite(DosFile& file, const char* buffer, qint64 count);
 
 bool DosDeleteFile(const QString& path);
 // Creates one directory level.
