@@ -14,6 +14,7 @@
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -114,12 +115,12 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
 
 } // namespace
 
-void DosFaultNoXattr(bool on) {
-    NoXattrFault = on;
+bool DosFaultNoXattr(bool on) {
+    return std::exchange(NoXattrFault, on);
 }
 
-void DosFaultCoarseClock(bool on) {
-    CoarseClockFault = on;
+bool DosFaultCoarseClock(bool on) {
+    return std::exchange(CoarseClockFault, on);
 }
 
 bool DosStampIsRacy(const DosFileStamp& stamp) {

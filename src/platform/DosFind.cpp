@@ -200,8 +200,8 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
                           faAnyFile, false, entries);
 }
 
-void DosFaultListFailAfter(int entries) {
-    ListFaultAfter = entries;
+int DosFaultListFailAfter(int entries) {
+    return std::exchange(ListFaultAfter, entries);
 }
 
 DosFind::~DosFind() {

@@ -347,8 +347,8 @@ qint64 DosFile::Write(const char* buffer, qint64 count) {
     return done == 0 && count > 0 ? -1 : done;
 }
 
-void DosFaultDiskFullAfter(qint64 bytes) {
-    DiskFullAfter = bytes;
+qint64 DosFaultDiskFullAfter(qint64 bytes) {
+    return std::exchange(DiskFullAfter, bytes);
 }
 
 // ---- Temporary files of copies
@@ -719,10 +719,12 @@ bool DosVolumeFlush::Wait() {
     return d->Ok;
 }
 
-void DosFaultHoldFlushes(bool on) {
+bool DosFaultHoldFlushes(bool on) {
+    bool was = false;
     {
         std::lock_guard<std::mutex> lock(HoldLock);
-        HoldFlushes = on;
+        was = std::exchange(HoldFlushes, on);
     }
     HoldReleased.notify_all();
+    return was;
 }

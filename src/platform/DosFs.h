@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // FAT attribute bits.
@@ -272,16 +273,31 @@ private:
     std::unique_ptr<State> d;
 };
 
-// Fault switches for tests: after `bytes` more bytes, writes are short (disk full);
-// -1 switches it off.
-void DosFaultDiskFullAfter(qint64 bytes);
+// Fault switches for tests. Each returns the setting it replaces, for DosFaultScope.
+// After `bytes` more bytes, writes are short (disk full); -1 switches it off.
+qint64 DosFaultDiskFullAfter(qint64 bytes);
 // Makes the layer behave as on a file system without extended attributes.
-void DosFaultNoXattr(bool on);
+bool DosFaultNoXattr(bool on);
 // After `entries` more entries read from folders, reading a folder fails (as a folder
 // that breaks while it is listed); -1 switches it off.
-void DosFaultListFailAfter(int entries);
+int DosFaultListFailAfter(int entries);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
-void DosFaultCoarseClock(bool on);
+bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so
 // that tests see the state while a flush is running.
-void DosFaultHoldFlushes(bool on);
+bool DosFaultHoldFlushes(bool on);
+
+// Sets a fault switch for the life of the scope, then puts back the setting it found,
+// however the scope is left (a failed assertion too):
+//     const DosFaultScope full(DosFaultDiskFullAfter, 10000);
+template <typename T> class DosFaultScope {
+public:
+    DosFaultScope(T (*set)(T), std::type_identity_t<T> value) : Set(set), Saved(set(value)) {}
+    ~DosFaultScope() { Set(Saved); }
+    DosFaultScope(const DosFaultScope&) = delete;
+    DosFaultScope& operator=(const DosFaultScope&) = delete;
+
+private:
+    T (*Set)(T);
+    T Saved;
+};

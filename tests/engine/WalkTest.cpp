@@ -178,10 +178,11 @@ TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
         Source(QString("DATA/") + name, Pattern(20000, name[0]));
         WriteHostFile(FHost(QString("BACKUP/DATA/") + name), "older copy");
     }
-    // Room for the first file and part of the second.
-    DosFaultDiskFullAfter(25000);
-    RunCommand(Ctx, Command("C:\\DATA", false, false));
-    DosFaultDiskFullAfter(-1);
+    {
+        // Room for the first file and part of the second.
+        const DosFaultScope full(DosFaultDiskFullAfter, 25000);
+        RunCommand(Ctx, Command("C:\\DATA", false, false));
+    }
 
     EXPECT_EQ(State.FileCount, 1);
     EXPECT_EQ(State.TotalBytes, 20000);
@@ -367,18 +368,12 @@ TEST_F(WalkTest, ProgramEndedBeforeTheFlushKeepsArchiveAttributes) {
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
 }
 
-// Holds the background flushes for the length of a test.
-struct HeldFlushes {
-    HeldFlushes() { DosFaultHoldFlushes(true); }
-    ~HeldFlushes() { DosFaultHoldFlushes(false); }
-};
-
 TEST_F(WalkTest, ArchiveAttributeKeptUntilItsBackgroundFlushHasReturned) {
     const QString a = Source("DATA/A.TXT", Pattern(300));
     const QString b = Source("DATA/B.TXT", Pattern(200));
     Ctx.Pending.IntervalMs = 0; // every copy makes a flush due
     {
-        HeldFlushes held;
+        const DosFaultScope held(DosFaultHoldFlushes, true);
         BackupFile(Ctx, a, State.CurDestDir); // starts the flush that covers A
         BackupFile(Ctx, b, State.CurDestDir); // A's flush still runs: B waits for the next
         EXPECT_EQ(State.FileCount, 2);

@@ -179,19 +179,35 @@ TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
 TEST_F(DosDriveC, ADiskFullSwitchMakesWritesShort) {
     DosFile file;
     ASSERT_TRUE(file.Create("C:\\FULL.BIN"));
-    DosFaultDiskFullAfter(10);
-    EXPECT_EQ(file.Write("12345678", 8), 8);
-    errno = 0;
-    EXPECT_EQ(file.Write("12345678", 8), 2);
-    EXPECT_EQ(errno, ENOSPC);
-    EXPECT_EQ(file.Write("12345678", 8), -1);
-    DosFaultDiskFullAfter(-1);
+    {
+        const DosFaultScope full(DosFaultDiskFullAfter, 10);
+        EXPECT_EQ(file.Write("12345678", 8), 8);
+        errno = 0;
+        EXPECT_EQ(file.Write("12345678", 8), 2);
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(file.Write("12345678", 8), -1);
+    }
     EXPECT_EQ(file.Write("abc", 3), 3);
     file.Close();
     EXPECT_EQ(ReadHostFile(HostC("FULL.BIN")), "1234567812abc");
 }
 
 // ---- Temporary files of copies
+
+// A scope puts back the setting it found, so that scopes nest.
+TEST_F(DosDriveC, AFaultScopePutsBackTheSettingItFound) {
+    DosFile file;
+    ASSERT_TRUE(file.Create("C:\\NESTED.BIN"));
+    {
+        const DosFaultScope outer(DosFaultDiskFullAfter, 4);
+        {
+            const DosFaultScope inner(DosFaultDiskFullAfter, -1);
+            EXPECT_EQ(file.Write("12345678", 8), 8) << "the inner scope has room enough";
+        }
+        EXPECT_EQ(file.Write("12345678", 8), 4) << "the outer scope's full disk again";
+    }
+    EXPECT_EQ(file.Write("abc", 3), 3) << "switched off as it was before";
+}
 
 TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
     WriteHostFile(HostC("Dest/report.txt"), "older copy");
@@ -339,13 +355,15 @@ TEST_F(DosDriveC, FlushingReachesTheVolumeOfAnyPathOnIt) {
 
 TEST_F(DosDriveC, BackgroundFlushReturnsOnlyOnceItHasReachedTheDisk) {
     WriteHostFile(HostC("Dir/A.txt"), "a");
-    DosFaultHoldFlushes(true);
     DosVolumeFlush held;
-    ASSERT_TRUE(held.Start("C:\\DIR\\NOT\\YET.TXT"));
-    // The thread is held before its flush: the flush cannot have returned.
-    QThread::msleep(20);
-    EXPECT_FALSE(held.IsDone());
-    DosFaultHoldFlushes(false);
+    {
+        // Released before the flush is waited for, even when an assertion fails.
+        const DosFaultScope hold(DosFaultHoldFlushes, true);
+        ASSERT_TRUE(held.Start("C:\\DIR\\NOT\\YET.TXT"));
+        // The thread is held before its flush: the flush cannot have returned.
+        QThread::msleep(20);
+        EXPECT_FALSE(held.IsDone());
+    }
     EXPECT_TRUE(held.Wait());
     EXPECT_TRUE(held.IsDone());
     EXPECT_TRUE(held.Wait()) << "asked again, the same answer";
