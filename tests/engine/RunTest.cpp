@@ -2,6 +2,7 @@
 // commands, review and retry, summary, program end.
 #include "engine/Run.h"
 #include "EngineSupport.h"
+#include "ModalDriver.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/Discard.h"
@@ -59,7 +60,6 @@ protected:
     std::unique_ptr<TfrmStartSave> StartSave;
     std::unique_ptr<TfrmDiscard> Discard;
     std::unique_ptr<TfrmOkSave> OkSave;
-    QTimer Driver;
 
     void SetUp() override {
         EngineTest::SetUp();
@@ -106,21 +106,15 @@ protected:
         Main->lstProcedureClick();
     }
 
-    // Acts once on each dialog as it comes up (the run shows them modally).
-    void DriveDialogs(std::function<void()> onOptions, std::function<void()> onReview,
-                      std::function<void()> onSummary) {
-        auto done = std::make_shared<QSet<QWidget*>>();
-        QObject::connect(&Driver, &QTimer::timeout, [=] {
-            const std::pair<QWidget*, std::function<void()>> stages[] = {
-                {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
-            for (const auto& [dialog, act] : stages) {
-                if (dialog->isVisible() && !done->contains(dialog)) {
-                    done->insert(dialog);
-                    act();
-                }
-            }
-        });
-        Driver.start(10);
+    // Acts on each dialog of the run as it comes up (the run shows them modally); a dialog
+    // without an action is not expected.
+    void DriveDialogs(const std::function<void()>& onOptions, const std::function<void()>& onReview,
+                      const std::function<void()>& onSummary) {
+        const std::pair<QDialog*, std::function<void()>> stages[] = {
+            {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
+        for (const auto& [dialog, act] : stages)
+            if (act)
+                WhenShown(*dialog, act);
     }
 
     static QString ProcedureLine(const QString& name, const QString& dest) {
@@ -268,7 +262,7 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Source("DATA/A.TXT", "a");
     CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP\\"), Command("C:\\DATA", true, false)});
     Select(0);
-    DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, [] {}, [] {});
+    DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, {}, {});
 
     RunProcedure();
 
@@ -347,7 +341,7 @@ TEST_F(RenderRunPage, BothOptionsOnTwoLines) {
                     frmStartSave->chkSimule->setChecked(true);
                     QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
                 },
-                [] {},
+                {},
                 [] {
                     RenderWindow(frmMain, "RunPage");
                     Report("options " + QString(frmMain->lblOptions->text()).replace("\r\n", "|") +

@@ -4,6 +4,7 @@
 // with the host's current folder at C:\DATA, so that the program's current directory is
 // C:\DATA.
 
+#include "ModalDriver.h"
 #include "TestSupport.h"
 #include "platform/MsgBox.h"
 
@@ -44,12 +45,6 @@ protected:
     TempDrives Drives;
     QString SavedCurrent;
 };
-
-// Runs dialog modally; action runs inside the modal loop and must close it.
-template <class Action> int ExecWith(QDialog* dialog, Action action) {
-    QTimer::singleShot(0, dialog, action);
-    return dialog->exec();
-}
 
 // Types text into widget key by key; characters beyond ASCII arrive as key events that
 // carry only their text, as a keyboard layout that has them sends them.

@@ -1,7 +1,7 @@
 // Help by topic: the viewer opens PELKANO.HLP beside the executable at the topic's
 // anchor, one viewer reused; a missing file is an error box; recording replaces both.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "platform/Help.h"

@@ -1,7 +1,7 @@
 // The message boxes: the answer queue, and the real box with its Escape, close, default
 // and accelerator rules for every button set, and its Help button.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "platform/Help.h"

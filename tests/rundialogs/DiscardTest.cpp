@@ -1,5 +1,5 @@
 #include "engine/Discard.h"
-#include "ModalRun.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"

@@ -1,4 +1,4 @@
-#include "ModalRun.h"
+#include "ModalDriver.h"
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
 #include "shell/RunState.h"

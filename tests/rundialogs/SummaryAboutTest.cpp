@@ -1,4 +1,4 @@
-#include "ModalRun.h"
+#include "ModalDriver.h"
 #include "dialogs/About.h"
 #include "dialogs/Oksave.h"
 #include "engine/Discard.h"
