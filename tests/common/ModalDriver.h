@@ -4,6 +4,7 @@
 // Nothing here waits for ever: a window that never comes up fails the test, and a dialog
 // that never closes is ended with StuckResult.
 
+#include "Printers.h"
 #include "platform/MsgBox.h"
 
 #include <QApplication>

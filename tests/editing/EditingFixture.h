@@ -6,6 +6,7 @@
 // faulty test is closed by a watchdog instead of hanging the run.
 
 #include "ModalDriver.h"
+#include "ParLines.h"
 #include "TestSupport.h"
 
 #include "dialogs/Gestcom.h"
@@ -33,32 +34,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-// Readable failure messages for the texts compared here.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '"' << bytes.toStdString() << '"';
-}
-
-// Pads a text with blanks to a field's width, as the parameter file's columns hold it.
-inline QByteArray Pad(const QByteArray& text, int width) {
-    return text.leftJustified(width, ' ');
-}
-inline QByteArray ProcLine(const QByteArray& name, const QByteArray& dest) {
-    return "@" + Pad(name, 40) + Pad(dest, 80);
-}
-inline QByteArray CmdLine(const QByteArray& source, const QByteArray& flags) {
-    return "&" + Pad(source, 80) + flags;
-}
-// The file's bytes for a list of lines: CR LF after each.
-inline QByteArray FileOf(const QList<QByteArray>& lines) {
-    QByteArray bytes;
-    for (const QByteArray& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
 
 class EditingTest : public ::testing::Test {
 protected:

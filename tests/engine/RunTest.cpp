@@ -3,6 +3,7 @@
 #include "engine/Run.h"
 #include "EngineSupport.h"
 #include "ModalDriver.h"
+#include "ParLines.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/Discard.h"
@@ -37,10 +38,6 @@ TEST(RunOptionsTextLang, OneLinePerChosenOption) {
 }
 
 namespace {
-
-QString Padded(const QString& text, int width) {
-    return text.leftJustified(width, ' ');
-}
 
 // Prints a line to the death test's stderr, backslashes shown as slashes so that the
 // expected output reads plainly.
@@ -118,7 +115,7 @@ protected:
     }
 
     static QString ProcedureLine(const QString& name, const QString& dest) {
-        return "@" + Padded(name, 40) + Padded(dest, 80);
+        return QString::fromLatin1(ProcLine(name.toLatin1(), dest.toLatin1()));
     }
 };
 

@@ -17,10 +17,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 class PickerDrives : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -4,7 +4,7 @@
 // it as a separate process.
 
 #include "../engine/EngineSupport.h"
-#include "../shell/QtPrinters.h"
+#include "Printers.h"
 #include "engine/FileOps.h"
 #include "store/ParFile.h"
 

@@ -1,6 +1,6 @@
 // Counts and sizes as the user sees them, and the status line of a run.
 #include "shell/Format.h"
-#include "QtPrinters.h"
+#include "Printers.h"
 #include "shell/Texts.h"
 
 #include <QElapsedTimer>

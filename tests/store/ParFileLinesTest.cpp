@@ -1,5 +1,5 @@
 // The reading rules of the parameter file's lines and the fixed-column fields.
-#include "../shell/QtPrinters.h"
+#include "Printers.h"
 #include "shell/TextList.h"
 #include "store/ParFile.h"
 
