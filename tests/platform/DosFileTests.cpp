@@ -1,5 +1,6 @@
 // Opening, creating, reading and writing files; temporary files of copies; folders.
 #include "DosTestSupport.h"
+#include "HoldingProcess.h"
 
 #include "platform/ProgramEnd.h"
 
@@ -15,26 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A second process that holds a file open for writing until it is killed.
-class Writer {
-public:
-    explicit Writer(const QString& hostPath) {
-        Process.start("bash", {"-c", "exec 3>>\"$1\"; echo ready; sleep 30", "writer", hostPath});
-        Ready = Process.waitForReadyRead(10000) && Process.readAll().startsWith("ready");
-    }
-    ~Writer() { Stop(); }
-    void Stop() {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished(10000);
-        }
-    }
-    bool Ready = false;
-
-private:
-    QProcess Process;
-};
 
 QByteArray ReadAll(DosFile& file) {
     QByteArray data;
@@ -76,7 +57,7 @@ TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
     WriteHostFile(HostC("Busy.txt"), "busy");
     DosFile file;
     {
-        Writer writer(HostC("Busy.txt"));
+        WriterHolding writer(HostC("Busy.txt"));
         ASSERT_TRUE(writer.Ready);
         EXPECT_FALSE(file.OpenSource("C:\\BUSY.TXT"));
         EXPECT_FALSE(file.IsOpen());
