@@ -7,6 +7,7 @@
 
 #include "ModalDriver.h"
 #include "ParLines.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "dialogs/Gestcom.h"
@@ -66,18 +67,11 @@ protected:
 
     void TearDown() override {
         EXPECT_FALSE(Watchdog->Stop()) << "a dialog stayed open and was closed by the watchdog";
-        // An answer a test queued but no box took must not answer the next test's box.
-        MsgClearAnswers();
-        frmGetPath = nullptr;
-        frmGestionCommande = nullptr;
-        frmGestionProcedure = nullptr;
-        frmMain = nullptr;
+        ResetProgramState();
         Picker.reset();
         CommandEditor.reset();
         Editor.reset();
         Main.reset();
-        ExeDir.clear();
-        ParFileName.clear();
     }
 
     QString ParPath() const { return ParFileName; }

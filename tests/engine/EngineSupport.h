@@ -4,6 +4,7 @@
 // and the second process that holds a file open for writing).
 
 #include "HoldingProcess.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "engine/Backup.h"
 #include "platform/DosFs.h"
@@ -135,7 +136,7 @@ protected:
         State.CurDestDir = "F:\\BACKUP\\";
         DosFaultDiskFullAfter(-1);
     }
-    void TearDown() override { DosFaultDiskFullAfter(-1); }
+    void TearDown() override { ResetProgramState(); }
 
     // Maps C: and F: onto folders under root instead (a death test's shared folder).
     void MapDrivesUnder(const QString& root) {

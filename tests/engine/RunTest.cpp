@@ -64,17 +64,11 @@ protected:
     }
 
     void TearDown() override {
-        frmMain = nullptr;
-        frmStartSave = nullptr;
-        frmDiscard = nullptr;
-        frmOkSave = nullptr;
+        EngineTest::TearDown();
         OkSave.reset();
         Discard.reset();
         StartSave.reset();
         Main.reset();
-        ExeDir.clear();
-        ParFileName.clear();
-        EngineTest::TearDown();
     }
 
     // Writes the parameter file and creates the windows in the program's order.

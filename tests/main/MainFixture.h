@@ -4,6 +4,7 @@
 // folder itself).
 
 #include "ParLines.h"
+#include "ProgramReset.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
 #include "shell/RunState.h"
@@ -66,10 +67,8 @@ protected:
     }
 
     void TearDown() override {
-        frmMain = nullptr;
+        ResetProgramState();
         Window.reset();
-        ExeDir.clear();
-        ParFileName.clear();
     }
 };
 

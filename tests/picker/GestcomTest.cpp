@@ -28,10 +28,9 @@ protected:
         Editor = std::make_unique<TfrmGestionCommande>();
     }
     void TearDown() override {
-        Editor.reset();
-        frmGetPath = nullptr;
-        Picker.reset();
         PickerDrives::TearDown();
+        Editor.reset();
+        Picker.reset();
     }
 
     // Opens the editor in add mode with text in the source box.

@@ -5,6 +5,7 @@
 // C:\DATA.
 
 #include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "platform/MsgBox.h"
 
@@ -34,8 +35,7 @@ protected:
     }
     void TearDown() override {
         QDir::setCurrent(SavedCurrent);
-        // An answer a test queued but no box took must not answer the next test's box.
-        MsgClearAnswers();
+        ResetProgramState();
     }
 
     TempDrives Drives;

@@ -2,6 +2,7 @@
 // and accelerator rules for every button set, and its Help button.
 
 #include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "platform/Help.h"
@@ -33,7 +34,7 @@ protected:
         MsgClearLog();
         HelpStopRecording();
     }
-    void TearDown() override { HelpStopRecording(); }
+    void TearDown() override { ResetProgramState(); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/Discard.h"
 #include "HoldingProcess.h"
 #include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"
@@ -28,6 +29,7 @@ protected:
         RunState.FileCount = 1;
         RunState.TotalBytes = 10;
     }
+    void TearDown() override { ResetProgramState(); }
 
     // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
     // its destination.
