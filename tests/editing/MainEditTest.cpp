@@ -182,6 +182,7 @@ TEST_F(MainEditTest, DeleteSelectsTheEntryThatTookThePlace) {
         {2, {"Daily", "Weekly"}, 1}, // the last: the new last one
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("deleting entry " + std::to_string(c.Deleted));
         WriteParFile(FileOf(Fixture()));
         CreateMain();
         Select(c.Deleted);

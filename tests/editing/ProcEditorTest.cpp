@@ -75,6 +75,7 @@ TEST_F(ProcEditorTest, ModifyModeLoadsTheProcedureFromTheLines) {
     };
     CreateMainWithProcedures();
     for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.Entry) + ", " + c.Name.toStdString());
         Main->lstProcedure->setCurrentRow(c.Entry);
         ExecEditor(2, [&, this] {
             EXPECT_EQ(Editor->windowTitle(), "Modify procedure");
@@ -166,6 +167,8 @@ TEST_F(ProcEditorTest, DeleteCommandRules) {
     };
     CreateMain();
     for (const Case& c : cases) {
+        SCOPED_TRACE("deleting row " + std::to_string(c.Deleted) + " of " +
+                     c.Sources.join(",").toStdString());
         ExecEditor(1, [&, this] {
             for (const QString& source : c.Sources)
                 AddCommand(source, true, false);
@@ -266,6 +269,7 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
     Main->lstProcedure->setCurrentRow(0);
     for (const Case& c : cases) {
         const std::string label = (c.Name + " / " + c.Dest).toStdString();
+        SCOPED_TRACE(label);
         MsgClearLog();
         bool openAfterOk = false;
         QWidget* focus = nullptr;

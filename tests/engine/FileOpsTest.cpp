@@ -185,6 +185,7 @@ TEST_F(FileOpsTest, SourceRewrittenDuringItsCopyFails) {
         {"shrunk", "short"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         const QString src = Source("LIVE.DAT", original);
         AgeHostFile(CHost("LIVE.DAT"));
         WriteHostFile(FHost("BACKUP/LIVE.DAT"), "older copy");

@@ -284,6 +284,7 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
         {1, "summary 1 10 bytes, no review", {"BACKUP", "BACKUP/FIRST", "BACKUP/FIRST/A.TXT"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.Row));
         EXPECT_EXIT(
             {
                 CreateWindows(par);

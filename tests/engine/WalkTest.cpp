@@ -49,6 +49,8 @@ TEST_F(WalkTest, SelectsByArchiveAttributeUnlessAllFilesAreSaved) {
         {true, false, {".HIDDEN", "NEW.TXT"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("modified only ") + (c.ModifiedOnly ? "yes" : "no") + ", save all " +
+                     (c.SaveAll ? "yes" : "no"));
         QDir(FHost("BACKUP")).removeRecursively();
         Source("DATA/NEW.TXT", "new");
         Source("DATA/.HIDDEN", "hidden");
@@ -114,6 +116,7 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
     };
     State.OptSaveAll = true;
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Dir) + (c.SubDirs ? " with" : " without") + " sub-directories");
         QDir(FHost("BACKUP")).removeRecursively();
         RunCommand(Ctx, Command(c.Dir, c.SubDirs, true));
         EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
@@ -235,6 +238,7 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
         {"C:\\DATA", "C:\\DATA\\SAVE", {"DATA/SAVE/DATA/A.TXT"}, {"DATA/SAVE/DATA/SAVE"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Source) + " to " + c.Dest);
         QDir(C).removeRecursively();
         QDir().mkpath(C);
         Source("ROOT.TXT", "root");
@@ -336,6 +340,7 @@ TEST_F(WalkTest, ArchiveAttributeClearedOnlyOnceTheCopyIsFlushed) {
         {"written again before the flush", never, never, true, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         const QString a = Source("DATA/A.TXT", Pattern(300));
         // Each due flush waited for at once, as the copy's own step sees it.
         Ctx.Pending.Background = false;

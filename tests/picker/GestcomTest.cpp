@@ -187,6 +187,7 @@ TEST_F(GestcomTest, CancelAndEscapeCloseWithoutChecks) {
         [this] { Editor->close(); },
     };
     for (const auto& way : ways) {
+        SCOPED_TRACE("way " + std::to_string(&way - ways));
         EXPECT_EQ(ExecWith(*Editor, way), QDialog::Rejected);
         EXPECT_TRUE(MsgLog().isEmpty());
     }

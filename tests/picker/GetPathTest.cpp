@@ -141,6 +141,7 @@ TEST_F(GetPathTest, CancelEscapeAndCloseBoxGiveCancel) {
         [this] { Picker->close(); },
     };
     for (const auto& way : ways) {
+        SCOPED_TRACE("way " + std::to_string(&way - ways));
         EXPECT_EQ(ExecWith(*Picker, way), QDialog::Rejected);
         EXPECT_FALSE(Picker->isVisible());
     }

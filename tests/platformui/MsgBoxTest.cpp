@@ -86,6 +86,7 @@ TEST_F(MsgBoxLang, TitlesOfTheKinds) {
                           {MsgKind::Error, "Erreur", "Error"},
                           {MsgKind::Confirmation, "Confirmation", "Confirm"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.English);
         MsgQueueAnswer(MsgAnswer::Ok);
         ShowMessage(c.Kind, "text", MsgButtons::Ok);
         EXPECT_EQ(MsgLog().last().Title, LanguageCode == 0 ? c.French : c.English);
@@ -105,6 +106,7 @@ TEST_F(MsgBoxLang, ButtonCaptionsOfEverySet) {
         {MsgButtons::YesNo, {"&Oui", "&Non"}, {"&Yes", "&No"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.English.join(",").toStdString());
         QStringList captions;
         WhenModalShown("MsgBox", [&](QDialog* box) {
             for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -226,6 +228,7 @@ TEST_F(MsgBoxReal, ShowsTheButtonsOfItsSetOnlyWithTheDefaultFirst) {
                           {MsgButtons::OkHelp, {"btnOK", "btnHelp"}, "btnOK"},
                           {MsgButtons::YesNo, {"btnYes", "btnNo"}, "btnYes"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Names.join(",").toStdString());
         WhenModalShown("MsgBox", [&](QDialog* box) {
             EXPECT_EQ(ButtonNames(box), c.Names);
             for (QPushButton* b : box->findChildren<QPushButton*>())
@@ -278,6 +281,7 @@ TEST_F(RenderMsgBox, WarningConfirmationAndError) {
          "msgbox-error-ok"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
         WhenModalShown("MsgBox", [&](QDialog* box) {
             const QSize size = RenderWindow(box, c.File);
             EXPECT_GT(size.width(), 150);
