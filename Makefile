@@ -1,9 +1,12 @@
 # make run    installs what is missing, builds and starts Pelkano (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
+# make test-asan  the English tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan)
+# make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-fr run test bench format
+.PHONY: deps build build-fr run test bench format test-asan fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -30,3 +33,26 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+
+# The English tests in a sanitized build of their own; the French build's Lang suites too
+# when ASAN_FR=1.
+test-asan: deps
+	cmake -S . -B build/asan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
+ifeq ($(ASAN_FR),1)
+	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON
+	cmake --build build/asan-fr -j $(JOBS)
+	cd build/asan-fr && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
+endif
+
+# New inputs the fuzzer finds go to build/fuzz/corpus; the seeds of tests/fixtures/fuzz-par
+# are only read. A fault leaves its input as build/fuzz/crash-*.
+fuzz:
+	@tools/install-deps.sh fuzz
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELKANO_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build/fuzz -j $(JOBS) --target pelkano_parfile_fuzz
+	mkdir -p build/fuzz/corpus
+	cd build/fuzz && tests/fuzz/pelkano_parfile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  -dict=$(CURDIR)/tests/fuzz/par.dict \
+	  corpus $(CURDIR)/tests/fixtures/fuzz-par
