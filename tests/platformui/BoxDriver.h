@@ -26,7 +26,10 @@ inline QWidget* ShownTopLevel(const QString& objectName) {
 inline void WhenModalShown(const QString& objectName, std::function<void(QDialog*)> action) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    // The poll refers to itself only weakly: the timer that calls it next owns it, so it
+    // goes away after its last call instead of keeping itself alive for ever.
     auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
     *poll = [=] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->objectName() == objectName && modal->isVisible()) {
@@ -39,7 +42,7 @@ inline void WhenModalShown(const QString& objectName, std::function<void(QDialog
                 open->close();
             return;
         }
-        QTimer::singleShot(10, *poll);
+        QTimer::singleShot(10, [next = self.lock()] { (*next)(); });
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
