@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
 
     TextList dir, discardIn, discardOut;
     RunState.CurDestDir = "F:\\";
-    TRunContext ctx{RunState, dir, discardIn, discardOut, nullptr, nullptr, nullptr, {}, {}};
+    TRunContext ctx{RunState, dir, discardIn, discardOut};
     RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
 
     std::printf("files %lld bytes %lld failed %lld status \"%s\"\n", RunState.FileCount, RunState.TotalBytes,

@@ -50,8 +50,8 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmOkSave::FormActivate() {
-    lblNbFichiers->setText(FormatThousands(RunState.FileCount));
-    lblSizeFichiers->setText(FormatSize(RunState.TotalBytes));
+    lblNbFichiers->setText(FormatThousands(RunState.RunFileCount));
+    lblSizeFichiers->setText(FormatSize(RunState.RunTotalBytes));
     BitBtn1->setFocus();
 }
 

@@ -21,8 +21,10 @@ void ClearCovered(const QList<TPendingClears::Item>& items, bool flushed) {
     // next run saves it again.
     if (!flushed)
         return;
-    for (const TPendingClears::Item& item : items)
-        ClearArchiveBit(item.Source, item.Copied);
+    for (const TPendingClears::Item& item : items) {
+        if (const DosFolder* folder = item.Tree->Reach(DirPartOf(item.Source)))
+            DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
+    }
 }
 
 // Waits for the flush in flight, if any, and clears what it covers.
@@ -89,28 +91,54 @@ void ProgressPendingClears(TPendingClears& pending) {
 
 namespace {
 
-void QueueArchiveClear(TPendingClears& pending, const QString& source, const DosFileStamp& copied,
-                       const QString& folder) {
-    if (folder != pending.LastFolder) {
-        DosFileId id;
-        if (!DosGetFileId(folder, id))
-            return; // cannot tell which disk holds the copy: its source stays marked as modified
-        pending.LastFolder = folder;
-        pending.LastDev = id.Dev;
+void QueueArchiveClear(TRunContext& ctx, const QString& source, const TCopied& copied,
+                       const DosFolder& dest) {
+    TPendingClears& pending = ctx.Pending;
+    if (!ctx.ClearTree) {
+        ctx.ClearTree = std::make_shared<TCopyTree>();
+        if (!ctx.ClearTree->Open(ctx.Trees.SourceRoot))
+            return; // the source tree cannot be held: its files stay marked as modified
     }
-    if (!pending.Volumes.contains(pending.LastDev))
-        pending.Volumes.insert(pending.LastDev, folder);
+    if (!pending.Volumes.contains(dest.Id.Dev))
+        pending.Volumes.insert(dest.Id.Dev, dest.DosPath);
     if (pending.Items.isEmpty())
         pending.Since.start();
-    pending.Items.append({source, copied});
-    pending.Bytes += copied.Size;
+    pending.Items.append({ctx.ClearTree, source, copied.SourceId, copied.Stamp});
+    pending.Bytes += copied.Stamp.Size;
 }
 
 void CountFile(TRunState& state, qint64 size) {
     state.FileCount += 1;
     state.TotalBytes += size;
+    state.RunFileCount += 1;
+    state.RunTotalBytes += size;
     ShowProgress(state.FileCount, state.TotalBytes);
     ProcessEvents();
+}
+
+// Copies a source file to its destination through the command's held trees: below the
+// command's source directory by exact host names, never through a link in the
+// destination. Outside a command the file's own folder stands as the source directory.
+const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString& destination,
+                          const QString& destDir, TCopied& copied) {
+    const QString sourceDir = DirPartOf(source);
+    const bool inCommand = !ctx.Command.SourceRoot.isEmpty() && sourceDir.startsWith(ctx.Command.SourceRoot);
+    const QString root = inCommand ? ctx.Command.SourceRoot : sourceDir;
+    if (!ctx.Trees.Covers(root, destDir)) {
+        ctx.ClearTree.reset();
+        ctx.Trees.Open(root, destDir);
+    }
+    const DosFolder* from = ctx.Trees.Source.Reach(sourceDir);
+    const DosFolder* to = from != nullptr ? ctx.Trees.DestFolderOf(DirPartOf(destination)) : nullptr;
+    if (to == nullptr) {
+        ProcessEvents();
+        return nullptr;
+    }
+    const DosMatch match = inCommand ? DosMatch::Exact : DosMatch::Folded;
+    if (!CopyInFolders(*from, FileNameOf(source), *to, FileNameOf(destination), match, ctx.Copies.get(),
+                       copied))
+        return nullptr;
+    return to;
 }
 
 } // namespace
@@ -128,24 +156,25 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
         CountFile(state, size);
         return;
     }
-    const QString folder = DirPartOf(destination);
-    if (folder != ctx.ForcedFolder) {
-        ForceDirs(folder);
-        ctx.ForcedFolder = folder;
-    }
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
-    DosFileStamp copied;
-    if (CopyFileExact(source, destination, copied, ctx.Folders)) {
-        QueueArchiveClear(ctx.Pending, source, copied, folder);
-        CountFile(state, size);
-        ProgressPendingClears(ctx.Pending);
+    TCopied copied;
+    const DosFolder* dest = SaveFile(ctx, source, destination, destDir, copied);
+    if (dest == nullptr) {
+        // A folder may be what failed: the next file reaches its folders again.
+        ctx.Trees.Close();
+        DiscardEntry(ctx, source, destination);
         return;
     }
-    // The folder may be what failed: the next file makes sure of it and resolves it again.
-    ctx.ForcedFolder.clear();
-    ctx.Folders.Source.Close();
-    ctx.Folders.Target.Close();
+    // A retry leaves the archive attribute set, and so does a copy of a state that a later
+    // write could repeat.
+    if (!ctx.Retry && !copied.Racy)
+        QueueArchiveClear(ctx, source, copied, *dest);
+    CountFile(state, ctx.Retry ? copied.Stamp.Size : size);
+    ProgressPendingClears(ctx.Pending);
+}
+
+void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination) {
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
         ShowMessage(MsgKind::Error,
                     LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
@@ -155,4 +184,5 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
                     MsgButtons::Ok);
         ProgramEnd();
     }
+    ctx.DiscardOrigins.append(ctx.Command);
 }

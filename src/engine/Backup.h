@@ -2,6 +2,7 @@
 // The per-file step of a run, and the batched flushes after which the archive attributes
 // of the copied files are cleared.
 
+#include "engine/CopyTree.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"
 #include "shell/RunState.h"
@@ -29,7 +30,11 @@ constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
 // Archive attributes waiting until their copies are on the destination's disk.
 struct TPendingClears {
     struct Item {
+        // The command's source tree, through which the very file that was copied is
+        // reached again (its own holder, apart from the walk's).
+        std::shared_ptr<TCopyTree> Tree;
         QString Source;
+        DosFileId Id;
         DosFileStamp Copied;
     };
     // When a flush is due (tests widen or narrow them).
@@ -42,8 +47,6 @@ struct TPendingClears {
     QHash<quint64, QString> Volumes; // one folder per destination file system written to
     qint64 Bytes = 0;
     QElapsedTimer Since;
-    QString LastFolder; // the last destination folder seen, and its file system
-    quint64 LastDev = 0;
     // The flush running in the background, one per file system, and the copies it covers.
     struct Flight {
         std::vector<std::unique_ptr<DosVolumeFlush>> Flushes;
@@ -52,9 +55,20 @@ struct TPendingClears {
     std::unique_ptr<Flight> InFlight;
 };
 
+// Where a discarded entry came from: what a retry needs to try it as its command did.
+struct TDiscardOrigin {
+    QString SourceRoot; // the command's source directory, ending with a backslash
+    bool SubDirs = false;
+    bool ModifiedOnly = false;
+};
+
 // What a run works on: the run state, the main window's lists and, when there is a run
 // page to show it on, its command labels.
 struct TRunContext {
+    TRunContext(TRunState& state, TextList& dir, TextList& discardIn, TextList& discardOut,
+                QLabel* sourcePath = nullptr, QLabel* includeSubDir = nullptr, QLabel* arcFilesOnly = nullptr)
+        : State(state), lstDir(dir), lstDiscardIn(discardIn), lstDiscardOut(discardOut),
+          lblSourcePath(sourcePath), lblIncludeSubDir(includeSubDir), lblArcFilesOnly(arcFilesOnly) {}
     TRunState& State;
     TextList& lstDir;
     TextList& lstDiscardIn;
@@ -63,11 +77,17 @@ struct TRunContext {
     QLabel* lblIncludeSubDir = nullptr;
     QLabel* lblArcFilesOnly = nullptr;
     TPendingClears Pending;
-    // The destination folder that ForceDirs last made sure of: the files of one source
-    // folder all go to it.
-    QString ForcedFolder;
-    // The source and destination folders of the last copy, held for the next one.
-    TCopyFolders Folders = {};
+    // The command being walked; its failures are recorded with it.
+    TDiscardOrigin Command;
+    // Paired with the discard lists: the command of each entry.
+    QList<TDiscardOrigin> DiscardOrigins;
+    // Every copy of the run, the review's retries included.
+    std::shared_ptr<TRunCopies> Copies = std::make_shared<TRunCopies>();
+    // The held trees of the command's copies, and the source tree of the archive clears.
+    TCommandTrees Trees;
+    std::shared_ptr<TCopyTree> ClearTree;
+    // The review's retry: copies leave their sources' archive attributes set.
+    bool Retry = false;
 };
 
 // Where a source file is saved: destDir + the source path without its drive prefix, or
@@ -79,6 +99,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 // The same for a file whose size the walk's listing has just given (its directory entry,
 // as FileSizeOf would read it).
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize);
+
+// Records an entry that was not saved in the discard lists, with the command it belongs to;
+// ends the program when the lists can take no more.
+void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination);
 
 // Waits for the flush in flight and flushes every destination file system written to
 // since, then clears the archive attributes of the copies they cover.

@@ -1,6 +1,7 @@
 #include "engine/Discard.h"
 
 #include "engine/FileOps.h"
+#include "engine/Walk.h"
 #include "platform/ProgramEnd.h"
 #include "shell/DialogSetup.h"
 #include "shell/Format.h"
@@ -98,15 +99,28 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     connect(btnAbandon, &QPushButton::clicked, this, &TfrmDiscard::btnAbandonClick);
 }
 
-void TfrmDiscard::LoadLists(const TextList& in, const TextList& out) {
+void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
+                            std::shared_ptr<TRunCopies> copies) {
     lstDiscardIn->clear();
-    lstDiscardIn->addItems(in.Strings());
+    for (const QString& source : in.Strings()) {
+        auto* item = new QListWidgetItem(DosReadablePath(source), lstDiscardIn);
+        item->setData(Qt::UserRole, source);
+    }
     lstDiscardOut.Assign(out);
+    Origins = origins;
+    // An entry of no known command is retried as a file of its own folder.
+    while (Origins.size() < in.Count())
+        Origins.append(TDiscardOrigin{DirPartOf(in[Origins.size()]), false, false});
+    Copies = copies ? std::move(copies) : std::make_shared<TRunCopies>();
+}
+
+QString TfrmDiscard::SourceAt(int i) const {
+    return lstDiscardIn->item(i)->data(Qt::UserRole).toString();
 }
 
 void TfrmDiscard::ShowCounters() {
-    lblNombre->setText(FormatThousands(RunState.FileCount));
-    lblTaille->setText(FormatSize(RunState.TotalBytes));
+    lblNombre->setText(FormatThousands(RunState.RunFileCount));
+    lblTaille->setText(FormatSize(RunState.RunTotalBytes));
 }
 
 void TfrmDiscard::FormActivate() {
@@ -121,28 +135,33 @@ void TfrmDiscard::btnRetenterClick() {
         return;
     RetryRunning = true;
     CloseAsked = false;
+    // What fails inside a folder walked again is listed once the pass is over.
+    TextList dir, failedIn, failedOut;
+    TRunContext ctx{RunState, dir, failedIn, failedOut};
+    ctx.Copies = Copies;
     qsizetype i = 0;
     while (i < lstDiscardIn->count() && i < lstDiscardOut.Count() && !CloseAsked) {
-        const QString source = lstDiscardIn->item(i)->text();
-        const QString destination = lstDiscardOut[i];
-        const qint64 size = FileSizeOf(source);
-        ForceDirs(DirPartOf(destination));
         // The copy goes to the destination path itself: a file standing where its folder
         // should be makes the copy fail instead of being overwritten with this file.
-        DosFileStamp copied;
-        if (CopyFileExact(source, destination, copied)) {
+        if (RetryEntry(ctx, SourceAt(int(i)), lstDiscardOut[i], Origins.value(i))) {
             // The source keeps its archive attribute: a later run of modified files saves it again.
-            RunState.FileCount += 1;
-            RunState.TotalBytes += size;
-            ShowProgress(RunState.FileCount, RunState.TotalBytes);
             ShowCounters();
             ProcessEvents();
-            delete lstDiscardIn->takeItem(i);
+            delete lstDiscardIn->takeItem(int(i));
             lstDiscardOut.Delete(i);
+            Origins.removeAt(i);
         } else {
             ++i;
         }
     }
+    FlushPendingClears(ctx.Pending);
+    for (qsizetype k = 0; k < failedIn.Count(); ++k) {
+        auto* item = new QListWidgetItem(DosReadablePath(failedIn[k]), lstDiscardIn);
+        item->setData(Qt::UserRole, failedIn[k]);
+        lstDiscardOut.Add(failedOut[k]);
+        Origins.append(ctx.DiscardOrigins.value(k));
+    }
+    ShowCounters();
     RetryRunning = false;
     // A window closed during the pass has already given its result (Cancel).
     if (!CloseAsked && lstDiscardIn->count() == 0)

@@ -2,6 +2,7 @@
 // The review of the files a run could not save: it lists them, lets the user retry the
 // copies, or end the program. The dialog accepts itself once every file is saved.
 
+#include "engine/Backup.h"
 #include "shell/TextList.h"
 
 #include <QDialog>
@@ -21,8 +22,12 @@ public:
     TextList lstDiscardOut;    // their destinations, same order, not shown
     QPushButton *btnRetenter, *btnAbandon;
 
-    // Replaces both lists: in[i] is the source whose copy to out[i] failed.
-    void LoadLists(const TextList& in, const TextList& out);
+    // Replaces both lists: in[i] is the source whose copy to out[i] failed. With the
+    // command of each entry and the run's copies, a retry tries them as the run did.
+    void LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins = {},
+                   std::shared_ptr<TRunCopies> copies = {});
+    // The source path of entry i (the list shows it readably).
+    QString SourceAt(int i) const;
 
     void FormActivate();
     void btnRetenterClick();
@@ -34,8 +39,10 @@ protected:
 
 private:
     void ShowCounters();
-    bool RetryRunning = false; // a pass is under way: a second press is ignored
-    bool CloseAsked = false;   // the window was closed while a pass was under way
+    QList<TDiscardOrigin> Origins;      // paired with the lists
+    std::shared_ptr<TRunCopies> Copies; // the copies the run made
+    bool RetryRunning = false;          // a pass is under way: a second press is ignored
+    bool CloseAsked = false;            // the window was closed while a pass was under way
 };
 
 extern TfrmDiscard* frmDiscard;

@@ -80,17 +80,27 @@ bool CopyFileTo(const QString& source, const QString& target) {
     return CopyFileExact(source, targetFile, copied);
 }
 
+bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source) const {
+    const auto made = Made.constFind({target.Dev, target.Ino});
+    return made != Made.constEnd() && *made != qMakePair(source.Dev, source.Ino);
+}
+
+void TRunCopies::Record(const DosFileId& target, const DosFileId& source) {
+    Made.insert({target.Dev, target.Ino}, {source.Dev, source.Ino});
+}
+
 namespace {
 
-// The source is unchanged when its open file and its path both still show the state
-// taken before the copy, and the copy holds exactly that many bytes.
-bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString& name,
+// The source is unchanged when its open file and its entry both still show the state
+// taken before the copy (modification and change times, size), and the copy holds exactly
+// that many bytes.
+bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString& name, DosMatch match,
                      const DosFileStamp& before, qint64 copiedBytes) {
     DosFileStamp now;
     int permissions = 0;
     if (copiedBytes != before.Size || !DosFileInfo(file, now, permissions) || now != before)
         return false;
-    return DosGetStampIn(folder, name, now) && now == before;
+    return DosGetStampIn(folder, name, now, match) && now == before;
 }
 
 } // namespace
@@ -102,19 +112,36 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
 
 bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
                    TCopyFolders& folders) {
+    QString sourceName, targetName;
+    if (!folders.Source.OpenParentOf(source, sourceName)) {
+        ProcessEvents();
+        return false;
+    }
+    if (!folders.Target.OpenParentOf(targetFile, targetName)) {
+        ProcessEvents();
+        return false;
+    }
+    TCopied result;
+    if (!CopyInFolders(folders.Source, sourceName, folders.Target, targetName, DosMatch::Folded, nullptr,
+                       result))
+        return false;
+    copied = result.Stamp;
+    return true;
+}
+
+bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
+                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied) {
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    QString sourceName;
-    if (!folders.Source.OpenParentOf(source, sourceName) || !DosOpenSourceIn(folders.Source, sourceName, in))
+    if (!DosOpenSourceIn(sourceFolder, sourceName, in, match))
         return false;
     // The state the opening found: the one the copy must still hold when it is complete.
     const DosFileStamp before = in.OpenedStamp;
     const int permissions = in.OpenedPermissions;
     ProcessEvents();
     DosFile temp;
-    QString targetName;
-    if (!folders.Target.OpenParentOf(targetFile, targetName) || !DosCreateTempIn(folders.Target, temp)) {
+    if (!DosCreateTempIn(targetFolder, temp)) {
         ProcessEvents();
         return false;
     }
@@ -130,14 +157,27 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
             copiedBytes += got;
         }
         if (got < CopyBufSize) {
-            if (!SourceUnchanged(in, folders.Source, sourceName, before, copiedBytes))
+            if (!SourceUnchanged(in, sourceFolder, sourceName, match, before, copiedBytes))
                 break;
+            // Decided now, when the copy holds this state: a write from now on within the
+            // same step of the file system's clock would leave the same times.
+            const bool racy = DosStampIsRacy(before);
             ProcessEvents();
+            DosFileId existing;
+            if (copies != nullptr && DosEntryIdIn(targetFolder, targetName, existing) &&
+                copies->MadeFromOther(existing, in.Id))
+                break;
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
-            if (!DosCommitTempIn(folders.Target, temp, targetName, permissions | 0200))
+            const DosFileId made = temp.Id;
+            if (!DosCommitTempIn(targetFolder, temp, targetName, permissions | 0200, match,
+                                 int(in.OpenedGroup)))
                 return false;
-            copied = before;
+            if (copies != nullptr)
+                copies->Record(made, in.Id);
+            copied.Stamp = before;
+            copied.SourceId = in.Id;
+            copied.Racy = racy;
             return true;
         }
     }

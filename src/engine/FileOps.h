@@ -3,6 +3,8 @@
 
 #include "platform/DosFs.h"
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,6 +37,33 @@ struct TCopyFolders {
 // The same copy, through held folders (kept when the next copy's folders are the same).
 bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
                    TCopyFolders& folders);
+
+// The copies a run has made: each copy's identity with its source's, so that no copy of
+// the run is replaced by a copy of another file (two commands whose sources share a path
+// below their drives).
+class TRunCopies {
+public:
+    // Whether the file `target` is a copy this run made from a source other than `source`.
+    bool MadeFromOther(const DosFileId& target, const DosFileId& source) const;
+    void Record(const DosFileId& target, const DosFileId& source);
+
+private:
+    QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> Made;
+};
+
+// What a copy found: the source's state that the copy holds and its identity, and whether
+// that state is too recent to be told apart from a later version.
+struct TCopied {
+    DosFileStamp Stamp;
+    DosFileId SourceId;
+    bool Racy = false;
+};
+
+// Copies the entry sourceName of a held folder to targetName of another, matching both
+// names as `match` says; `copies`, when given, keeps the run from replacing its own copies
+// of other files and learns this one.
+bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
+                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied);
 
 // The file name of a path: the part after its last backslash or colon.
 QString FileNameOf(const QString& path);

@@ -74,20 +74,14 @@ void RunProcedure() {
     RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
     ShowRunPage(w);
 
-    TRunContext ctx{RunState,
-                    w.lstDir,
-                    w.lstDiscardIn,
-                    w.lstDiscardOut,
-                    w.lblSourcePath,
-                    w.lblIncludeSubDir,
-                    w.lblArcFilesOnly,
-                    {},
-                    {}};
+    TRunContext ctx{RunState,        w.lstDir,           w.lstDiscardIn,   w.lstDiscardOut,
+                    w.lblSourcePath, w.lblIncludeSubDir, w.lblArcFilesOnly};
+    StartRun(ctx);
     for (qsizetype j = line + 1; j < w.lstParms.Count() && w.lstParms[j].startsWith('&'); ++j)
         RunCommand(ctx, w.lstParms[j]);
 
     if (!w.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut);
+        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.Copies);
         frmDiscard->exec();
     }
     frmOkSave->exec();

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <optional>
+#include <vector>
 
 bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
     if (attr & (faDirectory | faVolumeID))
@@ -54,9 +55,89 @@ struct TOwnFolders {
 
 } // namespace
 
+namespace {
+
+// Walks the folders of lstDir and whatever they hold, as the context's command says. A
+// folder that cannot be listed is recorded in the discard lists; the first one ends the
+// program instead when `fatalFirst`. False when the first folder could not be listed.
+bool WalkQueue(TRunContext& ctx, bool fatalFirst);
+
+} // namespace
+
+QString CommandSourceDir(const QString& commandLine) {
+    // "." and ".." are applied first, never above the drive's root, so that the copies'
+    // path below the destination cannot climb out of it.
+    const QString written = DirForPaths(CmdLineSource(commandLine));
+    const QString resolved = DosExpandPath(written);
+    return resolved.isEmpty() ? written : DirForPaths(resolved);
+}
+
+namespace {
+
+bool WalkQueue(TRunContext& ctx, bool fatalFirst) {
+    TRunState& state = ctx.State;
+    const TDiscardOrigin command = ctx.Command;
+    const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
+    TOwnFolders own{DestinationPath(command.SourceRoot, state.CurDestDir), {}, {}};
+    DosFileId id;
+    if (DosGetFileId(state.CurDestDir, id))
+        own.Dest = id;
+    TCopyTree tree;
+    if (!tree.Open(command.SourceRoot)) {
+        if (fatalFirst)
+            InvalidDirectory(first);
+        return false;
+    }
+    // A source that is itself the folder of its copies would be copied onto itself.
+    if (own.IsCopies(tree.Reach(command.SourceRoot)->Id))
+        ctx.lstDir.Clear();
+
+    bool firstListed = true;
+    std::vector<DosDirEntry> entries;
+    while (!ctx.lstDir.IsEmpty()) {
+        const QString dir = ctx.lstDir[0];
+        ctx.lstDir.Delete(0);
+        entries.clear();
+        const DosFolder* folder = tree.Reach(dir);
+        if (folder == nullptr || !DosListFolder(*folder, entries)) {
+            if (dir == first && fatalFirst)
+                InvalidDirectory(dir);
+            if (dir == first) {
+                firstListed = false;
+                continue;
+            }
+            // A sub-folder that cannot be listed is a failure of its own: the review lists
+            // it, and its retry walks it again.
+            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir));
+            continue;
+        }
+        for (const DosDirEntry& entry : entries) {
+            const bool isDir = entry.Attr & faDirectory;
+            if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
+                continue; // never descend into the run's own copies
+            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll))
+                continue;
+            if (!entry.Nameable) {
+                // No DOS path can hold the name: recorded under one that names no other file.
+                const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
+                DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir));
+            } else if (isDir) {
+                const QString subDir = dir + entry.Name + '\\';
+                if (!ctx.lstDir.Add(subDir))
+                    InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
+            } else {
+                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size);
+            }
+        }
+    }
+    return firstListed;
+}
+
+} // namespace
+
 void RunCommand(TRunContext& ctx, const QString& commandLine) {
     TRunState& state = ctx.State;
-    const QString source = DirForPaths(CmdLineSource(commandLine));
+    const QString source = CommandSourceDir(commandLine);
     const bool subDirs = IsYes(FlagToYesNo(CmdLineSubDirFlag(commandLine)));
     const bool modifiedOnly = IsYes(FlagToYesNo(CmdLineArcOnlyFlag(commandLine)));
 
@@ -64,12 +145,10 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     SetCaption(ctx.lblIncludeSubDir, YesNoText(subDirs));
     SetCaption(ctx.lblArcFilesOnly, YesNoText(modifiedOnly));
 
-    ctx.lstDiscardIn.Clear();
-    ctx.lstDiscardOut.Clear();
+    // The discard lists gather the failures of every command of the run.
     ctx.lstDir.Clear();
-    ctx.ForcedFolder.clear();
-    ctx.Folders.Source.Close();
-    ctx.Folders.Target.Close();
+    ctx.Trees.Close();
+    ctx.ClearTree.reset();
     ctx.lstDiscardIn.SetCapacity(DiscardListCapacity);
     ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
     ProcessEvents();
@@ -79,40 +158,41 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     state.TotalBytes = 0;
     ShowProgress(0, 0);
 
-    TOwnFolders own{DestinationPath(source, state.CurDestDir), {}, {}};
-    DosFileId id;
-    if (DosGetFileId(state.CurDestDir, id))
-        own.Dest = id;
-    // A source that is itself the folder of its copies would be copied onto itself.
-    if (DosGetFileId(source, id) && own.IsCopies(id))
-        ctx.lstDir.Clear();
-
-    while (!ctx.lstDir.IsEmpty()) {
-        const QString dir = ctx.lstDir[0];
-        ctx.lstDir.Delete(0);
-        DosFind find;
-        DosDirEntry entry;
-        DosFindStatus status = find.FindFirst(dir + "*.*", faAnyFile, entry);
-        for (; status == DosFindStatus::Found; status = find.FindNext(entry)) {
-            if (entry.Attr & faDirectory) {
-                if (!subDirs || entry.Name == QLatin1String(".") || entry.Name == QLatin1String(".."))
-                    continue;
-                // Never descend into the run's own copies.
-                if (own.Holds(entry.Id))
-                    continue;
-                const QString subDir = dir + entry.Name + '\\';
-                if (!ctx.lstDir.Add(subDir))
-                    InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
-            } else if (IsFileSelected(entry.Attr, modifiedOnly, state.OptSaveAll)) {
-                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size);
-            }
-        }
-        if (status == DosFindStatus::Failed)
-            InvalidDirectory(dir);
-    }
+    ctx.Command = TDiscardOrigin{source, subDirs, modifiedOnly};
+    ctx.Retry = false;
+    WalkQueue(ctx, true);
     FlushPendingClears(ctx.Pending);
     // Folders are held only while the command runs.
-    ctx.Folders.Source.Close();
-    ctx.Folders.Target.Close();
+    ctx.Trees.Close();
+    ctx.ClearTree.reset();
     FlushProgress();
+}
+
+void StartRun(TRunContext& ctx) {
+    ctx.lstDiscardIn.Clear();
+    ctx.lstDiscardOut.Clear();
+    ctx.DiscardOrigins.clear();
+    ctx.State.RunFileCount = 0;
+    ctx.State.RunTotalBytes = 0;
+}
+
+bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
+                const TDiscardOrigin& origin) {
+    ctx.Command = origin;
+    ctx.Retry = true;
+    if (!source.endsWith('\\')) {
+        const qsizetype before = ctx.lstDiscardIn.Count();
+        BackupFile(ctx, source, destination.left(destination.size() - DestinationPath(source, "").size()));
+        const bool saved = ctx.lstDiscardIn.Count() == before;
+        if (!saved) {
+            // The entry stays where it is in the review; it is not listed a second time.
+            ctx.lstDiscardIn.Delete(before);
+            ctx.lstDiscardOut.Delete(before);
+            ctx.DiscardOrigins.removeAt(before);
+        }
+        return saved;
+    }
+    ctx.lstDir.Clear();
+    ctx.lstDir.Add(source);
+    return WalkQueue(ctx, false);
 }

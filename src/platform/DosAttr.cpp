@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
@@ -15,10 +16,27 @@
 namespace {
 
 constexpr const char* ArchiveXattr = "user.pelkano.archive";
-// The stamp: modification time in nanoseconds and size, two 64-bit little-endian numbers.
-constexpr int StampBytes = 16;
+// The stamp: modification time in nanoseconds, size, and the latest change time that the
+// writing of the stamp itself can leave, three 64-bit little-endian numbers. Writing an
+// extended attribute moves the change time, so the stamp cannot hold the final one; any
+// later change of the file moves it past that bound.
+constexpr int StampBytes = 24;
+// How late the change time that the stamp's own writing leaves may be, after the clock
+// was read: one tick of the kernel's coarse clock plus room for the call itself.
+constexpr qint64 StampWriteSlackNs = 10'000'000;
 
 bool NoXattrFault = false;
+bool CoarseClockFault = false;
+
+qint64 NowNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 Nanoseconds(const timespec& ts) {
+    return qint64(ts.tv_sec) * 1000000000 + (CoarseClockFault ? 0 : ts.tv_nsec);
+}
 
 void PutLittleEndian(char* out, qint64 value) {
     quint64 v = quint64(value);
@@ -90,14 +108,29 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
     const ssize_t n = ReadArchiveXattr(dirFd, name, hostPath, value, sizeof value);
     if (n != StampBytes)
         return true; // never saved, unsupported, or not our stamp: counts as modified
-    const DosFileStamp saved{GetLittleEndian(value), GetLittleEndian(value + 8)};
-    return !(saved == DosStampOf(st));
+    const DosFileStamp now = DosStampOf(st);
+    return GetLittleEndian(value) != now.MTimeNs || GetLittleEndian(value + 8) != now.Size ||
+           now.CTimeNs > GetLittleEndian(value + 16);
 }
 
 } // namespace
 
 void DosFaultNoXattr(bool on) {
     NoXattrFault = on;
+}
+
+void DosFaultCoarseClock(bool on) {
+    CoarseClockFault = on;
+}
+
+bool DosStampIsRacy(const DosFileStamp& stamp) {
+    // The kernel stamps files from its coarse clock: a write within the same tick, or
+    // within the same step of a whole-second clock, leaves the same time.
+    constexpr qint64 second = 1000000000;
+    qint64 now = NowNs(CLOCK_REALTIME_COARSE);
+    if (stamp.MTimeNs % second == 0)
+        now = now / (2 * second) * (2 * second);
+    return now <= stamp.MTimeNs;
 }
 
 DosVolumeKind DosVolumeOfFd(int fd) {
@@ -129,7 +162,7 @@ DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
 }
 
 DosFileStamp DosStampOf(const struct stat& st) {
-    return DosFileStamp{qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
+    return DosFileStamp{Nanoseconds(st.st_mtim), qint64(st.st_size), Nanoseconds(st.st_ctim)};
 }
 
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
@@ -167,6 +200,14 @@ void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp,
     char value[StampBytes];
     PutLittleEndian(value, stamp.MTimeNs);
     PutLittleEndian(value + 8, stamp.Size);
-    // Failures (no extended attributes here, a read-only volume) leave the attribute set.
-    setxattr(hostPath.constData(), ArchiveXattr, value, StampBytes, 0);
+    // A call held up past the bound leaves the file marked as modified; it is tried once
+    // more. Failures (no extended attributes here, a read-only volume) leave it set too.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PutLittleEndian(value + 16, NowNs(CLOCK_REALTIME) + StampWriteSlackNs);
+        if (setxattr(hostPath.constData(), ArchiveXattr, value, StampBytes, 0) != 0)
+            return;
+        struct stat st;
+        if (stat(hostPath.constData(), &st) != 0 || DosStampOf(st).CTimeNs <= GetLittleEndian(value + 16))
+            return;
+    }
 }

@@ -90,11 +90,10 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     return e;
 }
 
-// Lists a folder; false when it cannot be opened or read to its end.
-bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std::vector<DosDirEntry>& out) {
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+// Lists an open folder (the descriptor is taken over); false when it cannot be read to its
+// end. `prefix` + a name reaches the entry, for its extended attributes.
+bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, bool dots,
+                    std::vector<DosDirEntry>& out) {
     struct stat self;
     if (fstat(fd, &self) != 0) {
         close(fd);
@@ -106,14 +105,12 @@ bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std:
         close(fd);
         return false;
     }
-    if (MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
+    if (dots && MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
         out.push_back(MakeEntry(".", faDirectory, self));
         struct stat parent;
         out.push_back(MakeEntry("..", faDirectory, fstatat(fd, "..", &parent, 0) == 0 ? parent : self));
     }
     // Host paths of the entries, for their extended attributes, built in one buffer.
-    QByteArray path = folder == "/" ? QByteArray() : folder;
-    path += '/';
     const qsizetype base = path.size();
     bool ok = true;
     for (;;) {
@@ -131,20 +128,31 @@ bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std:
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         struct stat st;
-        if (!ListedStatus(fd, name, st))
+        if (!ListedStatus(dirfd(dir), name, st))
             continue;
         path.truncate(base);
         path += name;
-        const int attr = DosAttrOf(st, name, path, volume, fd);
+        const int attr = DosAttrOf(st, name, path, volume, dirfd(dir));
         if (!MaskAdmits(attr, mask))
             continue;
-        const QString dosName = QString::fromUtf8(name);
+        const QString dosName = DosNameFromHost(QByteArray(name));
         if (!MatchesPattern(pattern, dosName))
             continue;
         out.push_back(MakeEntry(dosName, attr, st));
+        out.back().Nameable = !dosName.contains('\\');
     }
     closedir(dir);
     return ok;
+}
+
+// Lists a folder by its host path; false when it cannot be opened or read to its end.
+bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std::vector<DosDirEntry>& out) {
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray path = folder == "/" ? QByteArray() : folder;
+    path += '/';
+    return ListOpenFolder(fd, path, pattern, mask, true, out);
 }
 
 // Finds one named entry. Failed when its folder cannot be reached, NoMore when the
@@ -170,11 +178,23 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
     const int attr = DosAttrOf(st, name.constData(), host, DosVolumeOf(st, host));
     if (!MaskAdmits(attr, mask))
         return DosFindStatus::NoMore;
-    out.push_back(MakeEntry(QString::fromUtf8(name), attr, st));
+    out.push_back(MakeEntry(DosNameFromHost(name), attr, st));
     return DosFindStatus::Found;
 }
 
 } // namespace
+
+bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
+    if (!folder.IsOpen())
+        return false;
+    // A descriptor of its own, since the listing closes it; entries are reached through the
+    // held folder, however deep it lies.
+    const int fd = openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    return ListOpenFolder(fd, "/proc/self/fd/" + QByteArray::number(folder.Fd) + "/", "*.*", faAnyFile, false,
+                          entries);
+}
 
 void DosFaultListFailAfter(int entries) {
     ListFaultAfter = entries;

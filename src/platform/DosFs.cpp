@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -87,19 +89,21 @@ QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
 }
 
 // The host name of the DOS name `name` in a held folder, resolved as a path's last name
-// is: the exact case preferred, else the a-z folded match, else the name as given; with
-// whether it exists and its lstat status. False for what cannot be one entry's name.
-bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st) {
+// is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
+// name as given; with whether it exists and its lstat status. False for what cannot be one
+// entry's name.
+bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st,
+            DosMatch match = DosMatch::Folded) {
     exists = false;
     if (!folder.IsOpen() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
         return false;
-    actual = name.toUtf8();
+    actual = DosNameToHost(name);
     if (fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         return true;
     }
-    if (errno != ENOENT)
+    if (errno != ENOENT || match == DosMatch::Exact)
         return true;
     const QByteArray found = DosFindFoldedIn(folder.Fd, folder.HostPath, actual);
     if (!found.isEmpty()) {
@@ -110,11 +114,53 @@ bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bo
 }
 
 // The same, links followed: the status of what the name reaches.
-bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st) {
+bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+              DosMatch match = DosMatch::Folded) {
     bool exists = false;
-    if (!NameIn(folder, name, actual, exists, st) || !exists)
+    if (!NameIn(folder, name, actual, exists, st, match) || !exists)
         return false;
     return !S_ISLNK(st.st_mode) || fstatat(folder.Fd, actual.constData(), &st, 0) == 0;
+}
+
+DosFileId IdOf(const struct stat& st) {
+    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+// The path through which an entry of a held folder is reached whatever the folder's depth.
+QByteArray ThroughFd(int dirFd, const QByteArray& name) {
+    return "/proc/self/fd/" + QByteArray::number(dirFd) + "/" + name;
+}
+
+// Removes the copy temporaries (.pelkano-<pid>-<n>.tmp) that processes no longer alive
+// left in a folder; a live process's file, or one of a process that cannot be asked, stays.
+void SweepDeadTemps(const DosFolder& folder) {
+    const int fd = openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    const QByteArray own = QByteArray::number(getpid());
+    std::vector<QByteArray> dead;
+    while (const dirent* e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (!name.startsWith(".pelkano-") || !name.endsWith(".tmp"))
+            continue;
+        const QByteArray middle = name.mid(9, name.size() - 13);
+        const qsizetype dash = middle.indexOf('-');
+        bool pidOk = false, serialOk = false;
+        const long pid = middle.left(dash).toLong(&pidOk);
+        middle.mid(dash + 1).toULong(&serialOk);
+        if (dash <= 0 || !pidOk || !serialOk || pid <= 0 || middle.left(dash) == own)
+            continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            dead.push_back(name);
+    }
+    closedir(dir);
+    for (const QByteArray& name : dead)
+        ChangeFolder(folder.HostPath, folder.Fd, {}, name,
+                     [&] { return unlinkat(folder.Fd, name.constData(), 0) == 0; });
 }
 
 } // namespace
@@ -182,12 +228,12 @@ bool DosOpenSource(const QString& path, DosFile& file) {
     return folder.OpenParentOf(path, name) && DosOpenSourceIn(folder, name, file);
 }
 
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file) {
+bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file, DosMatch match) {
     file.Close();
     QByteArray actual;
     struct stat st;
     // FIFOs, sockets and devices are refused before anything opens them.
-    if (!StatusIn(folder, name, actual, st) || !S_ISREG(st.st_mode))
+    if (!StatusIn(folder, name, actual, st, match) || !S_ISREG(st.st_mode))
         return false;
     const int fd = openat(folder.Fd, actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -199,15 +245,17 @@ bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file
     }
     file.Fd = fd;
     file.HostPath = HostChild(folder.HostPath, actual);
+    file.Id = IdOf(st);
     file.OpenedStamp = DosStampOf(st);
     file.OpenedPermissions = int(st.st_mode & 0777);
+    file.OpenedGroup = quint32(st.st_gid);
     return true;
 }
 
-bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp) {
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp, DosMatch match) {
     QByteArray actual;
     struct stat st;
-    if (!StatusIn(folder, name, actual, st))
+    if (!StatusIn(folder, name, actual, st, match))
         return false;
     stamp = DosStampOf(st);
     return true;
@@ -310,6 +358,10 @@ bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
     temp.Close();
     if (!folder.IsOpen())
         return false;
+    if (!folder.TempsSwept) {
+        folder.TempsSwept = true;
+        SweepDeadTemps(folder);
+    }
     static const QByteArray pid = QByteArray::number(getpid());
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -327,6 +379,9 @@ bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
         }
         temp.Fd = fd;
         temp.HostPath = HostChild(folder.HostPath, name);
+        struct stat st;
+        if (fstat(fd, &st) == 0)
+            temp.Id = IdOf(st);
         temp.Temp = true;
         ProgramEndSetPendingTemp(temp.HostPath);
         return true;
@@ -346,19 +401,28 @@ bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
     return DosCommitTempIn(folder, temp, name, permissions);
 }
 
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions) {
+bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
+                     DosMatch match, int group) {
     if (!temp.Temp)
         return false;
     QByteArray target;
     struct stat st;
     bool exists = false;
-    bool ok = NameIn(folder, name, target, exists, st);
+    bool ok = NameIn(folder, name, target, exists, st, match);
+    // An exact commit writes only inside its folder: a link standing at the target is not
+    // replaced by the copy.
+    if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode))
+        ok = false;
     // The read-only attribute protects the file at the target path, as it does on DOS.
     if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd, target.constData(), &st, 0) == 0) &&
         (S_ISDIR(st.st_mode) || ReadOnly(st)))
         ok = false;
     // The owner keeps the write permission, so that the next run can replace the copy.
-    const mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
+    mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
+    // A copy never opens to more people than its source: the group bits go with the
+    // source's group, or not at all.
+    if (ok && group >= 0 && temp.Fd >= 0 && fchown(temp.Fd, uid_t(-1), gid_t(group)) != 0)
+        mode &= ~mode_t(S_IRWXG);
     if (ok)
         ok = temp.Fd >= 0 ? fchmod(temp.Fd, mode) == 0 : chmod(temp.HostPath.constData(), mode) == 0;
     if (temp.Fd >= 0) {
@@ -370,6 +434,8 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
         const QByteArray tempName = DosHostName(temp.HostPath);
         const bool sameFolder = DosHostParent(temp.HostPath) == folder.HostPath;
         ok = ChangeFolder(folder.HostPath, folder.Fd, target, sameFolder ? tempName : QByteArray(), [&] {
+            if (sameFolder)
+                return renameat(folder.Fd, tempName.constData(), folder.Fd, target.constData()) == 0;
             return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd, target.constData()) == 0;
         });
     }
@@ -381,6 +447,19 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
     temp.HostPath = HostChild(folder.HostPath, target);
     ProgramEndClearPendingTemp();
     return true;
+}
+
+void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
+                       const DosFileStamp& copied) {
+    const QByteArray host = DosNameToHost(name);
+    struct stat st;
+    if (!folder.IsOpen() || fstatat(folder.Fd, host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return;
+    // Only the very file that was copied, and only while it is as it was copied.
+    if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
+        return;
+    const QByteArray path = ThroughFd(folder.Fd, host);
+    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
 }
 
 void DosAbandonTemp(DosFile& temp) {
@@ -399,12 +478,106 @@ DosFolder::~DosFolder() {
     Close();
 }
 
+DosFolder::DosFolder(DosFolder&& other) noexcept {
+    *this = std::move(other);
+}
+
+DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        Fd = std::exchange(other.Fd, -1);
+        HostPath = std::move(other.HostPath);
+        DosPath = std::move(other.DosPath);
+        Permissions = other.Permissions;
+        Group = other.Group;
+        Id = other.Id;
+        TempsSwept = other.TempsSwept;
+        other.Close();
+    }
+    return *this;
+}
+
 void DosFolder::Close() {
     if (Fd >= 0)
         close(Fd);
     Fd = -1;
     HostPath.clear();
     DosPath.clear();
+    Permissions = 0;
+    Group = 0;
+    Id = {};
+    TempsSwept = false;
+}
+
+namespace {
+
+// Takes over an open folder descriptor, with the folder's own status.
+bool HoldFolder(DosFolder& folder, int fd, const QByteArray& host, const QString& dosPath) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    folder.Close();
+    folder.Fd = fd;
+    folder.HostPath = host;
+    folder.DosPath = dosPath;
+    folder.Permissions = int(st.st_mode & 0777);
+    folder.Group = quint32(st.st_gid);
+    folder.Id = IdOf(st);
+    return true;
+}
+
+} // namespace
+
+bool DosOpenFolder(const QString& dosDir, DosFolder& folder) {
+    folder.Close();
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(dosDir, parsed) || !DosResolve(parsed, host))
+        return false;
+    parsed.Trailing = true;
+    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 && HoldFolder(folder, fd, host, DosJoin(parsed));
+}
+
+bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
+                      const DosNewFolder* make) {
+    QByteArray actual;
+    struct stat st;
+    bool exists = false;
+    if (!NameIn(parent, name, actual, exists, st, match))
+        return false;
+    const QByteArray host = HostChild(parent.HostPath, actual);
+    const QString dosPath = parent.DosPath + DosNameFromHost(actual) + '\\';
+    if (!exists && make != nullptr) {
+        // Private until its bits are set, so that nobody slips in meanwhile.
+        const bool made = ChangeFolder(parent.HostPath, parent.Fd, actual, {}, [&] {
+            return mkdirat(parent.Fd, actual.constData(), 0700) == 0 || errno == EEXIST;
+        });
+        if (!made)
+            return false;
+        const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        mode_t mode = mode_t(make->Permissions & 0777) | S_IWUSR | S_IXUSR;
+        if (!make->HasGroup || fchown(fd, uid_t(-1), gid_t(make->Group)) != 0)
+            mode &= ~mode_t(S_IRWXG);
+        fchmod(fd, mode);
+        return HoldFolder(child, fd, host, dosPath);
+    }
+    // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered.
+    const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 && HoldFolder(child, fd, host, dosPath);
+}
+
+bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {
+    struct stat st;
+    if (!folder.IsOpen() ||
+        fstatat(folder.Fd, DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    id = IdOf(st);
+    return true;
 }
 
 bool DosFolder::OpenParentOf(const QString& path, QString& name) {
@@ -423,12 +596,7 @@ bool DosFolder::OpenParentOf(const QString& path, QString& name) {
     if (!DosResolve(parsed, host))
         return false;
     const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    Fd = fd;
-    HostPath = host;
-    DosPath = dosPath;
-    return true;
+    return fd >= 0 && HoldFolder(*this, fd, host, dosPath);
 }
 
 // ---- Entries

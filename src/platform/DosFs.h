@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 // FAT attribute bits.
 constexpr int faReadOnly = 0x01;
@@ -50,11 +51,21 @@ struct DosFileId {
 };
 
 struct DosDirEntry {
-    QString Name;
+    QString Name; // the host name, in the form of DosNameFromHost
     int Attr = 0;
     qint64 Size = 0;
     DosFileId Id;
+    // False for a host name that no DOS path can hold (it contains a backslash).
+    bool Nameable = true;
 };
+
+// Host names are bytes. In DOS form a name keeps every character of its valid UTF-8, and
+// each other byte stands as its own character U+F780..U+F7FF (bytes of a character that
+// falls in that range itself are escaped too), so that a name round-trips exactly.
+QString DosNameFromHost(const QByteArray& name);
+QByteArray DosNameToHost(const QString& name);
+// A DOS path as a person reads it: escaped bytes shown as \xNN.
+QString DosReadablePath(const QString& path);
 
 enum class DosFindStatus { Found, NoMore, Failed };
 
@@ -80,12 +91,19 @@ int DosGetAttr(const QString& path);
 // Host identity of a path; false when it does not exist.
 bool DosGetFileId(const QString& path, DosFileId& id);
 
-// The state of a file that its archive stamp records.
+// The state of a file that its copy and its archive stamp are checked against: the change
+// time is in it because no writer can set it back, as a writer can the modification time.
 struct DosFileStamp {
     qint64 MTimeNs = 0;
     qint64 Size = -1;
+    qint64 CTimeNs = 0;
     bool operator==(const DosFileStamp&) const = default;
 };
+
+// True when the file was modified so recently that a write now could leave the same
+// modification time, on the clock of its file system (whole-second times count as a
+// two-second clock): a copy of it cannot be told apart from a later version.
+bool DosStampIsRacy(const DosFileStamp& stamp);
 bool DosGetStamp(const QString& path, DosFileStamp& stamp);
 
 // Clears the archive attribute of path, provided the file is still in the state
@@ -103,12 +121,15 @@ public:
     void Close();
     int Fd = -1;
     QByteArray HostPath;
+    // The host identity of the file as it was opened or created.
+    DosFileId Id;
     // A temporary file of DosCreateTemp not yet committed or abandoned: its destructor
     // removes it.
     bool Temp = false;
     // A source's state and permission bits as its opening found them.
     DosFileStamp OpenedStamp;
     int OpenedPermissions = 0;
+    quint32 OpenedGroup = 0;
 };
 
 // A folder resolved once and held open, so that the files of one folder do not each
@@ -120,6 +141,8 @@ public:
     ~DosFolder();
     DosFolder(const DosFolder&) = delete;
     DosFolder& operator=(const DosFolder&) = delete;
+    DosFolder(DosFolder&& other) noexcept;
+    DosFolder& operator=(DosFolder&& other) noexcept;
     // Holds the folder of the entry that path names, and gives that entry's name. The
     // folder already held is kept when it is the same DOS folder. False when the path
     // names no entry (a drive's root) or its folder cannot be opened.
@@ -129,13 +152,52 @@ public:
     int Fd = -1;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
+    // The folder's own permission bits and group, as its opening found them.
+    int Permissions = 0;
+    quint32 Group = 0;
+    DosFileId Id;
+    // Copy temporaries of ended processes are removed once per held folder.
+    mutable bool TempsSwept = false;
 };
 
-// The same services for an entry `name` of a held folder (matched as DOS names are).
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file);
-bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp);
+// How a name is matched in a held folder: its exact host name, or the DOS way (a-z
+// folded, the exact case preferred).
+enum class DosMatch { Exact, Folded };
+
+// Holds a DOS directory as the user wrote it (names matched the DOS way).
+bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
+// What a folder made for copies takes from its source folder.
+struct DosNewFolder {
+    int Permissions = 0777;
+    quint32 Group = 0;
+    bool HasGroup = false;
+};
+// Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
+// missing sub-folder is created: its source folder's permission bits plus the owner's
+// write and search bits, and its source folder's group where the process may give it
+// (otherwise no group bits).
+bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
+                      const DosNewFolder* make = nullptr);
+// Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
+// relative to the folder, so no host path length limit applies.
+bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries);
+// The identity of the entry `name` (exact host name, links not followed); false when none.
+bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
+
+// The same services for an entry `name` of a held folder (matched as DOS names are, or
+// exactly). A committed copy whose group cannot be its source's keeps no group bits; an
+// exact commit never replaces a symbolic link.
+bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file,
+                     DosMatch match = DosMatch::Folded);
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp,
+                   DosMatch match = DosMatch::Folded);
 bool DosCreateTempIn(const DosFolder& folder, DosFile& temp);
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions);
+bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
+                     DosMatch match = DosMatch::Folded, int group = -1);
+// Clears the archive attribute of the entry `name` (exact host name) of a held folder,
+// provided it is still the file `id` in the state `copied`.
+void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
+                       const DosFileStamp& copied);
 
 // Opens a source for reading. Fails at once when another process holds the file open
 // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
@@ -196,6 +258,8 @@ void DosFaultNoXattr(bool on);
 // After `entries` more entries read from folders, reading a folder fails (as a folder
 // that breaks while it is listed); -1 switches it off.
 void DosFaultListFailAfter(int entries);
+// Takes every file time as whole seconds, as on a file system with a coarse clock.
+void DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so
 // that tests see the state while a flush is running.
 void DosFaultHoldFlushes(bool on);

@@ -81,8 +81,8 @@ void ReadShares(const QByteArray& uncFolder) {
         const QByteArray serverPath = uncFolder + "/" + server;
         for (const QByteArray& share : EntryNames(serverPath)) {
             ShareEntry s;
-            s.Server = DosFoldAscii(QString::fromUtf8(server));
-            s.Share = DosFoldAscii(QString::fromUtf8(share));
+            s.Server = DosFoldAscii(DosNameFromHost(server));
+            s.Share = DosFoldAscii(DosNameFromHost(share));
             s.Target.Mapped = true;
             s.Target.Entry = serverPath + "/" + share;
             s.Target.Folder = RealFolder(s.Target.Entry);
@@ -218,7 +218,7 @@ QString DosFromHost(const QByteArray& hostPath) {
     }
     if (best < 0)
         return {};
-    QString rest = QString::fromUtf8(path.mid(bestLength));
+    QString rest = DosNameFromHost(path.mid(bestLength));
     while (rest.startsWith('/'))
         rest.remove(0, 1);
     rest.replace('/', '\\');
@@ -362,7 +362,7 @@ bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& e
     std::vector<QByteArray> names;
     names.reserve(parsed.Names.size());
     for (const QString& n : parsed.Names)
-        names.push_back(n.toUtf8());
+        names.push_back(DosNameToHost(n));
 
     // The common case: every name exists in the case given, one lstat.
     QByteArray path = base;
@@ -385,12 +385,16 @@ bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& e
     for (size_t i = first; i < names.size(); ++i) {
         const QByteArray candidate = current + '/' + names[i];
         const bool last = i + 1 == names.size();
-        // The whole path was looked at already: its last name needs no second lstat.
-        if (!last && lstat(candidate.constData(), &st) == 0) {
+        // The whole path was looked at already: its last name needs no second lstat, unless
+        // a folder above it was found in another case. The exact name always comes first.
+        const bool lookedAt = last && candidate == path;
+        if (!lookedAt && lstat(candidate.constData(), &st) == 0) {
             current = candidate;
+            if (last)
+                exists = true;
             continue;
         }
-        const int error = last ? fullError : errno;
+        const int error = lookedAt ? fullError : errno;
         const QByteArray actual =
             error == ENOENT ? FindFolded(current.isEmpty() ? "/" : current, names[i]) : "";
         if (!actual.isEmpty()) {

@@ -15,6 +15,9 @@ struct TRunState {
     bool OptSimulate = false;
     qint64 FileCount = 0;  // files saved (or counted) since the current command began
     qint64 TotalBytes = 0; // the sum of their sizes
+    // The same for the whole run: every command's files, and those a retry saved.
+    qint64 RunFileCount = 0;
+    qint64 RunTotalBytes = 0;
 };
 
 extern TRunState RunState;

@@ -150,7 +150,7 @@ protected:
     QString F = Drives.Map('F');
     TRunState State;
     TextList Dir, In, Out;
-    TRunContext Ctx{State, Dir, In, Out, nullptr, nullptr, nullptr, {}, {}};
+    TRunContext Ctx{State, Dir, In, Out};
 
     void SetUp() override {
         State.CurDestDir = "F:\\BACKUP\\";

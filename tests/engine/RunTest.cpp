@@ -184,7 +184,7 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
         "options DAILY F:/BACKUP/\n.*"
         "review \\[C:/MAIL/HELD.TXT\\] \\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
         "page 1 DAILY F:/BACKUP/ None C:/MAIL/ no no go off list off height 355\n.*"
-        "summary 2 450 bytes review shown closed\n$");
+        "summary 5 6 Kb review shown closed\n$");
 
     // The first command saved the modified files of the whole tree.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/D1.TXT")), Pattern(1000));

@@ -155,8 +155,11 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     const quint64 sameCopy = HostInode(FHost("BACKUP/DATA/SAME.TXT"));
     const quint64 deepCopy = HostInode(FHost("BACKUP/DATA/SUB/DEEP.TXT"));
 
+    // Aged, so that the copies are not too recent to clear the archive attribute.
     WriteHostFile(CHost("DATA/EDIT.TXT"), "second version");
+    AgeHostFile(CHost("DATA/EDIT.TXT"));
     WriteHostFile(CHost("DATA/SUB/ADDED.TXT"), "added");
+    AgeHostFile(CHost("DATA/SUB/ADDED.TXT"));
     RunCommand(Ctx, command);
 
     EXPECT_EQ(State.FileCount, 2);
@@ -299,7 +302,7 @@ TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
     EXPECT_EQ(DestinationPath("C:\\CONFIG.SYS", "A:\\"), "A:\\CONFIG.SYS");
 }
 
-TEST_F(WalkTest, EachCommandStartsWithEmptyListsAndCounters) {
+TEST_F(WalkTest, FailuresGatherOverTheRunWhileCountersRestartWithEachCommand) {
     QDir().mkpath(CHost("FIRST"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("FIRST/PIPE")).constData(), 0644), 0);
     Source("FIRST/A.TXT", Pattern(100));
@@ -309,10 +312,12 @@ TEST_F(WalkTest, EachCommandStartsWithEmptyListsAndCounters) {
     ASSERT_EQ(State.FileCount, 1);
 
     RunCommand(Ctx, Command("C:\\SECOND", false, false));
-    EXPECT_TRUE(In.IsEmpty());
-    EXPECT_TRUE(Out.IsEmpty());
+    EXPECT_EQ(In.Strings(), QStringList({"C:\\FIRST\\PIPE"}));
+    EXPECT_EQ(Out.Strings(), QStringList({"F:\\BACKUP\\FIRST\\PIPE"}));
     EXPECT_EQ(State.FileCount, 1);
     EXPECT_EQ(State.TotalBytes, 50);
+    EXPECT_EQ(State.RunFileCount, 2);
+    EXPECT_EQ(State.RunTotalBytes, 150);
 }
 
 TEST_F(WalkTest, ArchiveAttributeClearedOnlyOnceTheCopyIsFlushed) {

@@ -37,8 +37,12 @@ protected:
     void SetUp() override {
         Drives.Map('C');
         Drives.Map('D');
-        RunState.FileCount = 5;
-        RunState.TotalBytes = 1000;
+        // The review counts the whole run: earlier commands' files count, the last
+        // command's own counters (here smaller) do not.
+        RunState.RunFileCount = 5;
+        RunState.RunTotalBytes = 1000;
+        RunState.FileCount = 1;
+        RunState.TotalBytes = 10;
     }
 
     // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
@@ -84,8 +88,8 @@ TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
     EXPECT_TRUE(openAfterPass);
     EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\GONE.TXT", "C:\\DATA\\HELD.TXT"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\GONE.TXT", "D:\\BK\\DATA\\HELD.TXT"}));
-    EXPECT_EQ(RunState.FileCount, 6);
-    EXPECT_EQ(RunState.TotalBytes, 1000 + middle.size());
+    EXPECT_EQ(RunState.RunFileCount, 6);
+    EXPECT_EQ(RunState.RunTotalBytes, 1000 + middle.size());
     EXPECT_EQ(countAfterPass, "6");
     EXPECT_EQ(sizeAfterPass, "1 018 bytes");
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/SUB/B.TXT")), middle);
@@ -107,8 +111,8 @@ TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(countAtShow, "5");
-    EXPECT_EQ(RunState.FileCount, 8);
-    EXPECT_EQ(RunState.TotalBytes, 1000 + 3000 + 2);
+    EXPECT_EQ(RunState.RunFileCount, 8);
+    EXPECT_EQ(RunState.RunTotalBytes, 1000 + 3000 + 2);
     EXPECT_EQ(dlg.lblTaille->text(), "3 Kb");
     EXPECT_EQ(dlg.lstDiscardIn->count(), 0);
     EXPECT_EQ(dlg.lstDiscardOut.Count(), 0);
@@ -132,8 +136,8 @@ TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA")), other);
     EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\A.TXT"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\A.TXT"}));
-    EXPECT_EQ(RunState.FileCount, 5);
-    EXPECT_EQ(RunState.TotalBytes, 1000);
+    EXPECT_EQ(RunState.RunFileCount, 5);
+    EXPECT_EQ(RunState.RunTotalBytes, 1000);
 }
 
 TEST_F(DiscardReview, AFileSavedByRetryKeepsItsArchiveAttribute) {
@@ -170,8 +174,8 @@ TEST_F(DiscardReview, ASecondRetryDuringAPassIsIgnored) {
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(listedAtSecondPress, 3); // pressed while the first file was being saved
-    EXPECT_EQ(RunState.FileCount, 5 + 3);
-    EXPECT_EQ(RunState.TotalBytes, 1000 + 600);
+    EXPECT_EQ(RunState.RunFileCount, 5 + 3);
+    EXPECT_EQ(RunState.RunTotalBytes, 1000 + 600);
 }
 
 TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
@@ -189,7 +193,7 @@ TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
     // The file being copied when the window closed is saved and counted; the rest stay.
     EXPECT_EQ(Shown(), QStringList({"C:\\B.TXT", "C:\\C.TXT"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\B.TXT", "D:\\BK\\C.TXT"}));
-    EXPECT_EQ(RunState.FileCount, 6);
+    EXPECT_EQ(RunState.RunFileCount, 6);
     EXPECT_FALSE(QFile::exists(Drives.Host('D', "BK/B.TXT")));
 }
 

@@ -44,8 +44,8 @@ TEST(RenderRunDialogsLang, RunOptions) {
 }
 
 TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
-    RunState.FileCount = 1234;
-    RunState.TotalBytes = 15938355;
+    RunState.RunFileCount = 1234;
+    RunState.RunTotalBytes = 15938355;
     TfrmDiscard dlg;
     TextList in, out;
     for (const char* name :
@@ -65,8 +65,8 @@ TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
 }
 
 TEST(RenderRunDialogsLang, Summary) {
-    RunState.FileCount = 1234;
-    RunState.TotalBytes = 2147483647;
+    RunState.RunFileCount = 1234;
+    RunState.RunTotalBytes = 2147483647;
     TfrmOkSave dlg;
     ExpectWindowReadable(dlg, "summary", QSize(312, 145));
     EXPECT_EQ(dlg.lblNbFichiers->x(), 208);

@@ -29,8 +29,11 @@ TEST(Summary, ShowsTheCountersAsTheyStandAtEachShowing) {
     };
     TfrmOkSave dlg;
     for (const CounterCase& c : cases) {
-        RunState.FileCount = c.Count;
-        RunState.TotalBytes = c.Bytes;
+        // The summary shows the whole run; the current command's counters differ on purpose.
+        RunState.RunFileCount = c.Count;
+        RunState.RunTotalBytes = c.Bytes;
+        RunState.FileCount = 99;
+        RunState.TotalBytes = 99;
         QWidget* focus = nullptr;
         int result = ExecWith(dlg, [&] {
             focus = dlg.focusWidget();

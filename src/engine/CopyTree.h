@@ -1,0 +1,63 @@
+#pragma once
+// The two sides of a command's copies, each held open at its root: the source tree below
+// the command's source directory, and the folder of its copies below the destination
+// directory. The roots are written by the user and resolve the DOS way; the names the walk
+// takes from the host below the source directory are matched exactly on both sides, so two
+// entries that differ only in case never share one copy. Below a root nothing is reached
+// through a symbolic link.
+
+#include "platform/DosFs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TCopyTree {
+public:
+    // Holds the tree at rootDir (a DOS directory ending with a backslash, the prefix of
+    // every path asked for). The first `foldedLevels` names below it are matched the DOS
+    // way, the others exactly.
+    bool Open(const QString& rootDir, int foldedLevels = 0);
+    void Close();
+    bool IsOpen() const { return Root.IsOpen(); }
+    const QString& RootDir() const { return RootDos; }
+    // Whether dosDir lies in the tree (it begins with the root's DOS path).
+    bool Holds(const QString& dosDir) const;
+
+    // Makes missing folders: given the DOS path of the folder to make, what it takes from
+    // its source folder.
+    using MakeRule = std::function<DosNewFolder(const QString& dosDir)>;
+    // The held folder dosDir (ending with a backslash), reached level by level from the
+    // nearest folder already held; null when a level is missing (and not made), is a link,
+    // or cannot be opened.
+    const DosFolder* Reach(const QString& dosDir, const MakeRule* make = nullptr);
+
+private:
+    QString RootDos;
+    int FoldedLevels = 0;
+    DosFolder Root;
+    // The folders from the root down to the one last reached, and their names as asked.
+    std::vector<DosFolder> Chain;
+    QStringList ChainNames;
+};
+
+// The source and destination trees of one command, and where its copies go.
+struct TCommandTrees {
+    TCopyTree Source;
+    TCopyTree Dest;
+    QString SourceRoot; // the command's source directory
+    QString DestRoot;   // the destination directory
+
+    // Holds both trees for a source directory and a destination directory; the
+    // destination's root is made when missing. False when the source cannot be opened.
+    bool Open(const QString& sourceRoot, const QString& destRoot);
+    void Close();
+    bool Covers(const QString& sourceRoot, const QString& destRoot) const {
+        return Source.IsOpen() && SourceRoot == sourceRoot && DestRoot == destRoot;
+    }
+    // The held destination folder of a source folder's copies, made (with its missing
+    // parents) as its source folders are.
+    const DosFolder* DestFolderOf(const QString& destDir);
+};
