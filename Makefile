@@ -1,12 +1,13 @@
 # make run    installs what is missing, builds and starts Pelkano (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
-# make test-asan  the English tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan)
+# make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
+# make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-fr run test bench format test-asan fuzz
+.PHONY: deps build build-fr run test bench format test-asan fuzz killloop
 
 deps:
 	@tools/install-deps.sh
@@ -31,20 +32,22 @@ test: build build-fr
 bench: build
 	bench/run.sh build/en
 
+killloop: build
+	tests/killloop/run.sh build/en
+
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
 
-# The English tests in a sanitized build of their own; the French build's Lang suites too
-# when ASAN_FR=1.
+# The English tests in a sanitized build of their own, and the French build's Lang suites in
+# another; leaks count as failures.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-asan: deps
 	cmake -S . -B build/asan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
-	cd build/asan && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
-ifeq ($(ASAN_FR),1)
+	cd build/asan && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
 	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON
 	cmake --build build/asan-fr -j $(JOBS)
-	cd build/asan-fr && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
-endif
+	cd build/asan-fr && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
 
 # New inputs the fuzzer finds go to build/fuzz/corpus; the seeds of tests/fixtures/fuzz-par
 # are only read. A fault leaves its input as build/fuzz/crash-*.

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -130,7 +131,8 @@ int ParSave(const QString& folder, int saves) {
     return 0;
 }
 
-// The file must be the version whose save ended last or the one begun after it.
+// Each save begins from the version before it, one save at a time: the file must be the
+// version whose save began last, or the one before it while that save has not ended.
 // With `checkTemps` off the temporaries are only counted.
 int ParCheck(const QString& folder, bool final, bool checkTemps) {
     const QString par = folder + "/PELKANO.PAR";
@@ -147,11 +149,11 @@ int ParCheck(const QString& folder, bool final, bool checkTemps) {
             Problem("PELKANO.PAR is gone after a save ended");
     } else if (found < 0)
         Problem("PELKANO.PAR is not a whole version");
-    else if (found != ended && found != begun)
-        Problem(QStringLiteral("PELKANO.PAR holds version %1; the last save ended was %2, the last begun %3")
+    else if (found != begun && (found != begun - 1 || ended == begun))
+        Problem(QStringLiteral("PELKANO.PAR holds version %1; the last save begun was %2, the last ended %3")
                     .arg(found)
-                    .arg(ended)
-                    .arg(begun));
+                    .arg(begun)
+                    .arg(ended));
     int all = 0;
     const int dead = DeadParTemps(folder, all);
     // A killed save leaves at most its own temporary; the next save removes it.
@@ -347,7 +349,7 @@ int TreeCheck(const QString& source, const QString& destination, bool final) {
         if (match.hasMatch()) {
             ++temps;
             if (!ProcessAlive(match.captured(1).toLong()))
-                deadTemps[it.path()] += 1;
+                deadTemps[QFileInfo(path).path()] += 1;
             continue;
         }
         ++copies;
@@ -403,9 +405,13 @@ int Usage() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
+    QStringList args = QApplication::arguments();
     if (args.size() < 3)
         return Usage();
+    // Folders are compared as absolute paths.
+    for (int i = 2; i < args.size(); ++i)
+        if (QFileInfo(args[i]).isDir())
+            args[i] = QFileInfo(args[i]).absoluteFilePath();
     const QString mode = args[1];
     const bool final = args.contains("--final");
     if (mode == "par-save")

@@ -18,6 +18,8 @@ cmake --build "$build" -j 8 --target pelkano_killloop >/dev/null
 work=$(mktemp -d "$(realpath "$build")/killloop.XXXXXX")
 violations=0
 log=$work/checks.log
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 now_ms() { date +%s%3N; }
 random_ms() { echo $(((RANDOM * 32768 + RANDOM) % $1)); }
