@@ -1,26 +1,33 @@
-# make run    installs what is missing, builds and starts Pelkano (English build)
+# make run    installs what the program needs, builds only the program and starts it (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
+# make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps build build-fr run test bench format test-asan fuzz killloop
+.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
 
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps
-	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0
+	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON
 	cmake --build build/fr -j $(JOBS)
 
-run: build
+# Only the program: a first configure leaves the tests and the benchmark out (a later
+# make test or make bench brings them in), and only the program's target is built.
+RUN_FIRST_CONFIG = $(if $(wildcard build/en/CMakeCache.txt),,-DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF)
+run:
+	@tools/install-deps.sh program
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 $(RUN_FIRST_CONFIG)
+	cmake --build build/en -j $(JOBS) --target pelkano
 	build/en/pelkano
 
 # Every test on the English build; the language-dependent tests (suites whose name
@@ -29,8 +36,18 @@ test: build build-fr
 	cd build/en && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
 	cd build/fr && QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
 
-bench: build
+bench:
+	@tools/install-deps.sh bench
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_BENCH=ON
+	cmake --build build/en -j $(JOBS) --target pelkano pelkano_bench
 	bench/run.sh build/en
+
+# The package of the English build, from a build folder of its own without the tests.
+deb:
+	@tools/install-deps.sh deb
+	cmake -S . -B build/deb -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/deb -j $(JOBS)
+	cd build/deb && cpack
 
 killloop: build
 	tests/killloop/run.sh build/en
@@ -42,10 +59,10 @@ format:
 # another; leaks count as failures.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-asan: deps
-	cmake -S . -B build/asan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_SANITIZE=ON
+	cmake -S . -B build/asan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_SANITIZE=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
-	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON
+	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
 	cmake --build build/asan-fr -j $(JOBS)
 	cd build/asan-fr && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
 
@@ -53,7 +70,7 @@ test-asan: deps
 # are only read. A fault leaves its input as build/fuzz/crash-*.
 fuzz:
 	@tools/install-deps.sh fuzz
-	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELKANO_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELKANO_FUZZ=ON -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS) --target pelkano_parfile_fuzz
 	mkdir -p build/fuzz/corpus
 	cd build/fuzz && tests/fuzz/pelkano_parfile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \

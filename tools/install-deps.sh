@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
-# "install-deps.sh fuzz" adds the clang compiler and its sanitizer runtimes (make fuzz).
+# Installs the Debian packages a task needs, when they are missing.
+# Usage: tools/install-deps.sh [program|test|bench|deb|fuzz]   (default: test)
+#   program  what building and starting the program needs
+#   test     the program, the tests (and what the package test checks with)
+#   bench    the program and the benchmark
+#   deb      the program and the Debian package
+#   fuzz     the program and the clang compiler with its sanitizer runtimes (make fuzz)
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3)
-for group in "$@"; do
-  case "$group" in
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "install-deps.sh: unknown package group '$group'" >&2; exit 2 ;;
-  esac
-done
+program=(cmake ninja-build g++ qt6-base-dev)
+case "${1:-test}" in
+program) packages=("${program[@]}") ;;
+test)
+    packages=("${program[@]}" libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3
+        dpkg-dev file desktop-file-utils appstream xdotool x11-utils)
+    ;;
+bench) packages=("${program[@]}" xvfb xauth rsync attr time python3) ;;
+deb) packages=("${program[@]}" dpkg-dev file) ;;
+fuzz) packages=("${program[@]}" clang libclang-rt-14-dev) ;;
+*)
+    echo "usage: $0 [program|test|bench|deb|fuzz]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

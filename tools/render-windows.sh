@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Renders every window of the program to PNG files (headless) so that they can be
 # looked at: runs the Render tests of the English build with PELKANO_RENDER_DIR set.
+# The pictures of the README's walkthrough are copied into docs/screenshots, so that
+# they follow the windows.
 # Usage: tools/render-windows.sh [output folder]   (default: build/renders)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/renders}")
 make build >/dev/null
 mkdir -p "$out"
-cd build/en
-PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R Render --output-on-failure
-echo "Renders in $out"
+(cd build/en && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R Render --output-on-failure)
+
+walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary)
+mkdir -p docs/screenshots
+for name in "${walkthrough[@]}"; do
+    [ -f "$out/$name.png" ] || { echo "no rendering of $name" >&2; exit 1; }
+    cp "$out/$name.png" docs/screenshots/
+done
+echo "Renders in $out; the walkthrough's in docs/screenshots"

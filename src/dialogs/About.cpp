@@ -8,11 +8,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 
 TfrmAbout* frmAbout = nullptr;
 
 namespace {
-constexpr auto ProgramVersion = "1.0a";
+constexpr auto ProgramVersion = PELKANO_VERSION; // the project's version, from the build
 
 QFont BoldArial(int pixels) {
     QFont font("Arial");
@@ -69,6 +70,8 @@ void TfrmAbout::FormActivate() {
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
 }

@@ -67,6 +67,8 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     chkIncludeSubDir->setObjectName("chkIncludeSubDir");
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
+    MakeAcceleratorImmediate(chkIncludeSubDir);
+    MakeAcceleratorImmediate(chkArcOnly);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);
@@ -121,7 +123,7 @@ void TfrmGestionCommande::FormActivate() {
         const int row = grid->currentRow();
         chkIncludeSubDir->setChecked(IsYes(CellText(grid, row, 1)));
         chkArcOnly->setChecked(IsYes(CellText(grid, row, 2)));
-        txtDir->setText(CellText(grid, row, 0));
+        SetBoxText(txtDir, CellText(grid, row, 0));
     } else {
         setWindowTitle(LangText("Ajouter une commande", "Add command"));
         chkIncludeSubDir->setChecked(true);
@@ -135,7 +137,7 @@ void TfrmGestionCommande::btnParcourirClick() {
         frmGetPath = new TfrmGetPath;
     if (frmGetPath->exec() != QDialog::Accepted)
         return;
-    const QString picked = UpperAZ(frmGetPath->Directory());
+    const QString picked = frmGetPath->PickedDirectory();
     // The box would cut a longer path to its limit, naming another directory: refuse it.
     if (picked.size() > txtDir->maxLength()) {
         ShowMessage(MsgKind::Warning,
@@ -144,7 +146,7 @@ void TfrmGestionCommande::btnParcourirClick() {
         txtDir->setFocus();
         return;
     }
-    txtDir->setText(picked);
+    SetBoxText(txtDir, picked);
 }
 
 void TfrmGestionCommande::btnOKClick() {
@@ -152,7 +154,7 @@ void TfrmGestionCommande::btnOKClick() {
     QString failure;
     if (source.isEmpty())
         failure = LangText("Le répertoire de départ doit être renseigné.", "Missing source directory.");
-    else if (!IsValidDir(source) || !IsCp1252Text(source))
+    else if (!IsValidDir(source) || !IsCp1252Text(source) || HoldsDotComponent(source))
         failure = LangText("Le répertoire de départ est invalide.", "Invalid source directory.");
     if (!failure.isEmpty()) {
         setResult(QDialog::Rejected);
@@ -169,8 +171,10 @@ void TfrmGestionCommande::btnAideClick() {
 
 void TfrmGestionCommande::showEvent(QShowEvent* event) {
     // One activation per showing; a window coming back from being minimised is no new showing.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormActivate();
+        CentreOnScreen(this);
+    }
     QDialog::showEvent(event);
 }
 

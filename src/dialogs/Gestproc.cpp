@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QToolButton>
@@ -41,6 +40,8 @@ constexpr int GridWidth = 457;
 constexpr int GridHeight = 97;
 constexpr int DefaultColWidth = 64;
 constexpr int GridLineWidth = 1;
+// Column 0 takes the grid's outer width less the two flag columns and the grid lines.
+constexpr int SourceColWidth = GridWidth - DefaultColWidth - DefaultColWidth - 4 * GridLineWidth;
 
 constexpr int Margin = 8;
 constexpr int BrowseSize = 20;
@@ -115,6 +116,9 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     GridCommande->setWordWrap(false);
     GridCommande->setTabKeyNavigation(false);
     GridCommande->setFixedSize(GridWidth, GridHeight);
+    // The vertical scroll bar of a long command list narrows the grid's view: column 0
+    // follows it, so that no horizontal scroll bar is forced.
+    GridCommande->viewport()->installEventFilter(this);
 
     btnModifier = NewSpeedButton(GroupBox1, "btnModifier", regular);
     btnCreer = NewSpeedButton(GroupBox1, "btnCreer", regular);
@@ -182,7 +186,7 @@ void TfrmGestionProcedure::FormCreate() {
 
     GridCommande->setColumnWidth(1, DefaultColWidth);
     GridCommande->setColumnWidth(2, DefaultColWidth);
-    GridCommande->setColumnWidth(0, GridWidth - DefaultColWidth - DefaultColWidth - 4 * GridLineWidth);
+    GridCommande->setColumnWidth(0, SourceColWidth);
 
     // Positions: the two boxes with their labels at the top, the group box with the grid
     // and the speed buttons in the middle, the push buttons at the bottom.
@@ -255,13 +259,13 @@ void TfrmGestionProcedure::FormActivate() {
         setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
         const int selected = frmMain->SelectedIndex();
         const QString entry = selected >= 0 ? frmMain->lstProcedure->item(selected)->text() : QString();
-        txtProcName->setText(entry);
+        SetBoxText(txtProcName, entry);
         ResetCommandGrid();
         txtDestDir->clear();
         const TextList& lstParms = frmMain->lstParms;
         const qsizetype found = FindProcLineNoCase(lstParms, entry);
         if (found >= 0) {
-            txtDestDir->setText(ProcLineDest(lstParms[found]));
+            SetBoxText(txtDestDir, ProcLineDest(lstParms[found]));
             for (qsizetype line = found + 1; line < lstParms.Count() && IsCommandLine(lstParms[line]);
                  ++line) {
                 const int row = NextCommandRow();
@@ -356,7 +360,7 @@ void TfrmGestionProcedure::btnSupprimerClick() {
 void TfrmGestionProcedure::btnParcourirClick() {
     if (frmGetPath->exec() != QDialog::Accepted)
         return;
-    const QString picked = UpperAZ(frmGetPath->Directory());
+    const QString picked = frmGetPath->PickedDirectory();
     // The destination field holds 80 characters: a longer path would be cut into another
     // directory, so it is refused and the box keeps its text.
     if (picked.size() > txtDestDir->maxLength()) {
@@ -367,7 +371,7 @@ void TfrmGestionProcedure::btnParcourirClick() {
         txtDestDir->setFocus();
         return;
     }
-    txtDestDir->setText(picked);
+    SetBoxText(txtDestDir, picked);
 }
 
 // Shows a failed check's error box; the dialog stays open.
@@ -384,8 +388,9 @@ void TfrmGestionProcedure::btnOKClick() {
     }
     const QString dest = TrimBlanks(txtDestDir->text());
     // A directory picked through the picker may hold a character the parameter file
-    // cannot store: it is as invalid as a malformed one.
-    if (!IsValidDir(dest) || !IsCp1252Text(dest)) {
+    // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."
+    // would lead the copies elsewhere.
+    if (!IsValidDir(dest) || !IsCp1252Text(dest) || HoldsDotComponent(dest)) {
         ShowCheckError("Le répertoire de destination est invalide.", "The destination directory is invalid.");
         txtDestDir->selectAll();
         txtDestDir->setFocus();
@@ -414,9 +419,22 @@ void TfrmGestionProcedure::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     FormActivate();
+}
+
+// The width the grid's view loses to its vertical scroll bar, while the bar shows, comes
+// off column 0.
+void TfrmGestionProcedure::FitSourceColumn() {
+    const int fullView = GridWidth - 2 * GridCommande->frameWidth();
+    const int taken = qMax(0, fullView - GridCommande->viewport()->width());
+    GridCommande->setColumnWidth(0, SourceColWidth - taken);
+}
+
+bool TfrmGestionProcedure::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == GridCommande->viewport() && event->type() == QEvent::Resize)
+        FitSourceColumn();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmGestionProcedure::keyPressEvent(QKeyEvent* event) {

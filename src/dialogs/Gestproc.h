@@ -63,8 +63,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitSourceColumn();
     void SetCell(int row, int column, const QString& text);
     void SetCurrentRow(int row);
     void SetRowFromCommandEditor(int row);

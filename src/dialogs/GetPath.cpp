@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -27,6 +28,10 @@ constexpr int ClientWidth = 457;
 constexpr int ClientHeight = 203;
 constexpr int DirLineHeight = 16;
 constexpr int FileLineHeight = 13;
+// Each level of the tree is indented by LevelIndent, but all levels together by no more
+// than MaxIndent, so that the names of a deep path keep the list's width.
+constexpr int LevelIndent = 12;
+constexpr int MaxIndent = 60;
 constexpr int PathRole = Qt::UserRole;
 
 // "C:\" stays as it is; "C:\DATA\" loses its last backslash.
@@ -143,7 +148,11 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     DirList->setRootIsDecorated(false);
     DirList->setItemsExpandable(false);
     DirList->setExpandsOnDoubleClick(false);
-    DirList->setIndentation(12);
+    DirList->setIndentation(LevelIndent);
+    // A name wider than the list is read by scrolling sideways, never cut.
+    DirList->header()->setStretchLastSection(false);
+    DirList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    DirList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     DirList->setUniformRowHeights(true);
     DirList->setItemDelegate(new FixedLineDelegate(DirLineHeight, DirList));
     DirList->installEventFilter(this);
@@ -182,6 +191,25 @@ QString TfrmGetPath::Directory() const {
     if (CurrentDir.isEmpty())
         return WithoutTrailingBackslash(DosCurrentDir());
     return CurrentDir;
+}
+
+QString TfrmGetPath::PickedDirectory() const {
+    const QStringList parts = Directory().split('\\', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return QString();
+    QString picked = UpperAZ(parts.first()) + '\\';
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        // `picked` reaches the same folder as the open path so far, and the host name
+        // itself is matched exactly: compare what the upper-case name would reach.
+        const QString upper = ChildPath(picked, UpperAZ(parts[i]));
+        const QString exact = ChildPath(picked, parts[i]);
+        DosFileId upperId;
+        DosFileId exactId;
+        const bool other =
+            DosGetFileId(exact, exactId) && DosGetFileId(upper, upperId) && !(upperId == exactId);
+        picked = other ? exact : upper;
+    }
+    return picked;
 }
 
 void TfrmGetPath::OpenDirectory(const QString& dir) {
@@ -238,6 +266,9 @@ void TfrmGetPath::FillDirList() {
     const QStringList parts = CurrentDir.split('\\', Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return;
+    // The open directory's sub-directories stand one level below its own.
+    const int levels = int(parts.size());
+    DirList->setIndentation(qMin(LevelIndent, MaxIndent / levels));
     QString path = parts.first() + '\\';
     QTreeWidgetItem* open = newItem(nullptr, path, path, openIcon);
     for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -263,11 +294,16 @@ void TfrmGetPath::ShowDirectoryLabel() {
 }
 
 bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {
-    // Enter in the directory list opens the highlighted entry; it does not close the dialog.
+    // Enter in the directory list opens the highlighted entry, so that the keyboard
+    // browses; on the open directory itself, with nothing else highlighted, it is OK.
     if (watched == DirList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            DirListOpen(DirList->currentItem());
+            QTreeWidgetItem* item = DirList->currentItem();
+            if (item == nullptr || item->data(0, PathRole).toString() == CurrentDir)
+                btnOK->click();
+            else
+                DirListOpen(item);
             return true;
         }
     }
@@ -277,8 +313,10 @@ bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {
 void TfrmGetPath::showEvent(QShowEvent* event) {
     // The first showing opens the program's current directory; later ones keep where the
     // previous showing ended, listed afresh so that changes on disk since then show.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         OpenDirectory(CurrentDir.isEmpty() ? DosCurrentDir() : CurrentDir);
+        CentreOnScreen(this);
+    }
     QDialog::showEvent(event);
     DirList->setFocus();
 }

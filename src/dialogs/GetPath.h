@@ -30,6 +30,11 @@ public:
 
     // The directory open in DirList, full DOS path: "C:\DATA", a drive root "C:\".
     QString Directory() const;
+    // The open directory as the callers' boxes take it, in upper case, except a name
+    // whose upper-case form would reach another host folder than the one open here (two
+    // folders "data" and "DATA"): that name keeps its host letter case, so that the path
+    // reaches exactly the folder picked.
+    QString PickedDirectory() const;
     // Opens dir (a full DOS path) in the three lists.
     void OpenDirectory(const QString& dir);
 

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 TfrmOkSave* frmOkSave = nullptr;
 
@@ -56,6 +57,8 @@ void TfrmOkSave::FormActivate() {
 }
 
 void TfrmOkSave::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
 }

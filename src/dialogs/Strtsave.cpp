@@ -51,6 +51,8 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
         GroupBox1);
     chkSimule->setObjectName("chkSimule");
     chkSimule->setGeometry(12, 46, 345, 20);
+    MakeAcceleratorImmediate(chkSaveAll);
+    MakeAcceleratorImmediate(chkSimule);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(38, 152, 80, 27));
     btnOK->setDefault(true);
@@ -92,6 +94,8 @@ void TfrmStartSave::btnAideClick() {
 }
 
 void TfrmStartSave::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
 }

@@ -107,11 +107,14 @@ void QueueArchiveClear(TRunContext& ctx, const QString& source, const TCopied& c
     pending.Bytes += copied.Stamp.Size;
 }
 
-void CountFile(TRunState& state, qint64 size) {
+void CountFile(TRunContext& ctx, qint64 size) {
+    TRunState& state = ctx.State;
     state.FileCount += 1;
     state.TotalBytes += size;
     state.RunFileCount += 1;
     state.RunTotalBytes += size;
+    if (ctx.Display)
+        ctx.Display->FileCounted(state);
     ShowProgress(state.FileCount, state.TotalBytes);
     ProcessEvents();
 }
@@ -131,6 +134,9 @@ const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString
     const DosFolder* from = ctx.Trees.Source.Reach(sourceDir);
     const DosFolder* to = from != nullptr ? ctx.Trees.DestFolderOf(DirPartOf(destination)) : nullptr;
     if (to == nullptr) {
+        copied.Failure = SystemFailure();
+        if (from != nullptr)
+            copied.Failure.Cause = TFailCause::DestFolder;
         ProcessEvents();
         return nullptr;
     }
@@ -153,7 +159,7 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     const QString destination = DestinationPath(source, destDir);
     TRunState& state = ctx.State;
     if (state.OptSimulate) {
-        CountFile(state, size);
+        CountFile(ctx, size);
         return;
     }
     // The copy goes to the destination path itself: a file standing where the folder
@@ -163,18 +169,19 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     if (dest == nullptr) {
         // A folder may be what failed: the next file reaches its folders again.
         ctx.Trees.Close();
-        DiscardEntry(ctx, source, destination);
+        DiscardEntry(ctx, source, destination, copied.Failure);
         return;
     }
     // A retry leaves the archive attribute set, and so does a copy of a state that a later
     // write could repeat.
     if (!ctx.Retry && !copied.Racy)
         QueueArchiveClear(ctx, source, copied, *dest);
-    CountFile(state, ctx.Retry ? copied.Stamp.Size : size);
+    CountFile(ctx, ctx.Retry ? copied.Stamp.Size : size);
     ProgressPendingClears(ctx.Pending);
 }
 
-void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination) {
+void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
+                  const TFailReason& reason) {
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
         ShowMessage(MsgKind::Error,
                     LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
@@ -185,4 +192,5 @@ void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destin
         ProgramEnd();
     }
     ctx.DiscardOrigins.append(ctx.Command);
+    ctx.DiscardReasons.append(reason);
 }

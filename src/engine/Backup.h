@@ -62,6 +62,17 @@ struct TDiscardOrigin {
     bool ModifiedOnly = false;
 };
 
+// What a run shows as it goes, to a display without windows (the run page has its labels
+// and status line instead).
+class TRunDisplay {
+public:
+    virtual ~TRunDisplay() = default;
+    virtual void CommandStarted(const TDiscardOrigin& command) = 0;
+    virtual void FolderStarted(const QString& dir) = 0;
+    // After every file saved or counted, with the counters already advanced.
+    virtual void FileCounted(const TRunState& state) = 0;
+};
+
 // What a run works on: the run state, the main window's lists and, when there is a run
 // page to show it on, its command labels.
 struct TRunContext {
@@ -79,8 +90,11 @@ struct TRunContext {
     TPendingClears Pending;
     // The command being walked; its failures are recorded with it.
     TDiscardOrigin Command;
-    // Paired with the discard lists: the command of each entry.
+    // Paired with the discard lists: the command of each entry, and why it was not saved.
     QList<TDiscardOrigin> DiscardOrigins;
+    QList<TFailReason> DiscardReasons;
+    // Told what the run does, when there is no run page (may be null).
+    TRunDisplay* Display = nullptr;
     // Every copy of the run, the review's retries included.
     std::shared_ptr<TRunCopies> Copies = std::make_shared<TRunCopies>();
     // The held trees of the command's copies, and the source tree of the archive clears.
@@ -100,9 +114,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 // as FileSizeOf would read it).
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize);
 
-// Records an entry that was not saved in the discard lists, with the command it belongs to;
-// ends the program when the lists can take no more.
-void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination);
+// Records an entry that was not saved in the discard lists, with the command it belongs to
+// and why; ends the program when the lists can take no more.
+void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
+                  const TFailReason& reason);
 
 // Waits for the flush in flight and flushes every destination file system written to
 // since, then clears the archive attributes of the copies they cover.

@@ -3,6 +3,8 @@
 
 #include "engine/FileOps.h"
 
+#include <cerrno>
+
 namespace {
 
 QStringList NamesBelow(const QString& root, const QString& dosDir) {
@@ -74,7 +76,8 @@ bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
     // The destination directory itself is the user's: made the usual way when missing.
     if (!Dest.Open(destRoot, LevelsOf(sourceRoot))) {
         ForceDirs(destRoot);
-        Dest.Open(destRoot, LevelsOf(sourceRoot));
+        if (!Dest.Open(destRoot, LevelsOf(sourceRoot)))
+            DestError = errno;
     }
     return true;
 }
@@ -84,11 +87,14 @@ void TCommandTrees::Close() {
     Dest.Close();
     SourceRoot.clear();
     DestRoot.clear();
+    DestError = 0;
 }
 
 const DosFolder* TCommandTrees::DestFolderOf(const QString& destDir) {
-    if (!Dest.IsOpen())
+    if (!Dest.IsOpen()) {
+        errno = DestError;
         return nullptr;
+    }
     // A folder made for copies takes its source folder's bits: the source folder whose
     // path below its drive is the made folder's path below the destination directory. The
     // levels above the command's source directory take that directory's bits.

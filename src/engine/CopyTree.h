@@ -49,6 +49,7 @@ struct TCommandTrees {
     TCopyTree Dest;
     QString SourceRoot; // the command's source directory
     QString DestRoot;   // the destination directory
+    int DestError = 0;  // why the destination's root could not be held (errno)
 
     // Holds both trees for a source directory and a destination directory; the
     // destination's root is made when missing. False when the source cannot be opened.

@@ -173,6 +173,8 @@ void TfrmDiscard::btnAbandonClick() {
 }
 
 void TfrmDiscard::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
 }

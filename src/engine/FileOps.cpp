@@ -9,6 +9,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+
+TFailReason SystemFailure() {
+    return TFailReason{TFailCause::System, errno};
+}
 
 qint64 FileSizeOf(const QString& path) {
     DosFind find;
@@ -134,45 +139,60 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!DosOpenSourceIn(sourceFolder, sourceName, in, match))
+    if (!DosOpenSourceIn(sourceFolder, sourceName, in, match)) {
+        copied.Failure = SystemFailure();
         return false;
+    }
     // The state the opening found: the one the copy must still hold when it is complete.
     const DosFileStamp before = in.OpenedStamp;
     const int permissions = in.OpenedPermissions;
     ProcessEvents();
     DosFile temp;
     if (!DosCreateTempIn(targetFolder, temp)) {
+        copied.Failure = SystemFailure();
         ProcessEvents();
         return false;
     }
     qint64 copiedBytes = 0;
     for (;;) {
         const qint64 got = DosRead(in, buffer.data(), CopyBufSize);
-        if (got < 0)
+        if (got < 0) {
+            copied.Failure = SystemFailure();
             break;
+        }
         if (got > 0) {
             ProcessEvents();
-            if (DosWrite(temp, buffer.constData(), got) != got)
+            errno = 0;
+            if (DosWrite(temp, buffer.constData(), got) != got) {
+                // A write that stops short without an error is a full disk.
+                copied.Failure = errno != 0 ? SystemFailure() : TFailReason{TFailCause::System, ENOSPC};
                 break;
+            }
             copiedBytes += got;
         }
         if (got < CopyBufSize) {
-            if (!SourceUnchanged(in, sourceFolder, sourceName, match, before, copiedBytes))
+            if (!SourceUnchanged(in, sourceFolder, sourceName, match, before, copiedBytes)) {
+                copied.Failure = TFailReason{TFailCause::Changed};
                 break;
+            }
             // Decided now, when the copy holds this state: a write from now on within the
             // same step of the file system's clock would leave the same times.
             const bool racy = DosStampIsRacy(before);
             ProcessEvents();
             DosFileId existing;
             if (copies != nullptr && DosEntryIdIn(targetFolder, targetName, existing) &&
-                copies->MadeFromOther(existing, in.Id))
+                copies->MadeFromOther(existing, in.Id)) {
+                copied.Failure = TFailReason{TFailCause::OwnCopy};
                 break;
+            }
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
             const DosFileId made = temp.Id;
             if (!DosCommitTempIn(targetFolder, temp, targetName, permissions | 0200, match,
-                                 int(in.OpenedGroup)))
+                                 int(in.OpenedGroup))) {
+                copied.Failure = SystemFailure();
                 return false;
+            }
             if (copies != nullptr)
                 copies->Record(made, in.Id);
             copied.Stamp = before;

@@ -51,12 +51,30 @@ private:
     QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> Made;
 };
 
+// Why an entry was not saved: an error the system gave (its errno), or a cause of the
+// run's own.
+enum class TFailCause {
+    System,     // Error holds the system's errno (0 when it gave none)
+    DestFolder, // the folder of the copy cannot be made or reached (Error: the errno)
+    Changed,    // the source changed while it was copied
+    OwnCopy,    // the target is the run's copy of another source
+    Unnameable, // no DOS path can hold the host name
+};
+struct TFailReason {
+    TFailCause Cause = TFailCause::System;
+    int Error = 0;
+    bool operator==(const TFailReason&) const = default;
+};
+// The system's error of the call that has just failed.
+TFailReason SystemFailure();
+
 // What a copy found: the source's state that the copy holds and its identity, and whether
-// that state is too recent to be told apart from a later version.
+// that state is too recent to be told apart from a later version; for a failed copy, why.
 struct TCopied {
     DosFileStamp Stamp;
     DosFileId SourceId;
     bool Racy = false;
+    TFailReason Failure;
 };
 
 // Copies the entry sourceName of a held folder to targetName of another, matching both

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <optional>
+#include <utility>
 #include <vector>
 
 bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
@@ -59,8 +60,9 @@ namespace {
 
 // Walks the folders of lstDir and whatever they hold, as the context's command says. A
 // folder that cannot be listed is recorded in the discard lists; the first one ends the
-// program instead when `fatalFirst`. False when the first folder could not be listed.
-bool WalkQueue(TRunContext& ctx, bool fatalFirst);
+// program instead when `fatalFirst`. False when the first folder could not be listed, with
+// why in `firstFailure` when given.
+bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure = nullptr);
 
 } // namespace
 
@@ -74,7 +76,7 @@ QString CommandSourceDir(const QString& commandLine) {
 
 namespace {
 
-bool WalkQueue(TRunContext& ctx, bool fatalFirst) {
+bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TRunState& state = ctx.State;
     const TDiscardOrigin command = ctx.Command;
     const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
@@ -84,6 +86,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst) {
         own.Dest = id;
     TCopyTree tree;
     if (!tree.Open(command.SourceRoot)) {
+        if (firstFailure)
+            *firstFailure = SystemFailure();
         if (fatalFirst)
             InvalidDirectory(first);
         return false;
@@ -98,17 +102,22 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst) {
         const QString dir = ctx.lstDir[0];
         ctx.lstDir.Delete(0);
         entries.clear();
+        if (ctx.Display)
+            ctx.Display->FolderStarted(dir);
         const DosFolder* folder = tree.Reach(dir);
         if (folder == nullptr || !DosListFolder(*folder, entries)) {
+            const TFailReason why = SystemFailure();
             if (dir == first && fatalFirst)
                 InvalidDirectory(dir);
             if (dir == first) {
+                if (firstFailure)
+                    *firstFailure = why;
                 firstListed = false;
                 continue;
             }
             // A sub-folder that cannot be listed is a failure of its own: the review lists
             // it, and its retry walks it again.
-            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir));
+            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
             continue;
         }
         for (const DosDirEntry& entry : entries) {
@@ -120,7 +129,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst) {
             if (!entry.Nameable) {
                 // No DOS path can hold the name: recorded under one that names no other file.
                 const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
-                DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir));
+                DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir),
+                             TFailReason{TFailCause::Unnameable});
             } else if (isDir) {
                 const QString subDir = dir + entry.Name + '\\';
                 if (!ctx.lstDir.Add(subDir))
@@ -144,6 +154,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     SetCaption(ctx.lblSourcePath, source);
     SetCaption(ctx.lblIncludeSubDir, YesNoText(subDirs));
     SetCaption(ctx.lblArcFilesOnly, YesNoText(modifiedOnly));
+    if (ctx.Display)
+        ctx.Display->CommandStarted(TDiscardOrigin{source, subDirs, modifiedOnly});
 
     // The discard lists gather the failures of every command of the run.
     ctx.lstDir.Clear();
@@ -172,27 +184,64 @@ void StartRun(TRunContext& ctx) {
     ctx.lstDiscardIn.Clear();
     ctx.lstDiscardOut.Clear();
     ctx.DiscardOrigins.clear();
+    ctx.DiscardReasons.clear();
     ctx.State.RunFileCount = 0;
     ctx.State.RunTotalBytes = 0;
+    ctx.Copies = std::make_shared<TRunCopies>(); // only this run's copies are guarded
+    ctx.Retry = false;
 }
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
-                const TDiscardOrigin& origin) {
+                const TDiscardOrigin& origin, TFailReason* failure) {
     ctx.Command = origin;
-    ctx.Retry = true;
+    const bool wasRetry = std::exchange(ctx.Retry, true);
+    bool done;
     if (!source.endsWith('\\')) {
         const qsizetype before = ctx.lstDiscardIn.Count();
         BackupFile(ctx, source, destination.left(destination.size() - DestinationPath(source, "").size()));
-        const bool saved = ctx.lstDiscardIn.Count() == before;
-        if (!saved) {
+        done = ctx.lstDiscardIn.Count() == before;
+        if (!done) {
+            if (failure)
+                *failure = ctx.DiscardReasons.value(before);
             // The entry stays where it is in the review; it is not listed a second time.
             ctx.lstDiscardIn.Delete(before);
             ctx.lstDiscardOut.Delete(before);
             ctx.DiscardOrigins.removeAt(before);
+            ctx.DiscardReasons.removeAt(before);
         }
-        return saved;
+    } else {
+        ctx.lstDir.Clear();
+        ctx.lstDir.Add(source);
+        done = WalkQueue(ctx, false, failure);
     }
-    ctx.lstDir.Clear();
-    ctx.lstDir.Add(source);
-    return WalkQueue(ctx, false);
+    ctx.Retry = wasRetry;
+    return done;
+}
+
+void RetryDiscarded(TRunContext& run) {
+    // What fails inside a folder walked again joins the lists once the pass is over, so
+    // that the pass tries every entry once.
+    TextList dir, failedIn, failedOut;
+    TRunContext pass{run.State, dir, failedIn, failedOut};
+    pass.Copies = run.Copies;
+    pass.Display = run.Display;
+    qsizetype i = 0;
+    while (i < run.lstDiscardIn.Count()) {
+        TFailReason why = run.DiscardReasons.value(i);
+        if (RetryEntry(pass, run.lstDiscardIn[i], run.lstDiscardOut[i], run.DiscardOrigins.value(i), &why)) {
+            run.lstDiscardIn.Delete(i);
+            run.lstDiscardOut.Delete(i);
+            run.DiscardOrigins.removeAt(i);
+            run.DiscardReasons.removeAt(i);
+        } else {
+            run.DiscardReasons[i] = why;
+            ++i;
+        }
+    }
+    FlushPendingClears(pass.Pending);
+    pass.Trees.Close();
+    for (qsizetype k = 0; k < failedIn.Count(); ++k) {
+        run.Command = pass.DiscardOrigins.value(k);
+        DiscardEntry(run, failedIn[k], failedOut[k], pass.DiscardReasons.value(k));
+    }
 }

@@ -20,9 +20,15 @@ void StartRun(TRunContext& ctx);
 
 // Tries a discarded entry again as its command would, leaving archive attributes set: a
 // file is copied again, a folder (a path ending with a backslash) walked again, and what
-// fails there joins the context's discard lists. True when the entry itself is done.
+// fails there joins the context's discard lists. True when the entry itself is done;
+// otherwise why it failed again goes to `failure` when given.
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
-                const TDiscardOrigin& origin);
+                const TDiscardOrigin& origin, TFailReason* failure = nullptr);
+
+// One pass over the run's discard lists, as the review's Retry makes it: every entry is
+// tried again once; those now saved leave the lists, the others keep their place with why
+// they failed this time, and what fails inside a folder walked again joins the end.
+void RetryDiscarded(TRunContext& run);
 
 // Whether a directory entry is handed to BackupFile (false for directories and volume
 // labels, and for unmodified files when only modified ones are saved).

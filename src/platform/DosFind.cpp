@@ -118,6 +118,7 @@ bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, b
         const dirent* e = readdir(dir);
         if (ListFaultHits()) {
             ok = false;
+            errno = EIO; // as a folder that breaks while it is read
             break;
         }
         if (e == nullptr) {
@@ -141,7 +142,9 @@ bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, b
         out.push_back(MakeEntry(dosName, attr, st));
         out.back().Nameable = !dosName.contains('\\');
     }
+    const int failure = errno;
     closedir(dir);
+    errno = failure;
     return ok;
 }
 

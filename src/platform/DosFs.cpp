@@ -233,14 +233,26 @@ bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file
     QByteArray actual;
     struct stat st;
     // FIFOs, sockets and devices are refused before anything opens them.
-    if (!StatusIn(folder, name, actual, st, match) || !S_ISREG(st.st_mode))
+    if (!StatusIn(folder, name, actual, st, match))
         return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENXIO; // what opening a socket answers
+        return false;
+    }
     const int fd = openat(folder.Fd, actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // The entry may have been replaced between the two looks at it.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || HeldOpenForWriting(fd) || !ClearNonBlocking(fd)) {
+    int failure = 0;
+    if (fstat(fd, &st) != 0 || !ClearNonBlocking(fd))
+        failure = errno;
+    else if (!S_ISREG(st.st_mode))
+        failure = ENXIO;
+    else if (HeldOpenForWriting(fd))
+        failure = EBUSY;
+    if (failure != 0) {
         close(fd);
+        errno = failure;
         return false;
     }
     file.Fd = fd;
@@ -409,14 +421,20 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
     struct stat st;
     bool exists = false;
     bool ok = NameIn(folder, name, target, exists, st, match);
+    if (!ok)
+        errno = EINVAL;
     // An exact commit writes only inside its folder: a link standing at the target is not
     // replaced by the copy.
-    if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode))
+    if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode)) {
         ok = false;
+        errno = ELOOP;
+    }
     // The read-only attribute protects the file at the target path, as it does on DOS.
     if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd, target.constData(), &st, 0) == 0) &&
-        (S_ISDIR(st.st_mode) || ReadOnly(st)))
+        (S_ISDIR(st.st_mode) || ReadOnly(st))) {
         ok = false;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    }
     // The owner keeps the write permission, so that the next run can replace the copy.
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
@@ -427,7 +445,11 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
         ok = temp.Fd >= 0 ? fchmod(temp.Fd, mode) == 0 : chmod(temp.HostPath.constData(), mode) == 0;
     if (temp.Fd >= 0) {
         // Some file systems report a failed write only when the file is closed.
-        ok = close(temp.Fd) == 0 && ok;
+        const int failure = errno;
+        const bool closed = close(temp.Fd) == 0;
+        if (!ok)
+            errno = failure;
+        ok = closed && ok;
         temp.Fd = -1;
     }
     if (ok) {
@@ -440,7 +462,9 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
         });
     }
     if (!ok) {
+        const int failure = errno;
         DosAbandonTemp(temp);
+        errno = failure;
         return false;
     }
     temp.Temp = false;

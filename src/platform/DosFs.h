@@ -3,6 +3,11 @@
 // (C:\DATA\A.TXT, \\SERVER\SHARE\DIR); the drive table in <ExeDir>/dosdevices maps
 // them onto host folders. This and the other files of src/platform are the only code
 // that calls the host's file API.
+//
+// A service that fails leaves errno saying why: the host's own answer, or EBUSY for a
+// source another process holds open for writing, ENXIO for a source that is not a regular
+// file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
+// ENODEV for a drive that is not ready or a network share that cannot be reached.
 
 #include <QByteArray>
 #include <QString>

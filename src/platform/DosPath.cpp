@@ -332,14 +332,22 @@ QString DosExpandPath(const QString& path) {
 // ---- Resolution
 
 bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder) {
-    if (!parsed.Drive.isNull())
-        return EntryFolder(Drives[parsed.Drive.unicode() - 'A'], folder);
-    const QString server = DosFoldAscii(parsed.Server);
-    const QString share = DosFoldAscii(parsed.Share);
-    for (ShareEntry& s : Shares)
-        if (s.Server == server && s.Share == share)
-            return EntryFolder(s.Target, folder);
-    return false;
+    bool ready = false;
+    if (!parsed.Drive.isNull()) {
+        ready = EntryFolder(Drives[parsed.Drive.unicode() - 'A'], folder);
+    } else {
+        const QString server = DosFoldAscii(parsed.Server);
+        const QString share = DosFoldAscii(parsed.Share);
+        for (ShareEntry& s : Shares) {
+            if (s.Server == server && s.Share == share) {
+                ready = EntryFolder(s.Target, folder);
+                break;
+            }
+        }
+    }
+    if (!ready)
+        errno = ENODEV; // a drive that is not ready, a share that cannot be reached
+    return ready;
 }
 
 bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath) {

@@ -2,9 +2,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,14 +101,17 @@ int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& tem
 }
 
 // Writes data to a fresh temporary file beside target and renames it over target.
-// Anything that fails removes the temporary file; target is then untouched.
-bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode) {
+// Anything that fails removes the temporary file; target is then untouched. With
+// keepMode the file gets exactly mode; otherwise mode is narrowed by the umask, as for
+// any new file.
+bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, bool keepMode = true) {
     QByteArray temp;
     const int fd = CreateTemporaryBeside(target, mode, temp);
     if (fd < 0)
         return false;
     // The umask must not narrow the bits kept from the previous file.
-    ::fchmod(fd, mode);
+    if (keepMode)
+        ::fchmod(fd, mode);
     bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = CloseFd(fd) && ok;
     if (ok)
@@ -115,6 +122,65 @@ bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode) 
     }
     SyncFolder(FolderOf(target));
     return true;
+}
+
+// The file a path reaches through its chain of symbolic links (a dangling link gives
+// the path it points to, where the file will be created). A loop gives the path itself,
+// and the write then fails on it.
+QByteArray FileReachedBy(const QByteArray& path) {
+    QByteArray current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        char buffer[PATH_MAX + 1];
+        const ssize_t n = ::readlink(current.constData(), buffer, PATH_MAX);
+        if (n <= 0)
+            return current;
+        const QByteArray link(buffer, n);
+        current = link.startsWith('/') ? link : FolderOf(current) + "/" + link;
+    }
+    return path;
+}
+
+// The process id in a temporary name ".<name>.<pid>.<n>.tmp" of target's, or 0.
+pid_t TemporaryOwner(const QByteArray& entry, const QByteArray& name) {
+    const QByteArray prefix = "." + name + ".";
+    if (!entry.startsWith(prefix) || !entry.endsWith(".tmp"))
+        return 0;
+    const QList<QByteArray> parts = entry.mid(prefix.size(), entry.size() - prefix.size() - 4).split('.');
+    if (parts.size() != 2)
+        return 0;
+    for (const QByteArray& part : parts) {
+        if (part.isEmpty() || part.size() > 18 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return 0;
+    }
+    bool pidOk = false;
+    bool countOk = false;
+    const qint64 pid = parts[0].toLongLong(&pidOk);
+    parts[1].toLongLong(&countOk);
+    return pidOk && countOk && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+// Removes the temporary files of target's that processes left when they were killed
+// during a save. A file of a live process (whose save is under way) is never touched.
+void RemoveDeadTemporaries(const QByteArray& target) {
+    DIR* dir = ::opendir(FolderOf(target).constData());
+    if (dir == nullptr)
+        return;
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = TemporaryOwner(QByteArray(entry->d_name), name);
+        if (owner == 0 || owner == ::getpid())
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue; // alive, or another user's live process
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -142,13 +208,25 @@ HostReadResult HostReadFile(const QString& hostPath, QByteArray& data) {
 }
 
 bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {
-    const QByteArray path = Encoded(hostPath);
-    mode_t mode = 0644;
+    // A link is kept: the file it reaches is the one replaced, in that file's folder.
+    const QByteArray path = FileReachedBy(Encoded(hostPath));
+    RemoveDeadTemporaries(path);
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        mode = st.st_mode & 0777;
-    // Whatever else stands at the path (a directory) makes the rename fail.
-    return ReplaceFile(path, data, mode);
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    // A device, pipe or socket at the path (or reached by a link) is never replaced: as
+    // root the rename would put a regular file in place of, say, a device node.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return false;
+    if (exists && S_ISREG(st.st_mode)) {
+        // A file its user may not write is not replaced (the rename would need only the
+        // folder's write right).
+        if (::faccessat(AT_FDCWD, path.constData(), W_OK, 0) != 0)
+            return false;
+        return ReplaceFile(path, data, st.st_mode & 0777);
+    }
+    // A new file: what the user's umask allows. Whatever else stands at the path (a
+    // directory) makes the rename fail.
+    return ReplaceFile(path, data, 0666, false);
 }
 
 bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath) {
@@ -167,6 +245,20 @@ bool HostFileExists(const QString& hostPath) {
     return ::stat(Encoded(hostPath).constData(), &st) == 0;
 }
 
+QString HostFolderPath(const QString& hostPath) {
+    struct stat st {};
+    if (hostPath.isEmpty() || ::stat(Encoded(hostPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return QString();
+    QString path = hostPath;
+    if (!path.startsWith('/')) {
+        char cwd[PATH_MAX + 1];
+        if (::getcwd(cwd, sizeof cwd) == nullptr)
+            return QString();
+        path = QFile::decodeName(cwd) + '/' + path;
+    }
+    return path.endsWith('/') ? path : path + '/';
+}
+
 QString HostExePath() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
@@ -176,9 +268,38 @@ QString HostExePath() {
 }
 
 QString HostExeDir() {
-    const QString exe = HostExePath();
-    const qsizetype slash = exe.lastIndexOf('/');
-    if (slash < 0)
-        return QStringLiteral("./");
-    return exe.left(slash + 1);
+    // The path the program was started as, its folder kept as given (not resolved
+    // through links): started as a link in a per-user folder, that folder is the
+    // program's. Worked out once, at the first call, in the start-up folder.
+    static const QString folder = [] {
+        const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+        const QByteArray path = started != nullptr ? QByteArray(started) : QByteArray();
+        struct stat asStarted {};
+        struct stat running {};
+        // Only a path that still reaches the running executable counts (not one of a
+        // loader or tool that started it); otherwise the resolved executable's folder.
+        const bool usable = path.contains('/') && ::stat(path.constData(), &asStarted) == 0 &&
+                            ::stat("/proc/self/exe", &running) == 0 && asStarted.st_dev == running.st_dev &&
+                            asStarted.st_ino == running.st_ino;
+        if (!usable) {
+            const QString exe = HostExePath();
+            const qsizetype slash = exe.lastIndexOf('/');
+            return slash < 0 ? QStringLiteral("./") : exe.left(slash + 1);
+        }
+        QByteArray dir = path.left(path.lastIndexOf('/') + 1);
+        if (!dir.startsWith('/')) {
+            // Nothing in the program changes its folder: the current one is the start's.
+            char cwd[PATH_MAX + 1];
+            if (::getcwd(cwd, sizeof cwd) == nullptr)
+                return QStringLiteral("./");
+            dir = QByteArray(cwd) + "/" + dir;
+        }
+        // "." names are dropped; ".." is kept, for the system to resolve as it did.
+        while (dir.contains("/./"))
+            dir.replace("/./", "/");
+        while (dir.contains("//"))
+            dir.replace("//", "/");
+        return QFile::decodeName(dir);
+    }();
+    return folder;
 }

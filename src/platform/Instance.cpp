@@ -1,41 +1,59 @@
+// The previous-instance check: a lock on the program folder itself.
 #include "platform/Instance.h"
 
-#include <QCryptographicHash>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <QFile>
 
-#include <map>
-#include <memory>
+#include <cerrno>
+#include <set>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// One lock per executable path asked about (the program asks once, for itself), held
-// until the process ends. Never destroyed: the program ends with _exit, and the next
-// start finds the lock of a dead process stale by its process id.
-auto& HeldLocks = *new std::map<QString, std::unique_ptr<QLockFile>>;
+// The folders this process holds, by device and inode. Their descriptors stay open until
+// the process ends: the program ends with _exit, and the kernel then drops the locks.
+auto& HeldFolders = *new std::set<std::pair<dev_t, ino_t>>;
+
+int OpenFolder(const QByteArray& path) {
+    int fd;
+    do
+        fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
 
 } // namespace
 
-bool PreviousInstanceRunning(const QString& executablePath) {
-    if (HeldLocks.count(executablePath))
+bool PreviousInstanceRunning(const QString& programFolder) {
+    const int fd = OpenFolder(QFile::encodeName(programFolder));
+    if (fd < 0)
         return false;
-    // The user's runtime folder (XDG_RUNTIME_DIR, or Qt's own private 0700 folder): no
-    // other user can plant or remove the lock there.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // Without a private folder there is no safe place for a lock: the program runs.
-    if (folder.isEmpty())
-        return false;
-    const QByteArray key =
-        QCryptographicHash::hash(executablePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/pelkano-") + QString::fromLatin1(key) +
-                                            QStringLiteral(".lock"));
-    // A lock whose process is gone is stale at once, whatever its age.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        HeldLocks[executablePath] = std::move(lock);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
         return false;
     }
-    // Only a lock held by a live process means another instance; a lock that cannot be
-    // written at all does not keep the user from the program.
-    return lock->error() == QLockFile::LockFailedError;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    // A second descriptor of ours would be refused by our own lock.
+    if (HeldFolders.count(id)) {
+        ::close(fd);
+        return false;
+    }
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        HeldFolders.insert(id);
+        return false;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    // Only a lock another process holds means another instance; a file system that cannot
+    // lock does not keep the user from the program.
+    return held;
 }

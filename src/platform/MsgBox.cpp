@@ -28,6 +28,11 @@ QList<MsgRecord>& Log() {
     return log;
 }
 
+MsgSink& Sink() {
+    static MsgSink sink;
+    return sink;
+}
+
 QString KindTitle(MsgKind kind) {
     switch (kind) {
     case MsgKind::Warning:
@@ -182,6 +187,8 @@ private:
 
 MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic) {
     Log().append(MsgRecord{kind, title, text, buttons, helpTopic});
+    if (Sink())
+        return Sink()(Log().last());
     std::fprintf(stderr, "MsgBox: %s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
     std::fflush(stderr);
     if (!AnswerQueue().isEmpty())
@@ -212,6 +219,10 @@ void ShowPlatformError(const QString& text) {
 
 void MsgQueueAnswer(MsgAnswer answer) {
     AnswerQueue().append(answer);
+}
+
+void MsgSetSink(MsgSink sink) {
+    Sink() = std::move(sink);
 }
 
 void MsgClearAnswers() {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 enum class MsgKind { Warning, Error, Confirmation };
 enum class MsgButtons { Ok, OkCancel, OkHelp, YesNo };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -26,6 +28,11 @@ struct MsgRecord {
     int HelpTopic;
 };
 void MsgQueueAnswer(MsgAnswer answer);
+
+// Without windows (the unattended run), every box is handed to the sink instead of being
+// shown or logged, and answered as the sink says; an empty sink shows boxes again.
+using MsgSink = std::function<MsgAnswer(const MsgRecord&)>;
+void MsgSetSink(MsgSink sink);
 // Empties the answer queue, so that an answer a test left unused cannot answer a later box.
 void MsgClearAnswers();
 const QList<MsgRecord>& MsgLog();

@@ -1,11 +1,14 @@
 #include "shell/DialogSetup.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcutEvent>
 
 namespace {
 constexpr int RuleMargin = 8;
@@ -24,6 +27,25 @@ protected:
             return true;
         }
         return QObject::eventFilter(watched, event);
+    }
+};
+// Works a button on its own accelerator at once instead of through an animated click.
+// An accelerator that several controls share keeps the toolkit's handling: it only moves
+// the focus from one of them to the next.
+class ImmediateAccelerator : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr || event->type() != QEvent::Shortcut ||
+            static_cast<QShortcutEvent*>(event)->isAmbiguous() || !button->isEnabled())
+            return QObject::eventFilter(watched, event);
+        if (button->focusPolicy() & Qt::TabFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
     }
 };
 } // namespace
@@ -81,4 +103,19 @@ QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text,
 
 void MakeEscapeDoNothing(QDialog* dialog) {
     dialog->installEventFilter(new EscapeSwallower(dialog));
+}
+
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->size();
+    const QPoint topLeft(area.x() + (area.width() - size.width()) / 2,
+                         area.y() + (area.height() - size.height()) / 2);
+    window->setGeometry(QRect(topLeft, size));
+}
+
+void MakeAcceleratorImmediate(QAbstractButton* button) {
+    button->installEventFilter(new ImmediateAccelerator(button));
 }

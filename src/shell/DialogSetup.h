@@ -1,12 +1,14 @@
 #pragma once
 // The set-up the program's dialogs share: their fixed-size frame, their bold text, the
 // horizontal rules between their parts, their plain-text labels and caption/value rows,
-// and the Escape key of a window without a cancel button.
+// the Escape key of a window without a cancel button, their place on the screen and their
+// check boxes' accelerators.
 
 #include "shell/StdButtons.h"
 
 #include <QString>
 
+class QAbstractButton;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -58,3 +60,12 @@ QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text,
 // For a window without a cancel button: Escape does nothing (its close command still
 // closes it, as Cancel).
 void MakeEscapeDoNothing(QDialog* dialog);
+
+// Puts the window's client area in the middle of its screen's available area. Called at
+// each showing: the toolkit's own placement guesses a frame and lands beside the middle.
+void CentreOnScreen(QWidget* window);
+
+// The button's accelerator (Alt + its marked letter) works it at once. The toolkit's own
+// accelerator plays an animated click that changes the control only a moment later, so
+// that an Enter pressed quickly after it would close the dialog with the old state.
+void MakeAcceleratorImmediate(QAbstractButton* button);

@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 TfrmMain* frmMain = nullptr;
-QString TfrmMain::InstanceKey;
 
 namespace {
 
@@ -114,8 +113,23 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnMod, &QPushButton::clicked, this, &TfrmMain::btnModClick);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
     connect(btnDel, &QPushButton::clicked, this, &TfrmMain::btnDelClick);
+    // The list keeps one selected entry while it has any: a click on its blank area, or
+    // Ctrl+click on the selected entry, would leave none, so the current entry (the one
+    // with the focus frame) is selected again before the buttons follow.
+    connect(lstProcedure, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!lstProcedure->selectedItems().isEmpty() || lstProcedure->count() == 0)
+            return;
+        const int current = lstProcedure->currentRow();
+        lstProcedure->item(current >= 0 ? current : 0)->setSelected(true);
+    });
     // Mouse and keyboard both move the selection; the buttons and CurProcName follow it.
     connect(lstProcedure, &QListWidget::itemSelectionChanged, this, &TfrmMain::lstProcedureClick);
+    // A name too long for the list's width is shown whole as its entry's tool tip.
+    connect(lstProcedure->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    lstProcedure->item(row)->setToolTip(lstProcedure->item(row)->text());
+            });
 
     SetProgressLabel(lblStatus);
     // F1 anywhere in the window, whatever control has the focus.
@@ -336,8 +350,8 @@ void TfrmMain::lstProcedureClick() {
 }
 
 void TfrmMain::CheckPrevInstance() {
-    const QString key = InstanceKey.isEmpty() ? HostExePath() : InstanceKey;
-    if (!PreviousInstanceRunning(key))
+    // The instance is the program folder, whatever name or link the program was started by.
+    if (!PreviousInstanceRunning(ExeDir))
         return;
     ShowMessage(MsgKind::Error, "Pelkano" + LangText(" est déjà en exécution.", " is already running."),
                 MsgButtons::Ok);

@@ -81,10 +81,6 @@ public:
     // The index of the selected entry of lstProcedure, or -1 when none is selected.
     int SelectedIndex() const;
 
-    // The path the previous-instance check is keyed on; empty means the running
-    // executable (HostExePath()). Tests key it on a folder of their own.
-    static QString InstanceKey;
-
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery
     bool eventFilter(QObject* watched, QEvent* event) override;

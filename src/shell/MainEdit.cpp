@@ -25,11 +25,28 @@ QList<CommandRow> EditedCommands(const TfrmGestionProcedure& editor) {
     return rows;
 }
 
-// Appends the procedure the editor holds at the end of lstParms and of the procedure list,
-// makes it the current procedure, then rewrites the file.
-void AppendEditedProcedure(TfrmMain& main, const TfrmGestionProcedure& editor) {
-    const QString name = editor.txtProcName->text();
-    const QStringList lines = BuildProcedureLines(name, editor.txtDestDir->text(), EditedCommands(editor));
+// The lines the procedure the editor holds is written as.
+QStringList EditedLines(const TfrmGestionProcedure& editor) {
+    return BuildProcedureLines(editor.txtProcName->text(), editor.txtDestDir->text(), EditedCommands(editor));
+}
+
+// Whether lstParms can take the edited procedure's lines once freed lines have gone.
+// When it cannot, an error box says so and nothing is to be changed: a procedure line
+// written without its commands would lose them without a word.
+bool EditedLinesFit(const TfrmMain& main, qsizetype lines, qsizetype freed) {
+    if (main.lstParms.HasRoomFor(lines - freed))
+        return true;
+    ShowMessage(MsgKind::Error,
+                LangText("Trop de procédures et de commandes: la procédure n'a pas été enregistrée.",
+                         "Too many procedures and commands: the procedure was not saved."),
+                MsgButtons::Ok);
+    return false;
+}
+
+// Appends the procedure's lines at the end of lstParms and its name at the end of the
+// procedure list, makes it the current procedure, then rewrites the file. The caller has
+// made sure that every line fits.
+void AppendProcedure(TfrmMain& main, const QString& name, const QStringList& lines) {
     main.lstParms.Add(lines.first());
     main.lstProcedure->addItem(TrimBlanks(name));
     main.lstProcedure->setCurrentRow(main.lstProcedure->count() - 1);
@@ -50,7 +67,10 @@ void TfrmMain::btnAddClick() {
     frmGestionProcedure->EditMode = 1;
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
-    AppendEditedProcedure(*this, *frmGestionProcedure);
+    const QStringList lines = EditedLines(*frmGestionProcedure);
+    if (!EditedLinesFit(*this, lines.size(), 0))
+        return;
+    AppendProcedure(*this, frmGestionProcedure->txtProcName->text(), lines);
 }
 
 void TfrmMain::btnModClick() {
@@ -59,9 +79,15 @@ void TfrmMain::btnModClick() {
     frmGestionProcedure->EditMode = 2;
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
+    const QString selected = SelectedName(*this);
+    const QStringList lines = EditedLines(*frmGestionProcedure);
+    // A procedure whose lines are not found ends the program in DeleteProcLines.
+    const qsizetype freed = ProcedureLineCount(lstParms, selected);
+    if (freed > 0 && !EditedLinesFit(*this, lines.size(), freed))
+        return;
     // The changed procedure always goes to the end, also when nothing in it changed.
-    DeleteProcLines(lstParms, lstProcedure, SelectedName(*this));
-    AppendEditedProcedure(*this, *frmGestionProcedure);
+    DeleteProcLines(lstParms, lstProcedure, selected);
+    AppendProcedure(*this, frmGestionProcedure->txtProcName->text(), lines);
 }
 
 void TfrmMain::btnDelClick() {

@@ -13,6 +13,8 @@ public:
 
     // Appends at the end; false (and nothing added) when the list is full.
     bool Add(const QString& text);
+    // Whether count more texts can be added (count may be negative: texts to be removed).
+    bool HasRoomFor(qsizetype count) const { return Items.size() + count <= Capacity; }
     void Insert(qsizetype index, const QString& text) { Items.insert(index, text); }
     void Delete(qsizetype index) { Items.removeAt(index); }
     void Clear() { Items.clear(); }

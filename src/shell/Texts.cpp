@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 
 QString LangText(const QString& french, const QString& english) {
     if constexpr (LanguageCode == 0)
@@ -43,6 +44,13 @@ bool IsValidDir(const QString& text) {
     return text[1] == u':' && text[2] == u'\\';
 }
 
+bool HoldsDotComponent(const QString& dir) {
+    // The names after the drive's "X:\" or the network form's two backslashes.
+    const qsizetype namesStart = dir.startsWith(QStringLiteral("\\\\")) ? 2 : 3;
+    const QStringList names = dir.mid(namesStart).split(u'\\');
+    return names.contains(QStringLiteral(".")) || names.contains(QStringLiteral(".."));
+}
+
 bool IsYes(const QString& text) {
     return UpperAZ(TrimBlanks(text)) == LangText("OUI", "YES");
 }
@@ -65,6 +73,19 @@ QString StripBackslash(const QString& text) {
     return text;
 }
 
+namespace {
+
+// Set once at start-up, before any event is handled.
+void (*EventsGate)() = nullptr;
+
+} // namespace
+
+void SetProcessEventsGate(void (*gate)()) {
+    EventsGate = gate;
+}
+
 void ProcessEvents() {
+    if (EventsGate != nullptr)
+        EventsGate();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -12,9 +12,15 @@ QString TrimBlanks(const QString& text);
 // Upper-cases the letters a to z only.
 QString UpperAZ(const QString& text);
 bool IsValidDir(const QString& text);
+// True when a directory path names a "." or ".." component, which would make it reach
+// another directory than the one it reads as (C:\..\OUT is C:\OUT).
+bool HoldsDotComponent(const QString& dir);
 bool IsYes(const QString& text);
 QString YesNoText(bool flag);
 QString YesNoToFlag(const QString& text);
 QString FlagToYesNo(const QString& text);
 QString StripBackslash(const QString& text);
 void ProcessEvents();
+// A check that ProcessEvents runs before any event, one for the whole program (the
+// signals that end it install theirs); it may end the process.
+void SetProcessEventsGate(void (*gate)());

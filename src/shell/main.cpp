@@ -12,14 +12,20 @@
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
+#include "platform/ProgramSignals.h"
+#include "shell/AppTitle.h"
+#include "shell/WindowIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
+    QApplication::setWindowIcon(ProgramWindowIcon());
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Logging out, kill and Ctrl+C end the program as Quit does.
+    ProgramSignalsInstall();
     DosInitDrives(HostExeDir());
 
     // The windows, each created once and reused until the program ends, in this order.

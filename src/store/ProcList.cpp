@@ -21,6 +21,16 @@ QStringList BuildProcedureLines(const QString& name, const QString& dest, const 
     return lines;
 }
 
+qsizetype ProcedureLineCount(const TextList& lstParms, const QString& name) {
+    const qsizetype found = FindProcLineExact(lstParms, name);
+    if (found < 0)
+        return 0;
+    qsizetype end = found + 1;
+    while (end < lstParms.Count() && lstParms[end].startsWith(u'&'))
+        ++end;
+    return end - found;
+}
+
 bool RemoveProcedureLines(TextList& lstParms, const QString& name) {
     const qsizetype found = FindProcLineExact(lstParms, name);
     if (found < 0)

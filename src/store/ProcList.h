@@ -22,6 +22,9 @@ struct CommandRow {
 // The ProcedureLine of name and dest as typed, then one CommandLine per row, in order.
 QStringList BuildProcedureLines(const QString& name, const QString& dest, const QList<CommandRow>& rows);
 
+// The number of lines RemoveProcedureLines would remove for name (0 when none has it).
+qsizetype ProcedureLineCount(const TextList& lstParms, const QString& name);
+
 // Removes the first ProcedureLine whose name equals name exactly and the CommandLines
 // that directly follow it. False, and nothing removed, when no line has that name.
 bool RemoveProcedureLines(TextList& lstParms, const QString& name);

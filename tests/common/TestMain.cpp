@@ -1,13 +1,75 @@
 // Test entry point: a headless QApplication for every test executable.
+#include "shell/AppTitle.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include <ftw.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char* const SharedTempVariable = "PELKANO_TESTS_TMPDIR";
+
+// Every temporary folder of a test run lives in one folder that the outermost test
+// process removes when it returns. Death-test children and the processes the tests start
+// end with _exit and never clean up after themselves; they inherit this folder through
+// TMPDIR, so nothing they leave outlives the run.
+class SharedTemp {
+public:
+    explicit SharedTemp(const QByteArray& path) : Path(path) {}
+    ~SharedTemp() { RemoveTree(Path); }
+    SharedTemp(const SharedTemp&) = delete;
+    SharedTemp& operator=(const SharedTemp&) = delete;
+
+private:
+    // Removes a tree whatever its names (bytes that are no UTF-8 included) and modes.
+    static void RemoveTree(const QByteArray& path) {
+        const auto openUp = [](const char* entry, const struct stat* st, int kind, FTW*) {
+            if (kind == FTW_D || kind == FTW_DNR)
+                ::chmod(entry, (st->st_mode & 07777) | S_IRWXU);
+            return 0;
+        };
+        const auto removeEntry = [](const char* entry, const struct stat*, int, FTW*) {
+            std::remove(entry);
+            return 0;
+        };
+        ::nftw(path.constData(), openUp, 32, FTW_PHYS);
+        ::nftw(path.constData(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
+    }
+
+    QByteArray Path;
+};
+
+std::unique_ptr<SharedTemp> MakeSharedTemp() {
+    if (!qEnvironmentVariableIsEmpty(SharedTempVariable))
+        return nullptr; // started by a test process: its folder is already TMPDIR
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return nullptr;
+    folder.setAutoRemove(false);
+    const QByteArray path = QFile::encodeName(folder.path());
+    // Like /tmp: the checks that run as another user make their folders here too.
+    ::chmod(path.constData(), 01777);
+    qputenv("TMPDIR", path);
+    qputenv(SharedTempVariable, path);
+    return std::make_unique<SharedTemp>(path);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<SharedTemp> sharedTemp = MakeSharedTemp();
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName("Pelkano");
+    SetApplicationTitle();
     return RUN_ALL_TESTS();
 }

@@ -77,7 +77,6 @@ protected:
         QDir().mkpath(c + "/MAIL");
         ExeDir = Drives.ExeDir();
         ParFileName = ExeDir + "PELKANO.PAR";
-        TfrmMain::InstanceKey = ExeDir + "pelkano";
         RunState = TRunState();
         MsgClearLog();
         MsgClearAnswers();
@@ -115,7 +114,6 @@ protected:
         Main.reset();
         ExeDir.clear();
         ParFileName.clear();
-        TfrmMain::InstanceKey.clear();
     }
 
     QString ParPath() const { return ParFileName; }

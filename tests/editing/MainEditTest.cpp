@@ -330,3 +330,120 @@ TEST_F(MainEditTest, ATemporaryFileThatCannotBeCreatedKeepsThePreviousFile) {
 }
 
 } // namespace
+
+// At the line list's capacity, Add and Modify first make sure every new line fits, the
+// lines Modify removes counted as free; otherwise an error box and nothing changes, in
+// memory or in the file.
+TEST_F(MainEditTest, AChangeThatDoesNotFitTheLineListChangesNothing) {
+    const QList<QByteArray> fixture = {ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "10"),
+                                       ProcLine("Weekly", "G:\\WEEKLY")};
+    const QList<Command> two = {{"C:\\DATA", true, true}, {"C:\\MAIL", false, false}};
+    struct Case {
+        const char* Name;
+        bool Modify;    // Modify of Daily (two lines), else Add of New
+        int Commands;   // commands of the edited procedure
+        qsizetype Room; // capacity less the lines held
+        bool Fits;
+    } cases[] = {
+        {"add, exactly the room needed", false, 1, 2, true},
+        {"add, no room for its command", false, 1, 1, false},
+        {"add, room for some commands only", false, 2, 2, false},
+        {"add, a full list", false, 1, 0, false},
+        {"modify, same size at a full list", true, 1, 0, true},
+        {"modify, one more command at a full list", true, 2, 0, false},
+        {"modify, one more command, one line of room", true, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteParFile(FileOf(fixture));
+        CreateMain();
+        Main->lstParms.SetCapacity(Main->lstParms.Count() + c.Room);
+        Select(1);
+        const QStringList linesBefore = Lines();
+        const QByteArray fileBefore = ParBytes();
+        MsgClearLog();
+        if (!c.Fits)
+            MsgQueueAnswer(MsgAnswer::Ok); // the error box
+        if (c.Modify) {
+            Select(0);
+            ModifySelected([&, this] {
+                if (c.Commands == 2)
+                    AddCommand("C:\\MAIL", false, false);
+            });
+        } else {
+            AddProcedure("New", "H:\\NEW", two.mid(0, c.Commands));
+        }
+        const QString edited = c.Modify ? "Daily" : "New";
+        if (c.Fits) {
+            EXPECT_TRUE(MsgLog().isEmpty());
+            EXPECT_EQ(ListNames().last(), edited);
+            EXPECT_EQ(RunState.CurProcName, edited);
+            EXPECT_EQ(Lines().size(), linesBefore.size() + (c.Modify ? c.Commands - 1 : 1 + c.Commands));
+            EXPECT_TRUE(Lines().last().startsWith("&C:\\")) << "the commands follow their procedure";
+            EXPECT_EQ(ParBytes(), AsFile(Lines()));
+        } else {
+            ASSERT_EQ(MsgLog().size(), 1);
+            EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
+            EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::Ok);
+            EXPECT_EQ(MsgLog()[0].Text,
+                      LangText("Trop de procédures et de commandes: la procédure n'a pas été enregistrée.",
+                               "Too many procedures and commands: the procedure was not saved."));
+            EXPECT_EQ(Lines(), linesBefore);
+            EXPECT_EQ(ListNames(), (QStringList{"Daily", "Weekly"}));
+            EXPECT_EQ(Selected(), c.Modify ? 0 : 1);
+            EXPECT_EQ(RunState.CurProcName, c.Modify ? "Daily" : "Weekly");
+            EXPECT_EQ(ParBytes(), fileBefore);
+        }
+        Main.reset();
+    }
+}
+
+// Modify writes back what it loaded as it is stored, letter case included; only letters
+// typed into a directory box become upper case.
+TEST_F(MainEditTest, ModifyKeepsTheStoredLetterCaseOfDirectories) {
+    struct Case {
+        const char* Name;
+        QString TypedInDest;   // typed at the end of the destination box
+        QString TypedInSource; // typed at the end of the source box, the command reopened
+        QByteArray Dest;       // as written back
+        QByteArray Source;
+    } cases[] = {
+        {"nothing changed", "", "", "g:\\weekly", "c:\\data"},
+        {"the command reopened unchanged", "", "-", "g:\\weekly", "c:\\data"},
+        {"letters typed into the destination", "\\old", "", "g:\\weekly\\OLD", "c:\\data"},
+        {"letters typed into the source", "", "\\sub", "g:\\weekly", "c:\\data\\SUB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteParFile(FileOf({ProcLine("Weekly", "g:\\weekly"), CmdLine("c:\\data", "10")}));
+        CreateMain();
+        Select(0);
+        ModifySelected([&, this] {
+            EXPECT_EQ(Editor->txtDestDir->text(), "g:\\weekly");
+            EXPECT_EQ(Editor->Cell(1, 0), "c:\\data");
+            if (!c.TypedInDest.isEmpty()) {
+                Editor->txtDestDir->setFocus();
+                Editor->txtDestDir->end(false);
+                QTest::keyClicks(Editor->txtDestDir, c.TypedInDest);
+            }
+            if (c.TypedInSource.isEmpty())
+                return;
+            bool reopened = false;
+            WhenShown(CommandEditor.get(), [&, this] {
+                EXPECT_EQ(CommandEditor->txtDir->text(), "c:\\data");
+                if (c.TypedInSource != "-") {
+                    CommandEditor->txtDir->setFocus();
+                    CommandEditor->txtDir->end(false);
+                    QTest::keyClicks(CommandEditor->txtDir, c.TypedInSource);
+                }
+                CommandEditor->btnOK->click();
+                reopened = true;
+            });
+            PressAlt(Editor.get(), Qt::Key_M, [&, this] { return reopened && !CommandEditor->isVisible(); });
+            EXPECT_TRUE(reopened);
+        });
+        EXPECT_TRUE(MsgLog().isEmpty());
+        EXPECT_EQ(ParBytes(), FileOf({ProcLine("Weekly", c.Dest), CmdLine(c.Source, "10")}));
+        Main.reset();
+    }
+}

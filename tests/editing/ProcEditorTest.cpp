@@ -2,7 +2,9 @@
 // of OK, help and cancel, driven through the real dialogs.
 #include "EditingFixture.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -241,6 +243,14 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
         {1, "New", "1:\\", true, destInvalid, Dest},
         {1, "New", "C:BACKUP", true, destInvalid, Dest},
         {1, "New", "C:\\BACK\u0142", true, destInvalid, Dest}, // not storable in the file
+        // "." and ".." would lead the copies to another directory than the one shown.
+        {1, "New", "F:\\..\\..\\OUT", true, destInvalid, Dest},
+        {1, "New", "F:\\BACKUP\\..", true, destInvalid, Dest},
+        {1, "New", "F:\\.\\BACKUP", true, destInvalid, Dest},
+        {1, "New", "F:\\BACKUP\\.\\", true, destInvalid, Dest},
+        {1, "New", "\\\\SERVER\\SHARE\\..\\OTHER", true, destInvalid, Dest},
+        {2, "Daily", "F:\\..", true, destInvalid, Dest},
+        {1, "New", "F:\\...\\.B\\A..", true, {}, None}, // dots inside names are names
         {1, "New", "F:\\BACKUP", false, noCommand, Dest},
         {1, "  daily ", "F:\\BACKUP", true, exists, Name},
         {1, "WEEKLY", "F:\\BACKUP", true, exists, Name},
@@ -378,6 +388,50 @@ TEST_F(ProcEditorTest, EditsSurviveNestedDialogs) {
         EXPECT_EQ(Editor->txtProcName->text(), "Kept");
         EXPECT_EQ(Editor->txtDestDir->text(), "F:\\KEPT");
         EXPECT_EQ(GridRows(), QStringList{"C:\\DATA|yes|yes"});
+        Editor->reject();
+    });
+}
+
+// A name or directory pasted with a line break, a byte 26 or another control character
+// would be listed on two lines and written to the file otherwise than it is held: every
+// single-line box of both editors refuses such a paste whole, and takes a clean one.
+TEST_F(ProcEditorTest, PastesWithControlCharactersAreRefusedInEveryBox) {
+    const struct {
+        QString Pasted;
+        bool Taken;
+    } pastes[] = {
+        {"ab\ncd", false},
+        {"ab\r\n", false},
+        {QString("ab") + QChar(26), false},
+        {"\tab", false},
+        {QString("a") + QChar(0) + "b", false},
+        {QString("a") + QChar(0x1b), false},
+        {"ab", true},
+    };
+    // Pastes into a box that holds "X" and checks what it holds afterwards.
+    const auto pasteInto = [&](QLineEdit* box, bool upperCase) {
+        for (const auto& p : pastes) {
+            SCOPED_TRACE(box->objectName().toStdString() + ": " + p.Pasted.toStdString());
+            box->setFocus();
+            box->setText("X");
+            QGuiApplication::clipboard()->setText(p.Pasted);
+            QTest::keySequence(box, QKeySequence::Paste);
+            EXPECT_EQ(box->text(), p.Taken ? (upperCase ? "XAB" : "Xab") : "X");
+        }
+    };
+    CreateMain();
+    ExecEditor(1, [&, this] {
+        pasteInto(Editor->txtProcName, false);
+        pasteInto(Editor->txtDestDir, true);
+        bool pasted = false;
+        WhenShown(CommandEditor.get(), [&, this] {
+            pasteInto(CommandEditor->txtDir, true);
+            CommandEditor->btnAnnuler->click();
+            pasted = true;
+        });
+        PressAlt(Editor.get(), LanguageCode == 0 ? Qt::Key_U : Qt::Key_A,
+                 [&, this] { return pasted && !CommandEditor->isVisible(); });
+        EXPECT_TRUE(pasted);
         Editor->reject();
     });
 }

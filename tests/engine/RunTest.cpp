@@ -77,7 +77,6 @@ protected:
         Main.reset();
         ExeDir.clear();
         ParFileName.clear();
-        TfrmMain::InstanceKey.clear();
         EngineTest::TearDown();
     }
 
@@ -89,7 +88,6 @@ protected:
         WriteHostFile(Drives.ExeDir() + "PELKANO.PAR", bytes);
         ExeDir = Drives.ExeDir();
         ParFileName = ExeDir + "PELKANO.PAR";
-        TfrmMain::InstanceKey = ExeDir + "pelkano";
         RunState = TRunState();
         MsgClearLog();
         Main = std::make_unique<TfrmMain>();
@@ -200,6 +198,70 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
         EXPECT_FALSE(ArchiveSet(saved)) << saved;
     EXPECT_TRUE(ArchiveSet("C:\\MAIL\\HELD.TXT")) << "a file saved by the retry keeps its archive attribute";
     EXPECT_TRUE(ArchiveSet("C:\\MAIL\\SUB\\NOT.TXT"));
+}
+
+// One procedure over a hostile tree: the first command's only file is held open, two
+// names differ only in letter case, a folder of the copies in the destination is a link
+// to elsewhere, and a sub-folder vanishes before the walk reaches it. Every failure of
+// the run reaches the review, the rest is saved, and the summary counts the whole run.
+TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsTheRun) {
+    const QString outside = Shared.Path + "/OUTSIDE";
+    EXPECT_EXIT(
+        {
+            Source("HELD/H.TXT", Pattern(300));
+            Source("DATA/README.TXT", "upper");
+            Source("DATA/Readme.txt", "lower");
+            Source("DATA/FIRST.BIN", Pattern(2 << 20));
+            Source("DATA/GONE/G.TXT", "g");
+            Source("DATA/SUB/A.TXT", "a");
+            QDir().mkpath(outside);
+            QDir().mkpath(FHost("BACKUP/DATA"));
+            QFile::link(outside, FHost("BACKUP/DATA/SUB"));
+            CreateWindows({ProcedureLine("HOSTILE", "F:\\BACKUP"), Command("C:\\HELD", false, false),
+                           Command("C:\\DATA", true, false)});
+            Select(0);
+            auto holder = std::make_shared<WriterHolding>(CHost("HELD/H.TXT"));
+            if (!holder->Ready)
+                Report("holder not ready");
+            RewriteDuringCopy vanish(FHost("BACKUP/DATA"),
+                                     [this] { QDir(CHost("DATA/GONE")).removeRecursively(); });
+
+            const auto listed = [] {
+                QStringList entries;
+                for (int i = 0; i < frmDiscard->lstDiscardIn->count(); ++i)
+                    entries << frmDiscard->lstDiscardIn->item(i)->text();
+                entries.sort(); // sub-folders are walked in the order the host lists them
+                return entries.join(",");
+            };
+            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                         [holder, listed] {
+                             Report("review [" + listed() + "] " + frmDiscard->lblNombre->text());
+                             holder->Release();
+                             QTest::mouseClick(frmDiscard->btnRetenter, Qt::LeftButton);
+                             Report("after retry [" + listed() + "] " + frmDiscard->lblNombre->text());
+                             frmDiscard->close();
+                         },
+                         [] {
+                             Report("summary " + frmOkSave->lblNbFichiers->text());
+                             QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                         });
+            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        },
+        ExitedWithCode(0),
+        "review \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT,C:/HELD/H.TXT\\] 3\n.*"
+        "after retry \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT\\] 4\n.*"
+        "summary 4\n$");
+
+    // Both names of one letter case each have their own copy; nothing went through the link.
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/README.TXT")), "upper");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/Readme.txt")), "lower");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/HELD/H.TXT")), Pattern(300));
+    EXPECT_TRUE(HostTree(outside).isEmpty());
+    EXPECT_TRUE(QFileInfo(FHost("BACKUP/DATA/SUB")).isSymLink());
+    EXPECT_FALSE(ArchiveSet("C:\\DATA\\README.TXT"));
+    EXPECT_FALSE(ArchiveSet("C:\\DATA\\Readme.txt"));
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\SUB\\A.TXT"));
+    EXPECT_TRUE(ArchiveSet("C:\\HELD\\H.TXT")) << "a file saved by the retry keeps its archive attribute";
 }
 
 TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {

@@ -1,7 +1,7 @@
 #pragma once
-// A main window created over a temporary executable folder: ExeDir, ParFileName and the
-// previous-instance key point there, so that every test has its own parameter file and
-// its own instance lock.
+// A main window created over a temporary executable folder: ExeDir and ParFileName point
+// there, so that every test has its own parameter file and its own instance lock (the
+// folder itself).
 
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
@@ -36,7 +36,6 @@ protected:
     TfrmMain* Create() {
         ExeDir = Folder.path() + "/";
         ParFileName = ExeDir + "PELKANO.PAR";
-        TfrmMain::InstanceKey = Folder.path() + "/pelkano";
         RunState = TRunState();
         MsgClearLog();
         frmMain = nullptr;
@@ -70,7 +69,6 @@ protected:
         Window.reset();
         ExeDir.clear();
         ParFileName.clear();
-        TfrmMain::InstanceKey.clear();
     }
 };
 

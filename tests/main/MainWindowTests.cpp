@@ -135,12 +135,12 @@ TEST_F(MainWindowTest, SelectionFollowsKeyboardAndMouse) {
     EXPECT_EQ(RunState.CurProcName, "Weekly");
     ExpectButtons(w, {true, true, true});
 
-    // Control-click on the selected entry leaves nothing selected.
+    // Control-click on the selected entry keeps it selected: the list is not empty.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       list->visualItemRect(list->item(1)).center());
-    EXPECT_EQ(w->SelectedIndex(), -1);
-    EXPECT_TRUE(RunState.CurProcName.isEmpty());
-    ExpectButtons(w, {false, false, false});
+    EXPECT_EQ(w->SelectedIndex(), 1);
+    EXPECT_EQ(RunState.CurProcName, "Weekly");
+    ExpectButtons(w, {true, true, true});
 }
 
 TEST_F(MainWindowTest, WindowHasTheFixedSizesOfBothPages) {

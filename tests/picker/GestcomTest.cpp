@@ -138,6 +138,14 @@ TEST_F(GestcomTest, SourceChecks) {
         {"C:DATA", invalid},
         {" C:\\", {}}, // blanks are removed before the form is tested
         {"C:\\DIR\u0142", invalid},
+        // "." and ".." would lead the copies to another directory than the one shown.
+        {"C:\\..\\..\\OUT", invalid},
+        {"C:\\DATA\\.", invalid},
+        {"C:\\.\\DATA", invalid},
+        {"C:\\DATA\\..\\", invalid},
+        {"\\\\SRV\\SHARE\\..\\X", invalid},
+        {"\\\\..", invalid},
+        {"C:\\...\\.HIDDEN\\A..B", {}},
         {"\\\\SRV", {}},
         {"C:\\NOPE", {}},
         {"  D:\\OTHER  ", {}},

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -207,6 +208,32 @@ TEST_F(DosDriveC, AnExactCaseMatchIsPreferred) {
     EXPECT_EQ(HostOf("C:\\ABC"), HostC("ABC"));
     const QString either = HostOf("C:\\Abc");
     EXPECT_TRUE(either == HostC("abc") || either == HostC("ABC")) << either.toStdString();
+}
+
+// Below a folder reached without regard to case, the last name is still tried exactly
+// first: reads and clears of one file never reach its neighbour of another case.
+TEST_F(DosDriveC, AnExactLastNameIsPreferredBelowAFoldedFolder) {
+    WriteHostFile(HostC("Data/report.txt"), "lower");
+    WriteHostFile(HostC("Data/REPORT.TXT"), "upper");
+    struct Case {
+        const char* Dos;
+        const char* Host;
+    };
+    const Case cases[] = {
+        {"C:\\DATA\\report.txt", "Data/report.txt"},
+        {"C:\\data\\REPORT.TXT", "Data/REPORT.TXT"},
+        {"C:\\Data\\report.txt", "Data/report.txt"},
+        {"C:\\DATA\\REPORT.TXT", "Data/REPORT.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Dos);
+        EXPECT_EQ(HostOf(c.Dos), HostC(c.Host));
+        DosFileId id;
+        ASSERT_TRUE(DosGetFileId(c.Dos, id));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(HostC(c.Host)).constData(), &st), 0);
+        EXPECT_EQ(id.Ino, quint64(st.st_ino));
+    }
 }
 
 // The names of a folder are remembered between look-ups; changes by other programs

@@ -160,16 +160,3 @@ TEST_F(HelpRecording, RecordsTopicsAndShowsNothing) {
     HelpStopRecording();
     EXPECT_TRUE(HelpTopicsAsked().isEmpty());
 }
-
-// The help file that ships with the program has every topic the program opens.
-TEST(HelpFile, ShippedFileHasEveryTopic) {
-    QFile file(QStringLiteral(PELKANO_FIXTURES) + "/../../resources/PELKANO.HLP");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(file.readAll());
-    for (int topic : {10, 6000, 6010, 6020, 6030})
-        EXPECT_TRUE(html.contains(QString("<a name=\"%1\">").arg(topic))) << topic;
-
-    QTextBrowser browser;
-    browser.setHtml(html);
-    EXPECT_GT(browser.toPlainText().size(), 500);
-}

@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -25,7 +29,8 @@ protected:
     QString Path(const QString& name) const { return Dir.path() + "/" + name; }
     // Every entry of the folder, hidden ones included: nothing must be left behind.
     QStringList Entries() const {
-        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(Dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     static mode_t ModeOf(const QString& path) {
         struct stat st {};
@@ -76,14 +81,123 @@ TEST_F(HostFileTest, ReadsAFileLargerThanOneBuffer) {
 TEST_F(HostFileTest, AtomicWriteCreatesOrReplacesAndLeavesNoTemporary) {
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "first"));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "first");
-    // A new file is readable by all and writable by its owner, whatever the umask.
-    EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), mode_t(0644));
 
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "second, longer than the first"));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "second, longer than the first");
     ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), ""));
     EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "");
     EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+TEST_F(HostFileTest, ANewFileGetsWhatTheUmaskAllows) {
+    const struct {
+        mode_t Umask;
+        mode_t Expected;
+    } cases[] = {{077, 0600}, {022, 0644}, {002, 0664}, {0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.Umask);
+        QFile::remove(Path("PELKANO.PAR"));
+        const mode_t saved = ::umask(c.Umask);
+        const bool written = HostWriteFileAtomic(Path("PELKANO.PAR"), "new");
+        ::umask(saved);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), c.Expected);
+        // A replaced file keeps its bits whatever the umask.
+        ::umask(0777);
+        EXPECT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "again"));
+        ::umask(saved);
+        EXPECT_EQ(ModeOf(Path("PELKANO.PAR")), c.Expected);
+    }
+}
+
+// A parameter file that is a symbolic link: the file the link reaches gets the new
+// contents, in its own folder, and the link stays a link.
+TEST_F(HostFileTest, ALinkedFileIsReplacedWhereTheLinkLeads) {
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("real/deeper"));
+    struct Case {
+        const char* Name;
+        const char* LinkTarget; // as written in the link
+        const char* Reached;    // the file it reaches, under Dir
+        bool Exists;
+    };
+    const Case cases[] = {
+        {"relative", "real/deeper/P1", "real/deeper/P1", true},
+        {"absolute", "", "real/P2", true}, // the absolute path of Reached
+        {"link to a link", "hop", "real/P3", true},
+        {"dangling", "real/NEW", "real/NEW", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString link = Path("PELKANO.PAR");
+        QFile::remove(link);
+        QFile::remove(Path("hop"));
+        QString target = *c.LinkTarget ? QString(c.LinkTarget) : Path(c.Reached);
+        if (QString(c.LinkTarget) == "hop") {
+            ASSERT_EQ(::symlink("real/P3", QFile::encodeName(Path("hop")).constData()), 0);
+        }
+        if (c.Exists)
+            WriteHostFile(Path(c.Reached), "old");
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+
+        ASSERT_TRUE(HostWriteFileAtomic(link, "new"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        char written[4096] = {};
+        ASSERT_GT(::readlink(QFile::encodeName(link).constData(), written, sizeof written - 1), 0);
+        EXPECT_EQ(QFile::decodeName(written), target) << "the link itself is unchanged";
+        EXPECT_EQ(ReadHostFile(Path(c.Reached)), "new");
+        // No temporary anywhere: neither beside the link nor beside the file reached.
+        for (const QString& folder : {Dir.path(), Path("real"), Path("real/deeper")}) {
+            const QStringList temps = QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden);
+            EXPECT_EQ(temps, QStringList()) << folder.toStdString();
+        }
+    }
+}
+
+// Temporary files of killed saves: those of dead processes go at the next save, those of
+// live processes and everything else stay.
+TEST_F(HostFileTest, ASaveRemovesOnlyTheTemporariesOfDeadProcesses) {
+    // A child that has ended and been reaped: its pid names no process.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const qint64 dead = child;
+    QProcess sleeping;
+    sleeping.start("sleep", {"60"});
+    ASSERT_TRUE(sleeping.waitForStarted(10000));
+    const qint64 live = sleeping.processId();
+    ASSERT_GT(live, 0);
+    // A pid the kernel never gives.
+    const qint64 gone = QByteArray(ReadHostFile("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1;
+    ASSERT_GT(gone, 1);
+    struct Case {
+        QString Name;
+        bool Kept;
+    };
+    const QList<Case> cases = {
+        {QString(".PELKANO.PAR.%1.0.tmp").arg(dead), false},
+        {QString(".PELKANO.PAR.%1.7.tmp").arg(gone), false},
+        {QString(".PELKANO.PAR.%1.0.tmp").arg(live), true},
+        {QString(".PELKANO.PAR.%1.3.tmp").arg(qint64(::getpid())), true},
+        {QString(".PELKANO.PAR.x%1.0.tmp").arg(gone), true},
+        {QString(".PELKANO.PAR.%1.tmp").arg(gone), true},
+        {QString(".OTHER.PAR.%1.0.tmp").arg(gone), true},
+        {QString("PELKANO.PAR.%1.0.tmp").arg(gone), true},
+    };
+    for (const Case& c : cases)
+        WriteHostFile(Path(c.Name), "left by a killed save");
+    const QString deadFolder = QString(".PELKANO.PAR.%1.1.tmp").arg(gone);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(deadFolder));
+    WriteHostFile(Path("PELKANO.PAR"), "old");
+
+    ASSERT_TRUE(HostWriteFileAtomic(Path("PELKANO.PAR"), "new"));
+    EXPECT_EQ(ReadHostFile(Path("PELKANO.PAR")), "new");
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(Path(c.Name)), c.Kept) << c.Name.toStdString();
+    EXPECT_TRUE(QFileInfo(Path(deadFolder)).isDir()) << "only files are removed";
+    sleeping.kill();
+    sleeping.waitForFinished(5000);
 }
 
 TEST_F(HostFileTest, AtomicWriteKeepsTheFilesPermissionBits) {
@@ -100,6 +214,23 @@ TEST_F(HostFileTest, AtomicWriteOverADirectoryFailsAndRemovesItsTemporary) {
     EXPECT_FALSE(HostWriteFileAtomic(Path("PELKANO.PAR"), "data"));
     EXPECT_TRUE(QFileInfo(Path("PELKANO.PAR/inside")).isDir());
     EXPECT_EQ(Entries(), QStringList{"PELKANO.PAR"});
+}
+
+// A pipe, or a link to one (as a link to a device would be), is never replaced by a
+// regular file: the write fails and the entry stays what it was.
+TEST_F(HostFileTest, AtomicWriteOverSomethingElseThanAFileFailsAndLeavesIt) {
+    const QString pipe = Path("PIPE");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(pipe, Path("LINKED.PAR")));
+    for (const char* name : {"PIPE", "LINKED.PAR"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(HostWriteFileAtomic(Path(name), "data"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_EQ(Entries(), QStringList({"LINKED.PAR", "PIPE"}));
+    }
 }
 
 TEST_F(HostFileTest, AtomicWriteIntoAMissingFolderFails) {
@@ -190,5 +321,61 @@ TEST(HostExe, PathIsTheRunningBinaryAndItsFolderEndsWithASlash) {
     EXPECT_EQ(exe, QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const QString dir = HostExeDir();
     EXPECT_TRUE(dir.endsWith('/'));
-    EXPECT_EQ(dir + QFileInfo(exe).fileName(), exe);
+    EXPECT_EQ(QFileInfo(dir + QFileInfo(exe).fileName()).canonicalFilePath(), exe);
+}
+
+// Run by HostExe.FolderIsThatOfThePathStartedAs in a process of its own: prints the
+// folder this process sees as its own.
+TEST(HostExeChild, PrintsItsFolder) {
+    if (qEnvironmentVariableIsEmpty("PELKANO_PRINT_EXEDIR"))
+        GTEST_SKIP() << "only run as the child of HostExe.FolderIsThatOfThePathStartedAs";
+    std::printf("EXEDIR=%s\n", HostExeDir().toUtf8().constData());
+}
+
+TEST(HostExe, FolderIsThatOfThePathStartedAs) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString top = root.path();
+    ASSERT_TRUE(QDir(top).mkpath("home/.local/share/pelkano"));
+    ASSERT_TRUE(QDir(top).mkpath("copy"));
+    ASSERT_TRUE(QDir(top).mkpath("real"));
+    const QString user = top + "/home/.local/share/pelkano/";
+    ASSERT_TRUE(QFile::link(self, user + "pelkano"));
+    ASSERT_TRUE(QFile::copy(self, top + "/copy/pelkano"));
+    ASSERT_TRUE(QFile::link(top + "/home", top + "/linkedhome"));
+    ASSERT_EQ(::link(QFile::encodeName(top + "/copy/pelkano").constData(),
+                     QFile::encodeName(top + "/real/hard").constData()),
+              0);
+
+    struct Case {
+        const char* Name;
+        QString WorkingDir;
+        QString StartedAs;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"a link in the per-user folder", "/", user + "pelkano", user},
+        {"the same link, relative", user, "./pelkano", user},
+        {"relative through sub-folders", top, "home/./.local/share/pelkano/pelkano", user},
+        {"a folder reached through a linked folder", "/", top + "/linkedhome/.local/share/pelkano/pelkano",
+         top + "/linkedhome/.local/share/pelkano/"},
+        {"a copy", "/", top + "/copy/pelkano", top + "/copy/"},
+        {"a hard link of the copy", top + "/real", "./hard", top + "/real/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELKANO_PRINT_EXEDIR", "1");
+        child.setProcessEnvironment(env);
+        // The shell starts the program exactly as named (exec keeps the path given).
+        child.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --gtest_filter=HostExeChild.PrintsItsFolder",
+                                "sh", c.WorkingDir, c.StartedAs});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const qsizetype at = out.indexOf("EXEDIR=");
+        ASSERT_GE(at, 0) << out.toStdString();
+        EXPECT_EQ(out.mid(at + 7).section('\n', 0, 0), c.Expected);
+    }
 }

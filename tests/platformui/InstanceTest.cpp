@@ -1,31 +1,34 @@
-// The previous-instance lock, against real second processes: this test binary run again
-// on the holder routine below, which takes the lock and keeps it until its input closes.
+// The previous-instance lock on the program folder, against real second processes: this
+// test binary run again on the holder routine below, which asks for the folder and keeps
+// what it took until its input closes.
 
 #include "platform/Instance.h"
+#include "AsNobody.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const KeyVariable = "PELKANO_TEST_INSTANCE_KEY";
+const char* const FolderVariable = "PELKANO_TEST_INSTANCE_FOLDER";
+const QString HolderTest = "DISABLED_InstanceHolder.HoldUntilInputCloses";
 
-// Run only as the second process: reports whether it found another instance, then
-// holds whatever it took until its input closes, and ends without unlocking, as a
-// crashed program would.
+// Run only as the second process: reports whether it found another instance, then holds
+// whatever it took until its input closes, and ends without unlocking, as a crashed
+// program would.
 TEST(DISABLED_InstanceHolder, HoldUntilInputCloses) {
-    const QString key = qEnvironmentVariable(KeyVariable);
-    ASSERT_FALSE(key.isEmpty());
-    std::cout << (PreviousInstanceRunning(key) ? "HOLDER: busy" : "HOLDER: held") << std::endl;
+    const QString folder = qEnvironmentVariable(FolderVariable);
+    ASSERT_FALSE(folder.isEmpty());
+    std::cout << (PreviousInstanceRunning(folder) ? "HOLDER: busy" : "HOLDER: runs") << std::endl;
     char c;
     while (::read(0, &c, 1) > 0) {
     }
@@ -34,23 +37,26 @@ TEST(DISABLED_InstanceHolder, HoldUntilInputCloses) {
 
 class Holder {
 public:
-    explicit Holder(const QString& key) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(KeyVariable, key);
-        Process.setProcessEnvironment(env);
-        Process.start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_also_run_disabled_tests",
-                       "--gtest_filter=DISABLED_InstanceHolder.HoldUntilInputCloses"});
-    }
-    ~Holder() {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished(5000);
+    // A holder of folder, run as this user or as nobody, with its own runtime folder
+    // when one is given.
+    explicit Holder(const QString& folder, bool asNobody = false, const QString& runtimeDir = QString()) {
+        QProcessEnvironment env;
+        env.insert(FolderVariable, folder);
+        if (asNobody) {
+            StartAsNobody(Process, HolderTest, env);
+            return;
         }
+        QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+        all.insert(FolderVariable, folder);
+        if (!runtimeDir.isEmpty())
+            all.insert("XDG_RUNTIME_DIR", runtimeDir);
+        Process.setProcessEnvironment(all);
+        Process.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=" + HolderTest});
     }
-    // "held" or "busy", once the holder has asked.
+    ~Holder() { Kill(); }
+    // "runs" or "busy", once the holder has asked.
     QString Report() {
-        QString seen;
         while (Process.waitForReadyRead(10000) || Process.canReadLine()) {
             while (Process.canReadLine()) {
                 const QString line = QString::fromUtf8(Process.readLine()).trimmed();
@@ -58,12 +64,14 @@ public:
                     return line.mid(8);
             }
         }
-        return "no report";
+        return "no report: " + QString::fromLocal8Bit(Process.readAllStandardError());
     }
-    // Ends the holder the hard way: its lock file stays behind with a dead process id.
+    // Ends the holder the hard way, as a crash would.
     void Kill() {
-        Process.kill();
-        Process.waitForFinished(5000);
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished(5000);
+        }
     }
 
 private:
@@ -81,56 +89,90 @@ protected:
             qunsetenv("XDG_RUNTIME_DIR");
         else
             qputenv("XDG_RUNTIME_DIR", Saved);
+        // The lock is the folder itself: no file anywhere, the runtime folder included.
+        EXPECT_EQ(EntriesOf(Runtime.path()), QStringList());
+        EXPECT_EQ(EntriesOf(Program.path()), QStringList());
     }
-    // A path of an executable of our own, so that every test has its own lock.
-    static QString NewExecutablePath() {
-        return "/opt/pelkano-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/pelkano";
-    }
-    QStringList LockFiles() const {
-        return QDir(Runtime.path()).entryList({"*.lock"}, QDir::Files | QDir::Hidden);
+    static QStringList EntriesOf(const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     QTemporaryDir Runtime;
+    QTemporaryDir Program; // the program folder of the test
+    QTemporaryDir Others;  // links and other folders
     QByteArray Saved;
 };
 
 } // namespace
 
-TEST_F(InstanceLock, ALiveHolderOfTheSameExecutableIsAnotherInstance) {
-    const QString exe = NewExecutablePath();
-    Holder holder(exe);
-    ASSERT_EQ(holder.Report(), "held");
-    // The lock lies in the user's runtime folder.
-    EXPECT_EQ(LockFiles().size(), 1);
-    EXPECT_TRUE(PreviousInstanceRunning(exe));
-    EXPECT_TRUE(PreviousInstanceRunning(exe));
+TEST_F(InstanceLock, EveryPathOfALiveHoldersFolderIsAnotherInstance) {
+    const QString link = Others.path() + "/link";
+    ASSERT_TRUE(QFile::link(Program.path(), link));
+    Holder holder(Program.path());
+    ASSERT_EQ(holder.Report(), "runs");
+    for (const QString& path : {Program.path(), Program.path() + "/", link, link + "/."}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(PreviousInstanceRunning(path));
+    }
+    // The same folder with another runtime folder: still the same instance.
+    QTemporaryDir otherRuntime;
+    Holder second(Program.path(), false, otherRuntime.path());
+    EXPECT_EQ(second.Report(), "busy");
+    ASSERT_TRUE(QFile::remove(link));
 }
 
-TEST_F(InstanceLock, AnotherExecutableIsNoOtherInstance) {
-    Holder holder(NewExecutablePath());
-    ASSERT_EQ(holder.Report(), "held");
-    EXPECT_FALSE(PreviousInstanceRunning(NewExecutablePath()));
-    EXPECT_EQ(LockFiles().size(), 2);
+TEST_F(InstanceLock, AnotherFolderIsNoOtherInstance) {
+    Holder holder(Program.path());
+    ASSERT_EQ(holder.Report(), "runs");
+    EXPECT_FALSE(PreviousInstanceRunning(Others.path()));
 }
 
-TEST_F(InstanceLock, TheLockOfADeadHolderIsReclaimed) {
-    const QString exe = NewExecutablePath();
+TEST_F(InstanceLock, TheKernelReleasesTheLockOfAKilledHolder) {
     {
-        Holder holder(exe);
-        ASSERT_EQ(holder.Report(), "held");
+        Holder holder(Program.path());
+        ASSERT_EQ(holder.Report(), "runs");
         holder.Kill();
     }
-    ASSERT_EQ(LockFiles().size(), 1) << "the dead holder's lock should still lie there";
-    EXPECT_FALSE(PreviousInstanceRunning(exe));
-    // Reclaimed, and now ours: a later process finds this one running.
-    Holder later(exe);
+    EXPECT_FALSE(PreviousInstanceRunning(Program.path()));
+    // Now ours: a later process finds this one running.
+    Holder later(Program.path());
     EXPECT_EQ(later.Report(), "busy");
 }
 
 TEST_F(InstanceLock, TheFirstInstanceKeepsItsLockForItsWholeLife) {
-    const QString exe = NewExecutablePath();
-    ASSERT_FALSE(PreviousInstanceRunning(exe));
+    ASSERT_FALSE(PreviousInstanceRunning(Program.path()));
+    // Asking again from the same process is no other instance.
+    EXPECT_FALSE(PreviousInstanceRunning(Program.path()));
     for (int i = 0; i < 2; ++i) {
-        Holder second(exe);
+        Holder second(Program.path());
         EXPECT_EQ(second.Report(), "busy") << "second process " << i;
+    }
+}
+
+TEST_F(InstanceLock, AFolderThatCannotBeLockedLetsTheProgramRun) {
+    const QString file = Others.path() + "/file";
+    QFile(file).open(QIODevice::WriteOnly);
+    for (const QString& path : {Others.path() + "/missing", file}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(PreviousInstanceRunning(path));
+    }
+}
+
+// As an ordinary user: a holder that is another user still makes a second instance, and a
+// program folder the user cannot read lets the program run (nothing to lock).
+TEST_F(InstanceLock, AsNobodyTheLockHoldsAcrossUsersAndAnUnreadableFolderRuns) {
+    const QString why = WhyNotAsNobody();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "cannot run as nobody: " << why.toStdString();
+    ASSERT_TRUE(GiveToNobody(Program.path()));
+    {
+        Holder nobody(Program.path(), true);
+        ASSERT_EQ(nobody.Report(), "runs");
+        EXPECT_TRUE(PreviousInstanceRunning(Program.path()));
+    }
+    // A folder of root's, closed to others: nobody cannot open it, and runs.
+    ASSERT_EQ(::chmod(QFile::encodeName(Others.path()).constData(), 0700), 0);
+    if (::geteuid() == 0) {
+        Holder closed(Others.path(), true);
+        EXPECT_EQ(closed.Report(), "runs");
     }
 }

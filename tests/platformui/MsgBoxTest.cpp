@@ -273,6 +273,8 @@ TEST_F(RenderMsgBox, WarningConfirmationAndError) {
          "msgbox-warning-okcancel"},
         {MsgKind::Confirmation, "Do you really want to quit?", MsgButtons::YesNo, "msgbox-confirm-yesno"},
         {MsgKind::Error, "Parameters access error.", MsgButtons::OkHelp, "msgbox-error-okhelp"},
+        {MsgKind::Error, "Too many procedures and commands: the procedure was not saved.", MsgButtons::Ok,
+         "msgbox-error-ok"},
     };
     for (const Case& c : cases) {
         WhenModalShown("MsgBox", [&](QDialog* box) {

@@ -1,0 +1,200 @@
+// The unattended run: the program folder, its lock, the procedure, the commands, one
+// retry of what failed, and the summary.
+#include "runner/Runner.h"
+
+#include "engine/Run.h"
+#include "engine/Walk.h"
+#include "platform/DosFs.h"
+#include "platform/HostFile.h"
+#include "platform/Instance.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+#include "platform/ProgramSignals.h"
+#include "runner/RunnerArgs.h"
+#include "runner/RunnerDisplay.h"
+#include "runner/RunnerTexts.h"
+#include "shell/Format.h"
+#include "shell/RunState.h"
+#include "shell/Texts.h"
+#include "store/ParFile.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+constexpr const char* Name = "pelkano-run: ";
+constexpr int LockPollMs = 100;
+
+void Say(std::FILE* stream, const QString& text) {
+    std::fputs((text + '\n').toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// The program folder, host form ending with "/"; empty when --folder names no folder.
+QString ProgramFolder(const TRunnerArgs& args) {
+    if (args.Folder.isEmpty())
+        return HostExeDir();
+    return HostFolderPath(args.Folder);
+}
+
+// Reads PELKANO.PAR whole; false, with the message printed, when it is missing or cannot be read.
+bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList& names) {
+    QByteArray data;
+    const HostReadResult read = HostReadFile(ParFileName, data);
+    if (read != HostReadResult::Read) {
+        Say(output.Err,
+            Name +
+                (read == HostReadResult::Missing
+                     ? LangText("fichier de paramètres introuvable: ", "cannot find the parameter file: ")
+                     : LangText("impossible de lire le fichier de paramètres: ",
+                                "cannot read the parameter file: ")) +
+                PrintableText(ParFileName));
+        return false;
+    }
+    LoadParFile(ParFileName, lstParms, names);
+    return true;
+}
+
+void PrintList(const TRunnerOutput& output, const TextList& lstParms) {
+    for (qsizetype i = 0; i < lstParms.Count(); ++i) {
+        const QString& line = lstParms[i];
+        if (IsProcedureLine(line)) {
+            Say(output.Out,
+                PrintableText(ProcLineName(line)) + " -> " + PrintableText(DirForPaths(ProcLineDest(line))));
+        } else if (IsCommandLine(line)) {
+            Say(output.Out, "  " + PrintableText(DirForPaths(CmdLineSource(line))) + " - " +
+                                LangText("sous-répertoires: ", "sub-directories: ") +
+                                FlagToYesNo(CmdLineSubDirFlag(line)) + " - " +
+                                LangText("fichiers modifiés seulement: ", "only modified files: ") +
+                                FlagToYesNo(CmdLineArcOnlyFlag(line)));
+        }
+    }
+}
+
+// Waits for the lock on the program folder; false when another instance still holds it.
+// Signals end the wait (through ProcessEvents).
+bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
+    if (!PreviousInstanceRunning(ExeDir))
+        return true;
+    if (waitSeconds > 0)
+        Say(output.Out,
+            LangText("Attente de la fin de l'autre instance sur ", "Waiting for the other instance on ") +
+                PrintableText(ExeDir) + LangText(" (au plus ", " (at most ") + QString::number(waitSeconds) +
+                " s)");
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < qint64(waitSeconds) * 1000) {
+        ProcessEvents();
+        QThread::msleep(LockPollMs);
+        ProcessEvents();
+        if (!PreviousInstanceRunning(ExeDir))
+            return true;
+    }
+    Say(output.Err, Name +
+                        LangText("le programme ou une autre sauvegarde est en cours sur ",
+                                 "the program or another run is running on ") +
+                        PrintableText(ExeDir));
+    return false;
+}
+
+int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args, const TextList& lstParms,
+                           qsizetype procLine) {
+    TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
+    // A box the engine would show is a line on the error stream; its fatal stop ends the run
+    // with the code of an invalid procedure.
+    MsgSetSink([&display, &output](const MsgRecord& box) {
+        QString text = box.Text;
+        text.replace("\r\n", " ").replace('\n', ' ');
+        while (text.contains("  "))
+            text.replace("  ", " ");
+        display.LineTo(output.Err, Name + PrintableText(text));
+        return MsgAnswer::Ok;
+    });
+    ProgramEndSetExitCode(RunExitInvalid);
+
+    RunState.CurProcName = args.Name;
+    RunState.CurProcLine = int(procLine);
+    RunState.CurDestDir = DirForPaths(ProcLineDest(lstParms[procLine]));
+    RunState.OptSaveAll = args.SaveAll;
+    RunState.OptSimulate = args.Simulate;
+    display.Line(LangText("Procédure ", "Procedure ") + PrintableText(args.Name) + " - " +
+                 LangText("Répertoire destination: ", "Destination directory: ") +
+                 PrintableText(RunState.CurDestDir) + " - " +
+                 QString(RunOptionsText(args.SaveAll, args.Simulate)).replace("\r\n", ", "));
+
+    QElapsedTimer took;
+    took.start();
+    TextList dir, discardIn, discardOut;
+    TRunContext ctx{RunState, dir, discardIn, discardOut};
+    ctx.Display = &display;
+    StartRun(ctx);
+    for (qsizetype j = procLine + 1; j < lstParms.Count() && lstParms[j].startsWith('&'); ++j)
+        RunCommand(ctx, lstParms[j]);
+
+    if (!discardIn.IsEmpty()) {
+        display.Line(
+            LangText("Nouvel essai des fichiers non sauvegardés: ", "Retrying the files not saved: ") +
+            QString::number(discardIn.Count()));
+        RetryDiscarded(ctx);
+    }
+    display.Finish();
+    for (qsizetype i = 0; i < discardIn.Count(); ++i) {
+        const QString& source = discardIn[i];
+        display.Line(LangText("Non sauvegardé: ", "Not saved: ") + PrintableText(source) + ": " +
+                     FailReasonText(ctx.DiscardReasons.value(i), source.endsWith('\\')));
+    }
+    display.Line((args.Simulate ? LangText("Simulation: ", "Simulation: ") : QString()) +
+                 LangText("Fichiers sauvegardés: ", "Saved files: ") +
+                 FormatThousands(RunState.RunFileCount) + " - " + FormatSize(RunState.RunTotalBytes) + " - " +
+                 LangText("non sauvegardés: ", "not saved: ") + FormatThousands(discardIn.Count()) + " - " +
+                 LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
+    MsgSetSink({});
+    ProgramEndSetExitCode(0);
+    return discardIn.IsEmpty() ? RunExitSaved : RunExitNotSaved;
+}
+
+} // namespace
+
+int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
+    const TRunnerArgs args = ParseRunnerArgs(arguments);
+    if (!args.Error.isEmpty()) {
+        Say(output.Err, Name + args.Error);
+        Say(output.Err, LangText("Essayez pelkano-run --help.", "Try pelkano-run --help."));
+        return RunExitInvalid;
+    }
+    if (args.Help) {
+        std::fputs(RunnerHelpText().toUtf8().constData(), output.Out);
+        return RunExitSaved;
+    }
+    // Ctrl+C, kill and logging out end the run at its next step, as 128 + the signal.
+    ProgramSignalsInstall(SignalExitCode::FromSignal);
+
+    ExeDir = ProgramFolder(args);
+    if (ExeDir.isEmpty()) {
+        Say(output.Err,
+            Name + LangText("dossier du programme introuvable: ", "cannot find the program folder: ") +
+                PrintableText(args.Folder));
+        return RunExitInvalid;
+    }
+    ParFileName = ExeDir + "PELKANO.PAR";
+    TextList lstParms;
+    QStringList names;
+    if (!ReadParameters(output, lstParms, names))
+        return RunExitInvalid;
+    if (args.List) {
+        PrintList(output, lstParms);
+        return RunExitSaved;
+    }
+    // The procedure is found as the run button finds it: letter case counts.
+    const qsizetype procLine = FindProcLineExact(lstParms, args.Name);
+    if (procLine < 0) {
+        Say(output.Err, Name + LangText("aucune procédure de ce nom: ", "no procedure of that name: ") +
+                            PrintableText(args.Name));
+        return RunExitInvalid;
+    }
+    if (!TakeInstanceLock(output, args.WaitSeconds))
+        return RunExitOtherInstance;
+    DosInitDrives(ExeDir);
+    return RunProcedureUnattended(output, args, lstParms, procLine);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The unattended run: one procedure of the program's PELKANO.PAR run without any window,
+// through the program's own engine (the same walk, copies, archive handling and flushes),
+// for cron and systemd timers.
+
+#include <QStringList>
+
+#include <cstdio>
+
+struct TRunnerOutput {
+    std::FILE* Out = stdout; // what the run says
+    std::FILE* Err = stderr; // why it cannot go on
+    bool Terminal = false;   // Out is a terminal: a progress line is drawn there
+    int Columns = 80;
+};
+
+// Runs the command line (without the program's name) and returns the exit code (see
+// RunnerTexts.h). Needs the application object. SIGINT, SIGTERM and SIGHUP end the
+// process from inside the run with 128 + the signal's number, the copy in progress
+// abandoned; a condition the run cannot go on from ends it with code 2.
+int RunnerMain(const QStringList& args, const TRunnerOutput& output);

@@ -1,0 +1,82 @@
+// The options of the unattended run.
+#include "runner/RunnerArgs.h"
+
+#include "shell/Texts.h"
+
+namespace {
+
+// The longest wait taken: a day.
+constexpr int MaxWaitSeconds = 86400;
+
+// The value of an option given as "--option=value" or as "--option value".
+bool TakeValue(const QStringList& args, qsizetype& i, const QString& option, QString& value, bool& taken) {
+    const QString& arg = args[i];
+    taken = false;
+    if (arg.startsWith(option + '=')) {
+        value = arg.mid(option.size() + 1);
+        taken = true;
+        return true;
+    }
+    if (arg != option)
+        return true;
+    taken = true;
+    if (i + 1 >= args.size())
+        return false;
+    value = args[++i];
+    return true;
+}
+
+} // namespace
+
+TRunnerArgs ParseRunnerArgs(const QStringList& args) {
+    TRunnerArgs result;
+    QStringList names;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size() && result.Error.isEmpty(); ++i) {
+        const QString& arg = args[i];
+        if (optionsEnded || !arg.startsWith('-') || arg == "-") {
+            names << arg;
+            continue;
+        }
+        QString value;
+        bool taken = false;
+        if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--simulate") {
+            result.Simulate = true;
+        } else if (arg == "--all") {
+            result.SaveAll = true;
+        } else if (arg == "--list") {
+            result.List = true;
+        } else if (arg == "--help" || arg == "-h") {
+            result.Help = true;
+        } else if (!TakeValue(args, i, "--folder", value, taken) || (taken && value.isEmpty())) {
+            result.Error = LangText("l'option --folder attend un dossier", "--folder needs a folder");
+        } else if (taken) {
+            result.Folder = value;
+        } else if (!TakeValue(args, i, "--wait", value, taken)) {
+            result.Error =
+                LangText("l'option --wait attend un nombre de secondes", "--wait needs a number of seconds");
+        } else if (taken) {
+            bool ok = false;
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 0 || seconds > MaxWaitSeconds || value.startsWith('+'))
+                result.Error = LangText("nombre de secondes invalide pour --wait: ",
+                                        "invalid number of seconds for --wait: ") +
+                               value;
+            else
+                result.WaitSeconds = seconds;
+        } else {
+            result.Error = LangText("option inconnue: ", "unknown option: ") + arg;
+        }
+    }
+    if (!result.Error.isEmpty() || result.Help)
+        return result;
+    if (names.size() > 1)
+        result.Error = LangText("une seule procédure à la fois", "one procedure at a time");
+    else if (names.isEmpty() && !result.List)
+        result.Error = LangText("le nom de la procédure manque", "the name of the procedure is missing");
+    else if (!names.isEmpty())
+        result.Name = names.first();
+    return result;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The command line of the unattended run: pelkano-run [options] NAME.
+
+#include <QString>
+#include <QStringList>
+
+struct TRunnerArgs {
+    bool Simulate = false;
+    bool SaveAll = false;
+    bool List = false;
+    bool Help = false;
+    QString Folder;      // --folder: the program folder, empty for the program's own
+    int WaitSeconds = 0; // --wait: how long to wait for another instance to end
+    QString Name;        // the procedure
+    QString Error;       // why the command line cannot be used, empty when it can
+};
+
+// Reads the arguments (without the program's name). A NAME is required unless --list or
+// --help is given; "--" ends the options, so that a name may begin with "-".
+TRunnerArgs ParseRunnerArgs(const QStringList& args);

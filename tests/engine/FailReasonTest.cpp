@@ -1,0 +1,209 @@
+// Why a file was not saved: each failure of a real run keeps the reason of the step that
+// failed, and one retry pass over the run's discard lists saves what can now be saved and
+// keeps the others with the reason of their latest attempt.
+#include "EngineSupport.h"
+#include "engine/FileOps.h"
+#include "engine/Walk.h"
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+// The fixture's helpers, for the cases' own preparations.
+class FailReasonTest : public EngineTest {
+public:
+    using EngineTest::CHost;
+    using EngineTest::FHost;
+    using EngineTest::Source;
+    using EngineTest::State;
+};
+
+namespace {
+
+struct ReasonCase {
+    const char* Name;
+    // Prepares the tree (and whatever holds a file or changes it during the copy); what it
+    // returns lives until the command has run.
+    std::function<std::shared_ptr<void>(FailReasonTest&)> Prepare;
+    QString Failed; // the entry of the discard lists
+    TFailReason Reason;
+};
+
+// A file name that holds a backslash, as the host allows and no DOS path can hold.
+const QString Unnameable = QStringLiteral("A\\B.TXT");
+
+} // namespace
+
+TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
+    const ReasonCase cases[] = {
+        {"held open for writing",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             auto holder = std::make_shared<WriterHolding>(f.CHost("DATA/X.TXT"));
+             EXPECT_TRUE(holder->Ready);
+             return holder;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::System, EBUSY}},
+        {"not a regular file",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             const QString dir = f.CHost("DATA");
+             QDir().mkpath(dir);
+             EXPECT_EQ(::mkfifo(QFile::encodeName(dir + "/X.TXT").constData(), 0644), 0);
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::System, ENXIO}},
+        {"destination disk full",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", Pattern(20000));
+             DosFaultDiskFullAfter(9000);
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::System, ENOSPC}},
+        {"read-only file at the destination",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             WriteHostFile(f.FHost("BACKUP/DATA/X.TXT"), "older copy");
+             SetHostMode(f.FHost("BACKUP/DATA/X.TXT"), 0444);
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::System, EACCES}},
+        {"folder at the destination",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             QDir().mkpath(f.FHost("BACKUP/DATA/X.TXT"));
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::System, EISDIR}},
+        {"file where the destination folder belongs",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             WriteHostFile(f.FHost("BACKUP/DATA"), "a file");
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::DestFolder, ENOTDIR}},
+        {"destination drive not ready",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", "x");
+             f.State.CurDestDir = "G:\\BACKUP\\";
+             return nullptr;
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::DestFolder, ENODEV}},
+        {"changed during its copy",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/X.TXT", Pattern(30000));
+             const QString host = f.CHost("DATA/X.TXT");
+             return std::make_shared<RewriteDuringCopy>(f.FHost("BACKUP/DATA"), [host] {
+                 QFile file(host);
+                 ASSERT_TRUE(file.open(QIODevice::Append));
+                 file.write("more");
+             });
+         },
+         "C:\\DATA\\X.TXT",
+         {TFailCause::Changed}},
+        {"name no path can hold",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/" + Unnameable, "x");
+             return nullptr;
+         },
+         "C:\\DATA\\A/B.TXT",
+         {TFailCause::Unnameable}},
+        {"sub-folder gone before it is listed",
+         [](FailReasonTest& f) -> std::shared_ptr<void> {
+             f.Source("DATA/A.TXT", Pattern(30000));
+             f.Source("DATA/SUB/B.TXT", "b");
+             const QString sub = f.CHost("DATA/SUB");
+             // Removed while the folder above is being saved, after it was listed.
+             return std::make_shared<RewriteDuringCopy>(f.FHost("BACKUP/DATA"),
+                                                        [sub] { QDir(sub).removeRecursively(); });
+         },
+         "C:\\DATA\\SUB\\",
+         {TFailCause::System, ENOENT}},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(C).removeRecursively();
+        QDir(F).removeRecursively();
+        QDir().mkpath(C);
+        QDir().mkpath(F);
+        State.CurDestDir = "F:\\BACKUP\\";
+        StartRun(Ctx);
+        {
+            const std::shared_ptr<void> during = c.Prepare(*this);
+            RunCommand(Ctx, Command("C:\\DATA", true, false));
+        }
+        DosFaultDiskFullAfter(-1);
+        ASSERT_EQ(In.Strings(), QStringList{c.Failed});
+        ASSERT_EQ(Ctx.DiscardReasons.size(), 1);
+        EXPECT_EQ(Ctx.DiscardReasons[0].Cause, c.Reason.Cause);
+        EXPECT_EQ(Ctx.DiscardReasons[0].Error, c.Reason.Error) << std::strerror(Ctx.DiscardReasons[0].Error);
+    }
+}
+
+TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason) {
+    const QString held = Source("DATA/HELD.TXT", "held until the retry");
+    const QString gone = Source("DATA/GONE.TXT", "removed before the retry");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    auto holdHeld = std::make_unique<WriterHolding>(CHost("DATA/HELD.TXT"));
+    auto holdGone = std::make_unique<WriterHolding>(CHost("DATA/GONE.TXT"));
+    ASSERT_TRUE(holdHeld->Ready && holdGone->Ready);
+    StartRun(Ctx);
+    RunCommand(Ctx, Command("C:\\DATA", false, false));
+    QStringList failed = In.Strings();
+    failed.sort();
+    ASSERT_EQ(failed, (QStringList{gone, held, "C:\\DATA\\PIPE"}));
+    const QStringList order = In.Strings();
+
+    holdHeld.reset();
+    holdGone.reset();
+    ASSERT_TRUE(QFile::remove(CHost("DATA/GONE.TXT")));
+    RetryDiscarded(Ctx);
+
+    QStringList left = order;
+    left.removeAll(held);
+    EXPECT_EQ(In.Strings(), left); // in their former order
+    ASSERT_EQ(Out.Count(), In.Count());
+    ASSERT_EQ(Ctx.DiscardReasons.size(), In.Count());
+    ASSERT_EQ(Ctx.DiscardOrigins.size(), In.Count());
+    for (qsizetype i = 0; i < In.Count(); ++i) {
+        SCOPED_TRACE(In[i].toStdString());
+        EXPECT_EQ(Out[i], DestinationPath(In[i], "F:\\BACKUP\\"));
+        EXPECT_EQ(Ctx.DiscardReasons[i].Error, In[i] == gone ? ENOENT : ENXIO);
+        EXPECT_EQ(Ctx.DiscardOrigins[i].SourceRoot, "C:\\DATA\\");
+    }
+    // Saved by the retry: counted in the run's totals, its archive attribute left set.
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/HELD.TXT")), "held until the retry");
+    EXPECT_TRUE(ArchiveSet(held));
+    EXPECT_EQ(State.RunFileCount, 1);
+    EXPECT_EQ(State.RunTotalBytes, qint64(QByteArray("held until the retry").size()));
+}
+
+TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd) {
+    Source("DATA/A.TXT", Pattern(30000));
+    Source("DATA/SUB/B.TXT", "b");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    StartRun(Ctx);
+    {
+        // SUB is out of the way while the walk reaches it, back for the retry with a pipe.
+        RewriteDuringCopy move(FHost("BACKUP/DATA"),
+                               [this] { ASSERT_TRUE(QDir().rename(CHost("DATA/SUB"), CHost("SUB.AWAY"))); });
+        RunCommand(Ctx, Command("C:\\DATA", true, false));
+    }
+    ASSERT_TRUE(In.Strings().contains("C:\\DATA\\SUB\\"));
+    ASSERT_TRUE(QDir().rename(CHost("SUB.AWAY"), CHost("DATA/SUB")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/SUB/PIPE2")).constData(), 0644), 0);
+
+    RetryDiscarded(Ctx);
+    EXPECT_EQ(In.Strings(), (QStringList{"C:\\DATA\\PIPE", "C:\\DATA\\SUB\\PIPE2"}));
+    EXPECT_EQ(Ctx.DiscardReasons,
+              (QList<TFailReason>{{TFailCause::System, ENXIO}, {TFailCause::System, ENXIO}}));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/B.TXT")), "b");
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The unattended run's fixtures: a program folder whose drive table maps C: (sources) and
+// F: (destinations) to fresh folders, its PELKANO.PAR, and the real pelkano-run started on
+// it as a separate process.
+
+#include "../engine/EngineSupport.h"
+#include "../shell/QtPrinters.h"
+#include "engine/FileOps.h"
+#include "store/ParFile.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+struct ToolRun {
+    bool Ended = false; // ended by itself, with an exit code (not killed)
+    int Code = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// A process started and waited for: pelkano-run, or one that holds the program folder.
+inline ToolRun WaitForTool(QProcess& process, int timeoutMs = 60000) {
+    ToolRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.Ended = process.exitStatus() == QProcess::NormalExit;
+    run.Code = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// Waits until the process has written a line holding `text` to its standard output;
+// false when it ends or takes too long first.
+inline bool WaitForOutput(QProcess& process, const QByteArray& text, QByteArray& seen) {
+    while (!seen.contains(text)) {
+        if (!process.waitForReadyRead(20000))
+            return false;
+        seen += process.readAllStandardOutput();
+    }
+    return true;
+}
+
+class RunnerFixture : public EngineTest {
+protected:
+    QString Program = Drives.ExeDir();
+
+    // Writes PELKANO.PAR: one procedure and its commands (source, sub-directories,
+    // modified only).
+    struct Cmd {
+        QString Source;
+        bool SubDirs = true;
+        bool ModifiedOnly = true;
+    };
+    void WriteProcedure(const QString& name, const QString& dest, const QList<Cmd>& commands) {
+        QStringList lines{BuildProcedureLine(name, dest)};
+        for (const Cmd& c : commands)
+            lines << BuildCommandLine(c.Source, c.SubDirs ? "1" : "0", c.ModifiedOnly ? "1" : "0");
+        WriteHostFile(Program + "PELKANO.PAR", (lines.join("\r\n") + "\r\n").toLatin1());
+    }
+
+    // Starts pelkano-run on the program folder.
+    void Start(QProcess& process, const QStringList& args) {
+        process.start(PELKANO_RUN_EXE, QStringList{"--folder", Program} + args);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    ToolRun Run(const QStringList& args) {
+        QProcess process;
+        Start(process, args);
+        return WaitForTool(process);
+    }
+
+    // Empties both drives' folders.
+    void FreshDrives() {
+        for (const QString& folder : {C, F}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+    }
+};
+
+// A process that holds the lock on a folder (flock(1), as the program's instance lock)
+// until Release().
+class FolderLockHolder {
+public:
+    explicit FolderLockHolder(const QString& folder) {
+        Process.start("flock", {"--exclusive", folder, "sh", "-c", "echo locked; read x"});
+        QByteArray seen;
+        Ready = Process.waitForStarted(10000) && WaitForOutput(Process, "locked", seen);
+    }
+    ~FolderLockHolder() { Release(); }
+    void Release() {
+        if (Process.state() == QProcess::NotRunning)
+            return;
+        Process.closeWriteChannel();
+        Process.waitForFinished(10000);
+    }
+    bool Ready = false;
+
+private:
+    QProcess Process;
+};
