@@ -4,8 +4,10 @@
 //   pelkano_killloop par-check <folder> [--final] [--count-temps-only]
 //   pelkano_killloop tree-make <source>
 //   pelkano_killloop tree-change <source> <seed> <count>
-//   pelkano_killloop backup <source> <destination> all|modified
-//   pelkano_killloop tree-check <source> <destination> [--final]
+//   pelkano_killloop backup <source> <destination> all|modified   (KILLLOOP_HOLD_FLUSHES=1:
+//                                                 its flushes never reach the disk)
+//   pelkano_killloop archive-set <source> <list file>
+//   pelkano_killloop tree-check <source> <destination> [--final] [--still-set <list file>]
 // The saves write numbered versions of the parameter file and log "begin N" and "end N"
 // around each save in <folder>/saves.log. Source files carry their own path and version in
 // a header line and bytes that follow from both, so that any copy tells which version it
@@ -293,6 +295,9 @@ void MapDrives(QTemporaryDir& exeDir, const QString& source, const QString& dest
 int Backup(const QString& source, const QString& destination, bool modifiedOnly) {
     QTemporaryDir exeDir;
     MapDrives(exeDir, source, destination);
+    // Flushes that never reach the disk: no archive attribute may then be cleared.
+    if (qgetenv("KILLLOOP_HOLD_FLUSHES") == "1")
+        DosFaultHoldFlushes(true);
     const QByteArray mark = qgetenv("KILLLOOP_MARK");
     if (!mark.isEmpty())
         AppendLine(QString::fromLocal8Bit(mark), "run");
@@ -328,15 +333,41 @@ void ArchiveBits(const DosFolder& folder, const QString& rel, QHash<QString, boo
     }
 }
 
-int TreeCheck(const QString& source, const QString& destination, bool final) {
-    QTemporaryDir exeDir;
-    MapDrives(exeDir, source, destination);
+QHash<QString, bool> SourceArchiveBits() {
     DosFolder root;
     QHash<QString, bool> archive;
     if (!DosOpenFolder("C:\\", root))
         Problem("cannot hold the source folder");
     else
         ArchiveBits(root, QString(), archive);
+    return archive;
+}
+
+// Writes the source files whose archive attribute is set, one a line.
+int ArchiveSetList(const QString& source, const QString& listFile) {
+    QTemporaryDir exeDir;
+    MapDrives(exeDir, source, source);
+    const QHash<QString, bool> archive = SourceArchiveBits();
+    QFile list(listFile);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    for (auto i = archive.cbegin(); i != archive.cend(); ++i)
+        if (i.value())
+            list.write(i.key().toUtf8() + '\n');
+    return Problems == 0 ? 0 : 1;
+}
+
+// `stillSet`, when given, lists files whose archive attribute must still be set.
+int TreeCheck(const QString& source, const QString& destination, bool final, const QString& stillSet) {
+    QTemporaryDir exeDir;
+    MapDrives(exeDir, source, destination);
+    const QHash<QString, bool> archive = SourceArchiveBits();
+    if (!stillSet.isEmpty()) {
+        for (const QByteArray& line : ReadAll(stillSet).split('\n'))
+            if (!line.isEmpty() && !archive.value(QString::fromUtf8(line), true))
+                Problem(QString::fromUtf8(line) +
+                        ": archive attribute cleared by a run whose flushes never ended");
+    }
 
     static const QRegularExpression temp(QStringLiteral("^\\.pelkano-(\\d+)-\\d+\\.tmp$"));
     QHash<QString, int> deadTemps;
@@ -397,7 +428,7 @@ int TreeCheck(const QString& source, const QString& destination, bool final) {
 
 int Usage() {
     std::fprintf(stderr, "usage: pelkano_killloop par-save|par-check|tree-make|tree-change|backup|"
-                         "tree-check ... (see tests/killloop/run.sh)\n");
+                         "archive-set|tree-check ... (see tests/killloop/run.sh)\n");
     return 2;
 }
 
@@ -424,7 +455,12 @@ int main(int argc, char** argv) {
         return TreeChange(args[2], args[3].toUInt(), args[4].toInt());
     if (mode == "backup" && args.size() >= 5)
         return Backup(args[2], args[3], args[4] == "modified");
-    if (mode == "tree-check" && args.size() >= 4)
-        return TreeCheck(args[2], args[3], final);
+    if (mode == "archive-set" && args.size() >= 4)
+        return ArchiveSetList(args[2], args[3]);
+    if (mode == "tree-check" && args.size() >= 4) {
+        const qsizetype still = args.indexOf("--still-set");
+        return TreeCheck(args[2], args[3], final,
+                         still > 0 && still + 1 < args.size() ? args[still + 1] : QString());
+    }
     return Usage();
 }

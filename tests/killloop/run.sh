@@ -3,8 +3,10 @@
 # after every kill a check of what was left on disk.
 #   tests/killloop/run.sh [build folder]      (default build/en)
 # KILLS (default 300) is the number of kills that must land inside saves, and again inside
-# runs; KILLLOOP_PAR_TEMPS=count only counts the parameter-file temporaries instead of
-# requiring that they do not pile up. The work folder is removed when every check passed.
+# runs; every fifth run holds its flushes so that they never reach the disk, and must then
+# leave every archive attribute it found set. KILLLOOP_PAR_TEMPS=count only counts the
+# parameter-file temporaries instead of requiring that they do not pile up. The work folder
+# is removed when every check passed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/en}
@@ -12,7 +14,7 @@ kills=${KILLS:-300}
 driver=$build/tests/killloop/pelkano_killloop
 export QT_QPA_PLATFORM=offscreen
 
-cmake --build "$build" -j 8 --target pelkano_killloop >/dev/null
+cmake --build "$build" -j 6 --target pelkano_killloop >/dev/null
 # On the build's own disk: extended attributes (the archive stamps) work there, unlike on
 # an older tmpfs.
 work=$(mktemp -d "$(realpath "$build")/killloop.XXXXXX")
@@ -78,33 +80,59 @@ src=$work/source
 dst=$work/dest
 mkdir -p "$src" "$dst"
 "$driver" tree-make "$src"
-start=$(now_ms)
 "$driver" backup "$src" "$dst" all >>"$work/driver.log"
-run_ms=$(($(now_ms) - start))
 check tree-check "$src" "$dst" --final
+# How long an uncut run of either kind takes once the copies exist: kills land within it.
+declare -A run_ms
+for mode in all modified; do
+    "$driver" tree-change "$src" 0 4
+    start=$(now_ms)
+    "$driver" backup "$src" "$dst" $mode >>"$work/driver.log"
+    run_ms[$mode]=$(($(now_ms) - start))
+done
 landed=0
 tries=0
 ended=0
+held=0
+held_landed=0
 while [ "$landed" -lt "$kills" ] && [ "$tries" -lt $((kills * 4)) ]; do
     tries=$((tries + 1))
     "$driver" tree-change "$src" "$tries" $((RANDOM % 8))
     mode=all
     [ $((RANDOM % 2)) -eq 0 ] && mode=modified
     rm -f "$work/mark"
-    outcome=$(KILLLOOP_MARK=$work/mark kill_after "$(random_ms $((run_ms + run_ms / 5)))" \
-        "$driver" backup "$src" "$dst" "$mode")
+    # One run in five has flushes that never reach the disk: it must clear no archive
+    # attribute. It waits for its last flush for ever, so its kill may come later too.
+    hold=0
+    still=()
+    window=${run_ms[$mode]}
+    if [ $((tries % 5)) -eq 0 ]; then
+        hold=1
+        held=$((held + 1))
+        window=$((window * 2))
+        "$driver" archive-set "$src" "$work/archive-set"
+        still=(--still-set "$work/archive-set")
+    fi
+    outcome=$(KILLLOOP_HOLD_FLUSHES=$hold KILLLOOP_MARK=$work/mark \
+        kill_after "$(random_ms $((window + 1)))" "$driver" backup "$src" "$dst" "$mode")
     case $outcome in
-    killed) [ -f "$work/mark" ] && landed=$((landed + 1)) ;;
+    killed)
+        if [ -f "$work/mark" ]; then
+            landed=$((landed + 1))
+            held_landed=$((held_landed + hold))
+        fi
+        ;;
     ended) ended=$((ended + 1)) ;;
     *) violations=$((violations + 1)); echo "backup run $outcome" >&2 ;;
     esac
-    check tree-check "$src" "$dst"
+    check tree-check "$src" "$dst" "${still[@]}"
 done
 summary=$(tail -n 1 "$log")
 "$driver" backup "$src" "$dst" all >>"$work/driver.log" || violations=$((violations + 1))
 check tree-check "$src" "$dst" --final
-echo "backup: $landed kills inside runs ($tries tries, $ended runs ended first, an uncut run takes" \
-    "${run_ms} ms); after the last kill: $summary; after a whole run: $(tail -n 1 "$log")"
+echo "backup: $landed kills inside runs, $held_landed of them with flushes held ($tries tries, $held held," \
+    "$ended runs ended first," \
+    "uncut runs take ${run_ms[all]} ms saving all, ${run_ms[modified]} ms the modified); after the last kill: $summary; after a whole run: $(tail -n 1 "$log")"
 
 if [ "$violations" -ne 0 ]; then
     echo "$violations failed checks; see $work/checks.log" >&2
