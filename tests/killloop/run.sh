@@ -2,6 +2,7 @@
 # Kill loops: SIGKILL at random moments of parameter-file saves and of backup runs, and
 # after every kill a check of what was left on disk.
 #   tests/killloop/run.sh [build folder]      (default build/en)
+#   runuser -u nobody -- tests/killloop/run.sh build/en     (the same as an ordinary user)
 # KILLS (default 300) is the number of kills that must land inside saves, and again inside
 # runs; every fifth run holds its flushes so that they never reach the disk, and must then
 # leave every archive attribute it found set. KILLLOOP_PAR_TEMPS=count only counts the
@@ -14,10 +15,16 @@ kills=${KILLS:-300}
 driver=$build/tests/killloop/pelkano_killloop
 export QT_QPA_PLATFORM=offscreen
 
-cmake --build "$build" -j 6 --target pelkano_killloop >/dev/null
-# On the build's own disk: extended attributes (the archive stamps) work there, unlike on
-# an older tmpfs.
-work=$(mktemp -d "$(realpath "$build")/killloop.XXXXXX")
+# An ordinary user runs the loops from a build folder it cannot write (permission bits then
+# count): the driver is only used, and the work folder goes to TMPDIR.
+if [ -w "$build" ]; then
+    cmake --build "$build" -j 6 --target pelkano_killloop >/dev/null
+    # On the build's own disk: extended attributes (the archive stamps) work there, unlike
+    # on an older tmpfs.
+    work=$(mktemp -d "$(realpath "$build")/killloop.XXXXXX")
+else
+    work=$(mktemp -d "${TMPDIR:-/tmp}/killloop.XXXXXX")
+fi
 violations=0
 log=$work/checks.log
 export XDG_RUNTIME_DIR=$work/runtime
