@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: tools/install-deps.sh [program|test|bench|deb]   (default: test)
+# Usage: tools/install-deps.sh [program|test|bench|deb|fuzz]   (default: test)
 #   program  what building and starting the program needs
 #   test     the program, the tests (and what the package test checks with)
 #   bench    the program and the benchmark
 #   deb      the program and the Debian package
+#   fuzz     the program and the clang compiler with its sanitizer runtimes (make fuzz)
 set -euo pipefail
 program=(cmake ninja-build g++ qt6-base-dev)
 case "${1:-test}" in
@@ -15,8 +16,9 @@ test)
     ;;
 bench) packages=("${program[@]}" xvfb xauth rsync attr time python3) ;;
 deb) packages=("${program[@]}" dpkg-dev file) ;;
+fuzz) packages=("${program[@]}" clang libclang-rt-14-dev) ;;
 *)
-    echo "usage: $0 [program|test|bench|deb]" >&2
+    echo "usage: $0 [program|test|bench|deb|fuzz]" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include "platform/DosPath.h"
 
 #include "platform/DosFs.h"
+#include "platform/HostFd.h"
 
 #include <QHash>
 
@@ -65,14 +66,11 @@ QByteArray FoldAscii(QByteArray text) {
 
 std::vector<QByteArray> EntryNames(const QByteArray& folder) {
     std::vector<QByteArray> names;
-    DIR* dir = opendir(folder.constData());
-    if (dir == nullptr)
-        return names;
-    while (dirent* e = readdir(dir)) {
+    HostDir dir(folder);
+    while (const dirent* e = dir.Next()) {
         if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
     }
-    closedir(dir);
     return names;
 }
 

@@ -1,7 +1,8 @@
 // Help by topic: the viewer opens PELKANO.HLP beside the executable at the topic's
 // anchor, one viewer reused; a missing file is an error box; recording replaces both.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "platform/Help.h"
@@ -42,8 +43,8 @@ protected:
         MsgClearLog();
     }
     void TearDown() override {
+        ResetProgramState();
         ExeDir = SavedExeDir;
-        HelpStopRecording();
         if (QWidget* viewer = ShownTopLevel("HelpViewer"))
             viewer->close();
     }

@@ -1,6 +1,6 @@
 // The bilingual chooser and the small text helpers.
 #include "shell/Texts.h"
-#include "QtPrinters.h"
+#include "Printers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
