@@ -2,10 +2,10 @@
 // a visible status label registered for the progress line, events processed throughout.
 //   pelkano_bench <source folder> <destination folder> [--modified-only]
 // The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
+#include "base/Format.h"
+#include "base/RunState.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
 #include "store/ParFile.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "dialogs/About.h"
 
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,15 +3,15 @@
 // editor's grid.
 #include "dialogs/Gestcom.h"
 
+#include "base/Cp1252.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Cp1252.h"
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <algorithm>
 

@@ -2,16 +2,16 @@
 // It only reads lstParms (in modify mode); the main window writes the result back.
 #include "dialogs/Gestproc.h"
 
+#include "base/Cp1252.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Cp1252.h"
-#include "shell/DialogSetup.h"
 #include "shell/Main.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QCheckBox>

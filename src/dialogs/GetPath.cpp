@@ -3,10 +3,10 @@
 // the DOS path layer so that they show exactly what the program's paths will reach.
 #include "dialogs/GetPath.h"
 
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "platform/DosFs.h"
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QComboBox>

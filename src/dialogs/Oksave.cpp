@@ -1,10 +1,10 @@
 #include "dialogs/Oksave.h"
 
-#include "shell/DialogSetup.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "dialogs/Strtsave.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "platform/Help.h"
-#include "shell/DialogSetup.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,11 +2,11 @@
 // archive attributes cleared once a flush has put the copies on the destination's disk.
 #include "engine/Backup.h"
 
+#include "base/Format.h"
+#include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 
 QString DestinationPath(const QString& source, const QString& destDir) {
     if (source.startsWith(QLatin1String("\\\\")))

@@ -2,11 +2,11 @@
 // The per-file step of a run, and the batched flushes after which the archive attributes
 // of the copied files are cleared.
 
+#include "base/RunState.h"
+#include "base/TextList.h"
 #include "engine/CopyTree.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"
-#include "shell/RunState.h"
-#include "shell/TextList.h"
 
 #include <QElapsedTimer>
 #include <QHash>

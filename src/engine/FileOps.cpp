@@ -2,8 +2,8 @@
 // copy that replaces its target only once the copy is complete.
 #include "engine/FileOps.h"
 
-#include "shell/RunState.h"
-#include "shell/Texts.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,10 +2,10 @@
 // through the work queue lstDir.
 #include "engine/Walk.h"
 
+#include "base/Format.h"
+#include "base/Texts.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QLabel>

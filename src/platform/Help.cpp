@@ -1,9 +1,9 @@
 #include "platform/Help.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "platform/HostFile.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QDialog>

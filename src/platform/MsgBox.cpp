@@ -1,8 +1,8 @@
 #include "platform/MsgBox.h"
 
+#include "base/Texts.h"
+#include "controls/StdButtons.h"
 #include "platform/Help.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 // The unattended run's output: lines, and the progress line of a terminal.
 #include "runner/RunnerDisplay.h"
 
+#include "base/Format.h"
+#include "base/Texts.h"
 #include "runner/RunnerTexts.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 
 namespace {
 

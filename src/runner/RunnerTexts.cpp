@@ -1,8 +1,8 @@
 // The texts of the unattended run: help, reasons, durations.
 #include "runner/RunnerTexts.h"
 
+#include "base/Texts.h"
 #include "platform/DosFs.h"
-#include "shell/Texts.h"
 
 #include <cerrno>
 #include <cstring>

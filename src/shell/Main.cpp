@@ -2,17 +2,17 @@
 // started, and the run page, on which a running backup shows its progress.
 #include "shell/Main.h"
 
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/StdButtons.h"
 #include "dialogs/About.h"
-#include "engine/Run.h"
 #include "platform/Help.h"
 #include "platform/HostFile.h"
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "shell/Run.h"
 #include "store/ParFile.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // TfrmMain: the main window, a notebook of two pages (the procedure list, the run page).
 // It owns the lists the rest of the program works on.
 
-#include "shell/TextList.h"
+#include "base/TextList.h"
 
 #include <QWidget>
 

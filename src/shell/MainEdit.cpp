@@ -4,10 +4,10 @@
 // next successful change writes it with the rest.
 #include "shell/Main.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/Gestproc.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 #include "store/ProcList.h"
 

@@ -1,9 +1,9 @@
 // Procedure list maintenance shared by Add, Modify and Delete of the main window.
 #include "store/ProcList.h"
 
+#include "base/Texts.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QListWidget>

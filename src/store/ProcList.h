@@ -3,7 +3,7 @@
 // name. Every change is made to lstParms and to the shown procedure list together; the
 // callers rewrite the parameter file afterwards.
 
-#include "shell/TextList.h"
+#include "base/TextList.h"
 
 #include <QList>
 #include <QString>

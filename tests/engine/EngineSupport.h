@@ -4,9 +4,9 @@
 // a second process that holds a file open for writing).
 
 #include "TestSupport.h"
+#include "base/TextList.h"
 #include "engine/Backup.h"
 #include "platform/DosFs.h"
-#include "shell/TextList.h"
 #include "store/ParFile.h"
 
 #include <QDir>

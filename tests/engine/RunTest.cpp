@@ -1,15 +1,15 @@
 // The whole run from the Save now button, on the real windows: options dialog, run page,
 // commands, review and retry, summary, program end.
-#include "engine/Run.h"
+#include "shell/Run.h"
 #include "EngineSupport.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QCheckBox>
 #include <QLabel>

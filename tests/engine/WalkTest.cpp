@@ -2,10 +2,10 @@
 // failures, the run's own copies and the batched clearing of archive attributes.
 #include "engine/Walk.h"
 #include "EngineSupport.h"
+#include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Texts.h"
 
 #include <QLabel>
 

@@ -3,9 +3,9 @@
 // there, so that every test has its own parameter file and its own instance lock (the
 // folder itself).
 
+#include "base/RunState.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The main window at start-up, its selection, its quit and close paths and its help key.
 #include "MainFixture.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "MainFixture.h"
 
 #include "TestSupport.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
+#include "base/Format.h"
+#include "base/Texts.h"
 
 #include <QGroupBox>
 #include <QLabel>

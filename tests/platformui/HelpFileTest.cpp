@@ -5,9 +5,9 @@
 #include "BoxDriver.h"
 #include "TestSupport.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "platform/Help.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QDirIterator>
 #include <QFile>

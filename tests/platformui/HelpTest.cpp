@@ -4,10 +4,10 @@
 #include "BoxDriver.h"
 #include "TestSupport.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QFile>
 #include <QPushButton>

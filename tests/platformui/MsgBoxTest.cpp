@@ -4,9 +4,9 @@
 #include "BoxDriver.h"
 #include "TestSupport.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Texts.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "engine/Discard.h"
+#include "dialogs/Discard.h"
 #include "ModalRun.h"
 #include "TestSupport.h"
+#include "base/RunState.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"
-#include "shell/RunState.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ModalRun.h"
+#include "base/RunState.h"
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
-#include "shell/RunState.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Counts and sizes as the user sees them, and the status line of a run.
-#include "shell/Format.h"
+#include "base/Format.h"
 #include "QtPrinters.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

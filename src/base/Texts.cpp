@@ -1,5 +1,5 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the engine.
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

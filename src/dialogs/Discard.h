@@ -2,8 +2,8 @@
 // The review of the files a run could not save: it lists them, lets the user retry the
 // copies, or end the program. The dialog accepts itself once every file is saved.
 
+#include "base/TextList.h"
 #include "engine/Backup.h"
-#include "shell/TextList.h"
 
 #include <QDialog>
 

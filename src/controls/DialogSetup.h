@@ -4,7 +4,7 @@
 // the Escape key of a window without a cancel button, their place on the screen and their
 // check boxes' accelerators.
 
-#include "shell/StdButtons.h"
+#include "controls/StdButtons.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "shell/StdButtons.h"
+#include "controls/StdButtons.h"
 
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QHash>
 #include <QPixmap>

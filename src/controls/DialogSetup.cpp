@@ -1,4 +1,4 @@
-#include "shell/DialogSetup.h"
+#include "controls/DialogSetup.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,17 +1,17 @@
 // The backup run: the procedure's line, the run options, the run page, every command, the
 // review of the files not saved, the summary, and the end of the program.
-#include "engine/Run.h"
+#include "shell/Run.h"
 
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Format.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QCheckBox>

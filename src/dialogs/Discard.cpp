@@ -1,13 +1,13 @@
-#include "engine/Discard.h"
+#include "dialogs/Discard.h"
 
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
 #include "platform/ProgramEnd.h"
-#include "shell/DialogSetup.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
