@@ -73,6 +73,20 @@ QString StripBackslash(const QString& text) {
     return text;
 }
 
+QString RunOptionsText(bool saveAll, bool simulate) {
+    QString text;
+    if (saveAll)
+        text = LangText("Ne pas tenir compte de l'attribut archive", "Save all files (even not modified)");
+    if (simulate) {
+        if (!text.isEmpty())
+            text += "\r\n";
+        text += LangText("Simuler la sauvegarde", "Copy simulation");
+    }
+    if (text.isEmpty())
+        text = LangText("Néant", "None");
+    return text;
+}
+
 namespace {
 
 // Set once at start-up, before any event is handled.

@@ -20,6 +20,9 @@ QString YesNoText(bool flag);
 QString YesNoToFlag(const QString& text);
 QString FlagToYesNo(const QString& text);
 QString StripBackslash(const QString& text);
+// The run's options as the run page shows them: the save-all line, the simulation line,
+// both (CR LF between them), or the no-option text.
+QString RunOptionsText(bool saveAll, bool simulate);
 void ProcessEvents();
 // A check that ProcessEvents runs before any event, one for the whole program (the
 // signals that end it install theirs); it may end the process.

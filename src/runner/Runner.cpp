@@ -15,7 +15,6 @@
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
-#include "shell/Run.h"
 #include "store/ParFile.h"
 
 #include <QElapsedTimer>

@@ -283,6 +283,7 @@ void TfrmMain::FormCreate() {
         ExeDir = HostExeDir();
     if (ParFileName.isEmpty())
         ParFileName = ExeDir + "PELKANO.PAR";
+    SetHelpFile(ExeDir + "PELKANO.HLP");
     CheckPrevInstance();
     Notebook->setCurrentIndex(0);
 

@@ -43,20 +43,6 @@ void ShowRunPage(TfrmMain& w) {
 
 } // namespace
 
-QString RunOptionsText(bool saveAll, bool simulate) {
-    QString text;
-    if (saveAll)
-        text = LangText("Ne pas tenir compte de l'attribut archive", "Save all files (even not modified)");
-    if (simulate) {
-        if (!text.isEmpty())
-            text += "\r\n";
-        text += LangText("Simuler la sauvegarde", "Copy simulation");
-    }
-    if (text.isEmpty())
-        text = LangText("Néant", "None");
-    return text;
-}
-
 void RunProcedure() {
     TfrmMain& w = *frmMain;
     const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);

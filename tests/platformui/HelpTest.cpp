@@ -4,7 +4,6 @@
 #include "BoxDriver.h"
 #include "TestSupport.h"
 
-#include "base/RunState.h"
 #include "base/Texts.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -36,13 +35,12 @@ QByteArray LongHelpFile() {
 class HelpFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SavedExeDir = ExeDir;
-        ExeDir = Dir.path() + "/";
+        SetHelpFile(Dir.path() + "/PELKANO.HLP");
         HelpStopRecording();
         MsgClearLog();
     }
     void TearDown() override {
-        ExeDir = SavedExeDir;
+        SetHelpFile({});
         HelpStopRecording();
         if (QWidget* viewer = ShownTopLevel("HelpViewer"))
             viewer->close();
@@ -55,7 +53,6 @@ protected:
     static int ScrollPosition() { return Browser()->verticalScrollBar()->value(); }
 
     QTemporaryDir Dir;
-    QString SavedExeDir;
 };
 
 } // namespace
