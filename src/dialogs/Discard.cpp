@@ -100,7 +100,7 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
-                            std::shared_ptr<TRunCopies> copies) {
+                            std::shared_ptr<TRunCopies> copies, TRunDisplay* display) {
     lstDiscardIn->clear();
     for (const QString& source : in.Strings()) {
         auto* item = new QListWidgetItem(DosReadablePath(source), lstDiscardIn);
@@ -112,6 +112,7 @@ void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList
     while (Origins.size() < in.Count())
         Origins.append(TDiscardOrigin{DirPartOf(in[Origins.size()]), false, false});
     Copies = copies ? std::move(copies) : std::make_shared<TRunCopies>();
+    Display = display;
 }
 
 QString TfrmDiscard::SourceAt(int i) const {
@@ -137,7 +138,7 @@ void TfrmDiscard::btnRetenterClick() {
     CloseAsked = false;
     // What fails inside a folder walked again is listed once the pass is over.
     TextList dir, failedIn, failedOut;
-    TRunContext ctx{RunState, dir, failedIn, failedOut};
+    TRunContext ctx{RunState, dir, failedIn, failedOut, Display};
     ctx.Copies = Copies;
     qsizetype i = 0;
     while (i < lstDiscardIn->count() && i < lstDiscardOut.Count() && !CloseAsked) {

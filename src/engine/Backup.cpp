@@ -2,7 +2,6 @@
 // archive attributes cleared once a flush has put the copies on the destination's disk.
 #include "engine/Backup.h"
 
-#include "base/Format.h"
 #include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
@@ -114,8 +113,7 @@ void CountFile(TRunContext& ctx, qint64 size) {
     state.RunFileCount += 1;
     state.RunTotalBytes += size;
     if (ctx.Display)
-        ctx.Display->FileCounted(state);
-    ShowProgress(state.FileCount, state.TotalBytes);
+        ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
     ProcessEvents();
 }
 

@@ -2,9 +2,9 @@
 // started, and the run page, on which a running backup shows its progress.
 #include "shell/Main.h"
 
-#include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "controls/ProgressLabel.h"
 #include "controls/StdButtons.h"
 #include "dialogs/About.h"
 #include "platform/Help.h"
@@ -35,6 +35,7 @@ namespace {
 
 constexpr int ClientWidth = 407;
 constexpr int CreationHeight = 247;
+constexpr int RunPageOuterHeight = 355;
 constexpr int HelpTopicMain = 10;
 
 template <typename Widget> Widget* Named(Widget* widget, const char* name) {
@@ -131,16 +132,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
                     lstProcedure->item(row)->setToolTip(lstProcedure->item(row)->text());
             });
 
-    SetProgressLabel(lblStatus);
+    Status = std::make_unique<TProgressLabel>(lblStatus);
     // F1 anywhere in the window, whatever control has the focus.
     qApp->installEventFilter(this);
 
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() {
-    SetProgressLabel(nullptr);
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildProcedurePage() {
     QVBoxLayout* page = NewPage(Notebook, "PageProcedures");
@@ -359,8 +358,38 @@ void TfrmMain::CheckPrevInstance() {
     ProgramEnd();
 }
 
+void TfrmMain::ShowRunPage(const TRunState& state) {
+    lblStatus->clear();
+    lblProc->setText(state.CurProcName);
+    lblDest->setText(state.CurDestDir);
+    lblSourcePath->clear();
+    lblIncludeSubDir->clear();
+    lblArcFilesOnly->clear();
+    lblOptions->setText(RunOptionsText(state.OptSaveAll, state.OptSimulate));
+    Notebook->setCurrentIndex(1);
+    SetOuterHeight(RunPageOuterHeight);
+    for (QWidget* control : std::initializer_list<QWidget*>{btnQuitterMain, btnGO, btnAbout, lstProcedure,
+                                                            btnMod, btnAdd, btnDel})
+        control->setEnabled(false);
+    ProcessEvents();
+}
+
+void TfrmMain::CommandStarted(const TDiscardOrigin& command) {
+    lblSourcePath->setText(command.SourceRoot);
+    lblIncludeSubDir->setText(YesNoText(command.SubDirs));
+    lblArcFilesOnly->setText(YesNoText(command.ModifiedOnly));
+}
+
+void TfrmMain::ShowProgress(qint64 count, qint64 size) {
+    Status->ShowProgress(count, size);
+}
+
+void TfrmMain::FlushProgress() {
+    Status->FlushProgress();
+}
+
 void TfrmMain::btnGOClick() {
-    RunProcedure();
+    RunProcedure(*this);
 }
 
 void TfrmMain::btnAboutClick() {

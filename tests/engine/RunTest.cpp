@@ -270,7 +270,7 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Select(0);
     DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, [] {}, [] {});
 
-    RunProcedure();
+    RunProcedure(*Main);
 
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
     EXPECT_TRUE(Main->btnGO->isEnabled());
@@ -326,7 +326,7 @@ TEST_F(RunTest, UnknownProcedureIsAFatalError) {
             CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
             RunState.CurProcName = "daily";
             MsgQueueAnswer(MsgAnswer::Ok);
-            RunProcedure();
+            RunProcedure(*Main);
         },
         ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
 }

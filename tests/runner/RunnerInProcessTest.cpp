@@ -99,7 +99,7 @@ TEST(RunnerDisplay, ProgressLineOnATerminalOnlyAndClearedBeforeEveryLine) {
             state.FileCount = 3;
             state.TotalBytes = 2048;
             // Within the interval after the folder's drawing: not drawn again.
-            display.FileCounted(state);
+            display.ShowProgress(state.FileCount, state.TotalBytes);
             display.Line("after");
             display.Finish();
         }
