@@ -2,15 +2,7 @@
 #include "store/ProcList.h"
 
 #include "base/Texts.h"
-#include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "store/ParFile.h"
-
-#include <QListWidget>
-
-namespace {
-constexpr int HelpTopicParamsError = 6030;
-}
 
 QStringList BuildProcedureLines(const QString& name, const QString& dest, const QList<CommandRow>& rows) {
     QStringList lines;
@@ -39,17 +31,4 @@ bool RemoveProcedureLines(TextList& lstParms, const QString& name) {
     while (found < lstParms.Count() && lstParms[found].startsWith(u'&'))
         lstParms.Delete(found);
     return true;
-}
-
-void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
-    if (!lstParms.IsEmpty()) {
-        const QList<QListWidgetItem*> selected = lstProcedure->selectedItems();
-        if (!selected.isEmpty())
-            delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
-    }
-    if (!RemoveProcedureLines(lstParms, name)) {
-        ShowMessage(MsgKind::Error, LangText("Erreur interne accès paramètres.", "Parameters access error."),
-                    MsgButtons::OkHelp, HelpTopicParamsError);
-        ProgramEnd();
-    }
 }
