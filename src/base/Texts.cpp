@@ -33,6 +33,14 @@ QString UpperAZ(const QString& text) {
     return result;
 }
 
+QByteArray UpperAZ(QByteArray bytes) {
+    for (char& c : bytes) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - ('a' - 'A'));
+    }
+    return bytes;
+}
+
 bool IsValidDir(const QString& text) {
     if (text.size() < 3)
         return false;

@@ -1,3 +1,4 @@
+// The buttons of the standard kinds, their captions, and the program's pictures.
 #include "controls/StdButtons.h"
 
 #include "base/Texts.h"
@@ -24,8 +25,9 @@ QString PictureName(BtnKind kind) {
     return QStringLiteral("abort");
 }
 
-// The kind's usual caption, for callers that give none.
-QString StandardText(BtnKind kind) {
+} // namespace
+
+QString StandardCaption(BtnKind kind) {
     switch (kind) {
     case BtnKind::Ok:
         return QStringLiteral("&OK");
@@ -41,10 +43,8 @@ QString StandardText(BtnKind kind) {
     return LangText("&Abandon", "&Abort");
 }
 
-} // namespace
-
 QPushButton* NewKindButton(BtnKind kind, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text.isEmpty() ? StandardText(kind) : text, parent);
+    auto* button = new QPushButton(text.isEmpty() ? StandardCaption(kind) : text, parent);
     button->setIcon(ProgramIcon(PictureName(kind)));
     button->setIconSize(QSize(16, 16));
     return button;

@@ -1,3 +1,4 @@
+// The review of the files a run could not save, and its retry pass.
 #include "dialogs/Discard.h"
 
 #include "base/Format.h"
@@ -85,10 +86,9 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
                                     "Click on Abort to quit the programm now."));
     NewHorizontalRule(this, "Bevel2", 314);
 
-    btnRetenter = PlaceKindButton(this, BtnKind::Retry, LangText("&Retenter", "&Retry"), "btnRetenter",
-                                  QRect(width() / 2 - 88 - 14, 338, 88, 27));
-    btnAbandon = PlaceKindButton(this, BtnKind::Abort, LangText("&Abandon", "&Abort"), "btnAbandon",
-                                 QRect(width() / 2 + 14, 338, 88, 27));
+    btnRetenter =
+        PlaceKindButton(this, BtnKind::Retry, "btnRetenter", QRect(width() / 2 - 88 - 14, 338, 88, 27));
+    btnAbandon = PlaceKindButton(this, BtnKind::Abort, "btnAbandon", QRect(width() / 2 + 14, 338, 88, 27));
     // Neither is the default: Enter presses the focused one.
     btnRetenter->setDefault(false);
     btnAbandon->setDefault(false);

@@ -44,7 +44,7 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
     lblSizeFichiers = size.Value;
     Bevel2 = NewHorizontalRule(this, "Bevel2", 100);
 
-    BitBtn1 = PlaceKindButton(this, BtnKind::Ok, "&OK", "BitBtn1", QRect((width() - 80) / 2, 110, 80, 27));
+    BitBtn1 = PlaceKindButton(this, BtnKind::Ok, "BitBtn1", QRect((width() - 80) / 2, 110, 80, 27));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     MakeEscapeDoNothing(this); // no cancel button

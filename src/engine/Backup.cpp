@@ -5,7 +5,6 @@
 #include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 
 QString DestinationPath(const QString& source, const QString& destDir) {
     if (source.startsWith(QLatin1String("\\\\")))
@@ -181,13 +180,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
                   const TFailReason& reason) {
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
-        ShowMessage(MsgKind::Error,
-                    LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
-                             "Vérifiez que le répertoire de destination est bien valide et accessible.",
-                             "Too many files have been discarded.\n\n"
-                             "Check if the destination directory is valid and accessible."),
-                    MsgButtons::Ok);
-        ProgramEnd();
+        FatalStop(LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
+                           "Vérifiez que le répertoire de destination est bien valide et accessible.",
+                           "Too many files have been discarded.\n\n"
+                           "Check if the destination directory is valid and accessible."));
     }
     ctx.DiscardOrigins.append(ctx.Command);
     ctx.DiscardReasons.append(reason);

@@ -36,10 +36,6 @@ void ClearArchiveBit(const QString& path) {
         DosClearArchive(path, stamp);
 }
 
-void ClearArchiveBit(const QString& path, const DosFileStamp& copied) {
-    DosClearArchive(path, copied);
-}
-
 void ForceDirs(const QString& path) {
     QString rest = path;
     if (rest.endsWith('\\'))

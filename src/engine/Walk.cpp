@@ -4,7 +4,6 @@
 
 #include "base/Texts.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "store/ParFile.h"
 
 #include <optional>
@@ -20,12 +19,9 @@ bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
 namespace {
 
 [[noreturn]] void InvalidDirectory(const QString& dir) {
-    ShowMessage(MsgKind::Error,
-                LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
-                         "Parameter error: Invalid directory:") +
-                    "\r\n" + dir,
-                MsgButtons::Ok);
-    ProgramEnd();
+    FatalStop(LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
+                       "Parameter error: Invalid directory:") +
+              "\r\n" + dir);
 }
 
 // The folders a run writes to, as host folders: the destination directory and the folder

@@ -105,7 +105,7 @@ bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bo
     }
     if (errno != ENOENT || match == DosMatch::Exact)
         return true;
-    const QByteArray found = DosFindFoldedIn(folder.Fd, folder.HostPath, actual);
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd);
     if (!found.isEmpty()) {
         actual = found;
         exists = fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -651,7 +651,7 @@ namespace {
 // The nearest folder of the path that exists stands for its volume; -1 when none opens.
 int OpenVolumeFolder(const QString& path) {
     QByteArray host;
-    if (!DosHostOf(path, host))
+    if (!DosToHost(path, host))
         return -1;
     for (;;) {
         const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

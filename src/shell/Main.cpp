@@ -4,6 +4,7 @@
 
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "controls/DialogSetup.h"
 #include "controls/ProgressLabel.h"
 #include "controls/StdButtons.h"
 #include "dialogs/About.h"
@@ -15,13 +16,11 @@
 #include "shell/Run.h"
 #include "store/ParFile.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -133,8 +132,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
             });
 
     Status = std::make_unique<TProgressLabel>(lblStatus);
-    // F1 anywhere in the window, whatever control has the focus.
-    qApp->installEventFilter(this);
+    HookHelpKey(this, [] { ShowHelpTopic(HelpTopicMain); });
 
     FormCreate();
 }
@@ -353,9 +351,7 @@ void TfrmMain::CheckPrevInstance() {
     // The instance is the program folder, whatever name or link the program was started by.
     if (!PreviousInstanceRunning(ExeDir))
         return;
-    ShowMessage(MsgKind::Error, "Pelkano" + LangText(" est déjà en exécution.", " is already running."),
-                MsgButtons::Ok);
-    ProgramEnd();
+    FatalStop("Pelkano" + LangText(" est déjà en exécution.", " is already running."));
 }
 
 void TfrmMain::ShowRunPage(const TRunState& state) {
@@ -414,19 +410,4 @@ void TfrmMain::btnQuitterEnCoursClick() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     ProgramEnd();
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == this) {
-            ShowHelpTopic(HelpTopicMain);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
 }

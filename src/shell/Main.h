@@ -97,8 +97,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

@@ -8,7 +8,6 @@
 #include "base/Texts.h"
 #include "dialogs/Gestproc.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "store/ParFile.h"
 #include "store/ProcList.h"
 
@@ -72,11 +71,9 @@ void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QStrin
         if (!selected.isEmpty())
             delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
     }
-    if (!RemoveProcedureLines(lstParms, name)) {
-        ShowMessage(MsgKind::Error, LangText("Erreur interne accès paramètres.", "Parameters access error."),
-                    MsgButtons::OkHelp, HelpTopicParamsError);
-        ProgramEnd();
-    }
+    if (!RemoveProcedureLines(lstParms, name))
+        FatalStop(LangText("Erreur interne accès paramètres.", "Parameters access error."),
+                  HelpTopicParamsError);
 }
 
 void TfrmMain::btnAddClick() {

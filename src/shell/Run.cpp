@@ -17,11 +17,8 @@
 
 void RunProcedure(TfrmMain& w) {
     const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);
-    if (line < 0) {
-        ShowMessage(MsgKind::Error, LangText("Erreur accès paramètres.", "Parameter access error."),
-                    MsgButtons::Ok);
-        ProgramEnd();
-    }
+    if (line < 0)
+        FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
     RunState.CurProcLine = int(line);
     RunState.CurDestDir = DirForPaths(ProcLineDest(w.lstParms[line]));
 
