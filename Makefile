@@ -2,19 +2,22 @@
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
 # make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
+# make lint   checks the layers' includes, the formatting and the clang-tidy set
+# STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)
 JOBS ?= $(shell nproc)
+STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format
+.PHONY: deps build build-fr run test bench deb format lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
 
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT)
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps
-	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON
+	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON -DPELKANO_STRICT=$(STRICT)
 	cmake --build build/fr -j $(JOBS)
 
 # Only the program: a first configure leaves the tests and the benchmark out (a later
@@ -45,5 +48,23 @@ deb:
 	cmake --build build/deb -j $(JOBS)
 	cd build/deb && cpack
 
+SOURCES = $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+
 format:
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+	clang-format -i $(SOURCES)
+
+# The checks CI makes besides the tests: the layers' includes, the formatting and the
+# clang-tidy set of .clang-tidy on the program's sources (through the English build's
+# compile commands).
+lint:
+	tools/check-layers.sh
+	$(MAKE) --no-print-directory check-format tidy
+
+check-format:
+	@tools/install-deps.sh lint
+	clang-format --dry-run --Werror $(SOURCES)
+
+tidy:
+	@tools/install-deps.sh lint
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT)
+	run-clang-tidy -p build/en -j $(JOBS) -quiet "$(CURDIR)/src/"

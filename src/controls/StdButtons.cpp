@@ -58,7 +58,7 @@ QIcon ProgramIcon(const QString& name) {
     if (found != loaded.constEnd())
         return *found;
     const QPixmap picture(QStringLiteral(":/pictures/icon-%1.xpm").arg(name));
-    const QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
+    QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
     loaded.insert(name, icon);
     return icon;
 }

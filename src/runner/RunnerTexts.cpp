@@ -124,7 +124,7 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::System:
         break;
     }
-    const QString system = SystemErrorText(reason.Error);
+    QString system = SystemErrorText(reason.Error);
     if (isFolder)
         return LangText("dossier illisible: ", "folder cannot be listed: ") + system;
     return system;

@@ -195,7 +195,7 @@ TEST_P(MsgBoxLeave, AnswersAsTheButtonSetSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryButtonSet, MsgBoxLeave, ::testing::ValuesIn(LeaveCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& instance) { return std::string(instance.param.Name); });
 
 using MsgBoxReal = MsgBoxFixture;
 
