@@ -99,7 +99,7 @@ bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString
                      const DosFileStamp& before, qint64 copiedBytes) {
     DosFileStamp now;
     int permissions = 0;
-    if (copiedBytes != before.Size || !DosFileInfo(file, now, permissions) || now != before)
+    if (copiedBytes != before.Size || !file.Info(now, permissions) || now != before)
         return false;
     return DosGetStampIn(folder, name, now, match) && now == before;
 }
@@ -135,23 +135,23 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!DosOpenSourceIn(sourceFolder, sourceName, in, match)) {
+    if (!in.OpenSourceIn(sourceFolder, sourceName, match)) {
         copied.Failure = SystemFailure();
         return false;
     }
     // The state the opening found: the one the copy must still hold when it is complete.
-    const DosFileStamp before = in.OpenedStamp;
-    const int permissions = in.OpenedPermissions;
+    const DosFileStamp before = in.OpenedStamp();
+    const int permissions = in.OpenedPermissions();
     ProcessEvents();
     DosFile temp;
-    if (!DosCreateTempIn(targetFolder, temp)) {
+    if (!temp.CreateTempIn(targetFolder)) {
         copied.Failure = SystemFailure();
         ProcessEvents();
         return false;
     }
     qint64 copiedBytes = 0;
     for (;;) {
-        const qint64 got = DosRead(in, buffer.data(), CopyBufSize);
+        const qint64 got = in.Read(buffer.data(), CopyBufSize);
         if (got < 0) {
             copied.Failure = SystemFailure();
             break;
@@ -159,7 +159,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
         if (got > 0) {
             ProcessEvents();
             errno = 0;
-            if (DosWrite(temp, buffer.constData(), got) != got) {
+            if (temp.Write(buffer.constData(), got) != got) {
                 // A write that stops short without an error is a full disk.
                 copied.Failure = errno != 0 ? SystemFailure() : TFailReason{TFailCause::System, ENOSPC};
                 break;
@@ -177,26 +177,25 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             ProcessEvents();
             DosFileId existing;
             if (copies != nullptr && DosEntryIdIn(targetFolder, targetName, existing) &&
-                copies->MadeFromOther(existing, in.Id)) {
+                copies->MadeFromOther(existing, in.Id())) {
                 copied.Failure = TFailReason{TFailCause::OwnCopy};
                 break;
             }
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
-            const DosFileId made = temp.Id;
-            if (!DosCommitTempIn(targetFolder, temp, targetName, permissions | 0200, match,
-                                 int(in.OpenedGroup))) {
+            const DosFileId made = temp.Id();
+            if (!temp.CommitIn(targetFolder, targetName, permissions | 0200, match, int(in.OpenedGroup()))) {
                 copied.Failure = SystemFailure();
                 return false;
             }
             if (copies != nullptr)
-                copies->Record(made, in.Id);
+                copies->Record(made, in.Id());
             copied.Stamp = before;
-            copied.SourceId = in.Id;
+            copied.SourceId = in.Id();
             copied.Racy = racy;
             return true;
         }
     }
-    DosAbandonTemp(temp);
+    // The temporary file is abandoned with the copy that failed.
     return false;
 }

@@ -1,6 +1,8 @@
 // Attribute bytes of host entries, and the archive attribute.
 #include "platform/DosAttr.h"
 
+#include "platform/HostFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,13 +58,12 @@ DosVolumeKind KindOf(const struct statfs& fs) {
     return fs.f_type == MSDOS_SUPER_MAGIC ? DosVolumeKind::Fat : DosVolumeKind::Plain;
 }
 
-// The FAT attribute byte of a file on a FAT volume, or -1.
-int FatAttributes(const QByteArray& hostPath, int& fd) {
-    fd = open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+// The FAT attribute byte of a file on a FAT volume, or -1; the file stays open in fd for
+// the attributes to be written back.
+int FatAttributes(const QByteArray& hostPath, HostFd& fd) {
+    fd.Reset(open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     __u32 attr = 0;
-    if (ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) != 0)
+    if (!fd.IsOpen() || ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &attr) != 0)
         return -1;
     return int(attr);
 }
@@ -96,10 +98,8 @@ ssize_t ReadArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath
 bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteArray& hostPath,
                 DosVolumeKind volume) {
     if (volume == DosVolumeKind::Fat) {
-        int fd = -1;
+        HostFd fd;
         const int attr = FatAttributes(hostPath, fd);
-        if (fd >= 0)
-            close(fd);
         return attr < 0 || (attr & ATTR_ARCH) != 0;
     }
     if (NoXattrFault)
@@ -115,12 +115,12 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
 
 } // namespace
 
-void DosFaultNoXattr(bool on) {
-    NoXattrFault = on;
+bool DosFaultNoXattr(bool on) {
+    return std::exchange(NoXattrFault, on);
 }
 
-void DosFaultCoarseClock(bool on) {
-    CoarseClockFault = on;
+bool DosFaultCoarseClock(bool on) {
+    return std::exchange(CoarseClockFault, on);
 }
 
 bool DosStampIsRacy(const DosFileStamp& stamp) {
@@ -185,14 +185,12 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
 
 void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume) {
     if (volume == DosVolumeKind::Fat) {
-        int fd = -1;
+        HostFd fd;
         const int attr = FatAttributes(hostPath, fd);
         if (attr >= 0) {
             __u32 cleared = __u32(attr & ~ATTR_ARCH);
-            ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &cleared);
+            ioctl(fd.Get(), FAT_IOCTL_SET_ATTRIBUTES, &cleared);
         }
-        if (fd >= 0)
-            close(fd);
         return;
     }
     if (NoXattrFault)

@@ -3,12 +3,14 @@
 #include "platform/DosAttr.h"
 #include "platform/DosFs.h"
 #include "platform/DosPath.h"
+#include "platform/HostFd.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 struct DosFind::State {
@@ -92,71 +94,70 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
 }
 
 // Lists an open folder (the descriptor is taken over); false when it cannot be read to its
-// end. `prefix` + a name reaches the entry, for its extended attributes.
-bool ListOpenFolder(int fd, QByteArray path, const QString& pattern, int mask, bool dots,
+// end. `path` + a name reaches the entry, for its extended attributes.
+bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask, bool dots,
                     std::vector<DosDirEntry>& out) {
     struct stat self;
-    if (fstat(fd, &self) != 0) {
-        close(fd);
+    if (fstat(fd.Get(), &self) != 0)
         return false;
-    }
-    const DosVolumeKind volume = DosVolumeOfFd(fd);
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return false;
-    }
-    if (dots && MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
-        out.push_back(MakeEntry(".", faDirectory, self));
-        struct stat parent;
-        out.push_back(MakeEntry("..", faDirectory, fstatat(fd, "..", &parent, 0) == 0 ? parent : self));
-    }
-    // Host paths of the entries, for their extended attributes, built in one buffer.
-    const qsizetype base = path.size();
+    const DosVolumeKind volume = DosVolumeOfFd(fd.Get());
     bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* e = readdir(dir);
-        if (ListFaultHits()) {
-            ok = false;
-            errno = EIO; // as a folder that breaks while it is read
-            break;
+    int failure = 0;
+    {
+        HostDir dir(std::move(fd));
+        if (!dir.IsOpen())
+            return false;
+        if (dots && MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
+            out.push_back(MakeEntry(".", faDirectory, self));
+            struct stat parent;
+            out.push_back(
+                MakeEntry("..", faDirectory, fstatat(dir.Fd(), "..", &parent, 0) == 0 ? parent : self));
         }
-        if (e == nullptr) {
-            ok = errno == 0;
-            break;
+        // Host paths of the entries, for their extended attributes, built in one buffer.
+        const qsizetype base = path.size();
+        for (;;) {
+            const dirent* e = dir.Next();
+            if (ListFaultHits()) {
+                ok = false;
+                errno = EIO; // as a folder that breaks while it is read
+                break;
+            }
+            if (e == nullptr) {
+                ok = errno == 0;
+                break;
+            }
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            struct stat st;
+            if (!ListedStatus(dir.Fd(), name, st))
+                continue;
+            path.truncate(base);
+            path += name;
+            const int attr = DosAttrOf(st, name, path, volume, dir.Fd());
+            if (!MaskAdmits(attr, mask))
+                continue;
+            const QString dosName = DosNameFromHost(QByteArray(name));
+            if (!MatchesPattern(pattern, dosName))
+                continue;
+            out.push_back(MakeEntry(dosName, attr, st));
+            out.back().Nameable = !dosName.contains('\\');
         }
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        struct stat st;
-        if (!ListedStatus(dirfd(dir), name, st))
-            continue;
-        path.truncate(base);
-        path += name;
-        const int attr = DosAttrOf(st, name, path, volume, dirfd(dir));
-        if (!MaskAdmits(attr, mask))
-            continue;
-        const QString dosName = DosNameFromHost(QByteArray(name));
-        if (!MatchesPattern(pattern, dosName))
-            continue;
-        out.push_back(MakeEntry(dosName, attr, st));
-        out.back().Nameable = !dosName.contains('\\');
+        failure = errno;
     }
-    const int failure = errno;
-    closedir(dir);
+    // Closing the listing must not hide why it failed.
     errno = failure;
     return ok;
 }
 
 // Lists a folder by its host path; false when it cannot be opened or read to its end.
 bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std::vector<DosDirEntry>& out) {
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    HostFd fd(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
     QByteArray path = folder == "/" ? QByteArray() : folder;
     path += '/';
-    return ListOpenFolder(fd, path, pattern, mask, true, out);
+    return ListOpenFolder(std::move(fd), path, pattern, mask, true, out);
 }
 
 // Finds one named entry. Failed when its folder cannot be reached, NoMore when the
@@ -193,15 +194,15 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
         return false;
     // A descriptor of its own, since the listing closes it; entries are reached through the
     // held folder, however deep it lies.
-    const int fd = openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    HostFd fd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
-    return ListOpenFolder(fd, "/proc/self/fd/" + QByteArray::number(folder.Fd) + "/", "*.*", faAnyFile, false,
-                          entries);
+    return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd.Get()) + "/", "*.*",
+                          faAnyFile, false, entries);
 }
 
-void DosFaultListFailAfter(int entries) {
-    ListFaultAfter = entries;
+int DosFaultListFailAfter(int entries) {
+    return std::exchange(ListFaultAfter, entries);
 }
 
 DosFind::~DosFind() {

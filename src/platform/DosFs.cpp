@@ -3,6 +3,7 @@
 
 #include "platform/DosAttr.h"
 #include "platform/DosPath.h"
+#include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 
 #include <atomic>
@@ -99,16 +100,16 @@ bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bo
         name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
         return false;
     actual = DosNameToHost(name);
-    if (fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         return true;
     }
     if (errno != ENOENT || match == DosMatch::Exact)
         return true;
-    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd);
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
     if (!found.isEmpty()) {
         actual = found;
-        exists = fstatat(folder.Fd, actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     return true;
 }
@@ -119,7 +120,7 @@ bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, 
     bool exists = false;
     if (!NameIn(folder, name, actual, exists, st, match) || !exists)
         return false;
-    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd, actual.constData(), &st, 0) == 0;
+    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), actual.constData(), &st, 0) == 0;
 }
 
 DosFileId IdOf(const struct stat& st) {
@@ -134,16 +135,12 @@ QByteArray ThroughFd(int dirFd, const QByteArray& name) {
 // Removes the copy temporaries (.pelkano-<pid>-<n>.tmp) that processes no longer alive
 // left in a folder; a live process's file, or one of a process that cannot be asked, stays.
 void SweepDeadTemps(const DosFolder& folder) {
-    const int fd = openat(folder.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (dir == nullptr) {
-        if (fd >= 0)
-            close(fd);
+    HostDir dir{HostFd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    if (!dir.IsOpen())
         return;
-    }
     const QByteArray own = QByteArray::number(getpid());
     std::vector<QByteArray> dead;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = dir.Next()) {
         const QByteArray name(e->d_name);
         if (!name.startsWith(".pelkano-") || !name.endsWith(".tmp"))
             continue;
@@ -157,10 +154,9 @@ void SweepDeadTemps(const DosFolder& folder) {
         if (kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             dead.push_back(name);
     }
-    closedir(dir);
     for (const QByteArray& name : dead)
-        ChangeFolder(folder.HostPath, folder.Fd, {}, name,
-                     [&] { return unlinkat(folder.Fd, name.constData(), 0) == 0; });
+        ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                     [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
 }
 
 } // namespace
@@ -210,26 +206,32 @@ void DosClearArchive(const QString& path, const DosFileStamp& copied) {
 // ---- Open files
 
 DosFile::~DosFile() {
-    if (Temp)
-        DosAbandonTemp(*this);
-    Close();
+    Abandon();
 }
 
 void DosFile::Close() {
-    if (Fd >= 0)
-        close(Fd);
-    Fd = -1;
+    Fd.Reset();
 }
 
-bool DosOpenSource(const QString& path, DosFile& file) {
-    file.Close();
+void DosFile::Reset() {
+    Abandon();
+    Fd.Reset();
+    Path.clear();
+    Identity = {};
+    Stamp = {};
+    Permissions = 0;
+    Group = 0;
+}
+
+bool DosFile::OpenSource(const QString& path) {
+    Reset();
     DosFolder folder;
     QString name;
-    return folder.OpenParentOf(path, name) && DosOpenSourceIn(folder, name, file);
+    return folder.OpenParentOf(path, name) && OpenSourceIn(folder, name);
 }
 
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file, DosMatch match) {
-    file.Close();
+bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match) {
+    Reset();
     QByteArray actual;
     struct stat st;
     // FIFOs, sockets and devices are refused before anything opens them.
@@ -239,28 +241,28 @@ bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file
         errno = ENXIO; // what opening a socket answers
         return false;
     }
-    const int fd = openat(folder.Fd, actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    HostFd fd(openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen())
         return false;
     // The entry may have been replaced between the two looks at it.
     int failure = 0;
-    if (fstat(fd, &st) != 0 || !ClearNonBlocking(fd))
+    if (fstat(fd.Get(), &st) != 0 || !ClearNonBlocking(fd.Get()))
         failure = errno;
     else if (!S_ISREG(st.st_mode))
         failure = ENXIO;
-    else if (HeldOpenForWriting(fd))
+    else if (HeldOpenForWriting(fd.Get()))
         failure = EBUSY;
     if (failure != 0) {
-        close(fd);
+        fd.Reset();
         errno = failure;
         return false;
     }
-    file.Fd = fd;
-    file.HostPath = HostChild(folder.HostPath, actual);
-    file.Id = IdOf(st);
-    file.OpenedStamp = DosStampOf(st);
-    file.OpenedPermissions = int(st.st_mode & 0777);
-    file.OpenedGroup = quint32(st.st_gid);
+    Fd = std::move(fd);
+    Path = HostChild(folder.HostPath, actual);
+    Identity = IdOf(st);
+    Stamp = DosStampOf(st);
+    Permissions = int(st.st_mode & 0777);
+    Group = quint32(st.st_gid);
     return true;
 }
 
@@ -273,17 +275,17 @@ bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& s
     return true;
 }
 
-bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions) {
+bool DosFile::Info(DosFileStamp& stamp, int& permissions) const {
     struct stat st;
-    if (!file.IsOpen() || fstat(file.Fd, &st) != 0)
+    if (!IsOpen() || fstat(Fd.Get(), &st) != 0)
         return false;
     stamp = DosStampOf(st);
     permissions = int(st.st_mode & 0777);
     return true;
 }
 
-bool DosCreateFile(const QString& path, DosFile& file) {
-    file.Close();
+bool DosFile::Create(const QString& path) {
+    Reset();
     DosParsedPath parsed;
     QByteArray host;
     if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
@@ -291,30 +293,26 @@ bool DosCreateFile(const QString& path, DosFile& file) {
     struct stat st;
     if (lstat(host.constData(), &st) == 0 && (!S_ISREG(st.st_mode) || ReadOnly(st)))
         return false; // a folder, a link, a device or a read-only file
-    int fd = -1;
+    HostFd fd;
     const bool created = ChangeFolder(DosHostParent(host), DosHostName(host), {}, [&] {
-        fd = open(host.constData(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        return fd >= 0;
+        fd.Reset(open(host.constData(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        return fd.IsOpen();
     });
-    if (!created)
+    if (!created || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ClearNonBlocking(fd.Get()))
         return false;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ClearNonBlocking(fd)) {
-        close(fd);
-        return false;
-    }
-    file.Fd = fd;
-    file.HostPath = host;
+    Fd = std::move(fd);
+    Path = host;
     return true;
 }
 
-qint64 DosRead(DosFile& file, char* buffer, qint64 count) {
-    if (!file.IsOpen() || count < 0)
+qint64 DosFile::Read(char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
         return -1;
     // Fills the buffer unless the file ends: callers take a short read as the end.
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = read(file.Fd, buffer + done, size_t(count - done));
+        const ssize_t n = read(Fd.Get(), buffer + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -326,8 +324,8 @@ qint64 DosRead(DosFile& file, char* buffer, qint64 count) {
     return done;
 }
 
-qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
-    if (!file.IsOpen() || count < 0)
+qint64 DosFile::Write(const char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
         return -1;
     qint64 allowed = count;
     if (DiskFullAfter >= 0) {
@@ -336,7 +334,7 @@ qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
     }
     qint64 done = 0;
     while (done < allowed) {
-        const ssize_t n = write(file.Fd, buffer + done, size_t(allowed - done));
+        const ssize_t n = write(Fd.Get(), buffer + done, size_t(allowed - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -349,25 +347,21 @@ qint64 DosWrite(DosFile& file, const char* buffer, qint64 count) {
     return done == 0 && count > 0 ? -1 : done;
 }
 
-void DosFaultDiskFullAfter(qint64 bytes) {
-    DiskFullAfter = bytes;
+qint64 DosFaultDiskFullAfter(qint64 bytes) {
+    return std::exchange(DiskFullAfter, bytes);
 }
 
 // ---- Temporary files of copies
 
-bool DosCreateTemp(const QString& targetPath, DosFile& temp) {
-    if (temp.Temp)
-        DosAbandonTemp(temp);
-    temp.Close();
+bool DosFile::CreateTemp(const QString& targetPath) {
+    Reset();
     DosFolder folder;
     QString name;
-    return folder.OpenParentOf(targetPath, name) && DosCreateTempIn(folder, temp);
+    return folder.OpenParentOf(targetPath, name) && CreateTempIn(folder);
 }
 
-bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
-    if (temp.Temp)
-        DosAbandonTemp(temp);
-    temp.Close();
+bool DosFile::CreateTempIn(const DosFolder& folder) {
+    Reset();
     if (!folder.IsOpen())
         return false;
     if (!folder.TempsSwept) {
@@ -378,44 +372,44 @@ bool DosCreateTempIn(const DosFolder& folder, DosFile& temp) {
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
-        int fd = -1;
-        const bool created = ChangeFolder(folder.HostPath, folder.Fd, name, {}, [&] {
-            fd = openat(folder.Fd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-            return fd >= 0;
+        HostFd fd;
+        const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
+            fd.Reset(openat(folder.Fd.Get(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return fd.IsOpen();
         });
         if (!created) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        temp.Fd = fd;
-        temp.HostPath = HostChild(folder.HostPath, name);
         struct stat st;
-        if (fstat(fd, &st) == 0)
-            temp.Id = IdOf(st);
-        temp.Temp = true;
-        ProgramEndSetPendingTemp(temp.HostPath);
+        if (fstat(fd.Get(), &st) == 0)
+            Identity = IdOf(st);
+        Fd = std::move(fd);
+        Path = HostChild(folder.HostPath, name);
+        Temp = true;
+        ProgramEndSetPendingTemp(Path);
         return true;
     }
     return false;
 }
 
-bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions) {
-    if (!temp.Temp)
+bool DosFile::Commit(const QString& targetPath, int permissions) {
+    if (!Temp)
         return false;
     DosFolder folder;
     QString name;
     if (!folder.OpenParentOf(targetPath, name)) {
-        DosAbandonTemp(temp);
+        Abandon();
         return false;
     }
-    return DosCommitTempIn(folder, temp, name, permissions);
+    return CommitIn(folder, name, permissions);
 }
 
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
-                     DosMatch match, int group) {
-    if (!temp.Temp)
+bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
+                       int group) {
+    if (!Temp)
         return false;
     QByteArray target;
     struct stat st;
@@ -430,7 +424,7 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
         errno = ELOOP;
     }
     // The read-only attribute protects the file at the target path, as it does on DOS.
-    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd, target.constData(), &st, 0) == 0) &&
+    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), target.constData(), &st, 0) == 0) &&
         (S_ISDIR(st.st_mode) || ReadOnly(st))) {
         ok = false;
         errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
@@ -439,36 +433,37 @@ bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
     // source's group, or not at all.
-    if (ok && group >= 0 && temp.Fd >= 0 && fchown(temp.Fd, uid_t(-1), gid_t(group)) != 0)
+    if (ok && group >= 0 && IsOpen() && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
         mode &= ~mode_t(S_IRWXG);
     if (ok)
-        ok = temp.Fd >= 0 ? fchmod(temp.Fd, mode) == 0 : chmod(temp.HostPath.constData(), mode) == 0;
-    if (temp.Fd >= 0) {
+        ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
+    if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
         const int failure = errno;
-        const bool closed = close(temp.Fd) == 0;
+        const bool closed = Fd.Close();
         if (!ok)
             errno = failure;
         ok = closed && ok;
-        temp.Fd = -1;
     }
     if (ok) {
-        const QByteArray tempName = DosHostName(temp.HostPath);
-        const bool sameFolder = DosHostParent(temp.HostPath) == folder.HostPath;
-        ok = ChangeFolder(folder.HostPath, folder.Fd, target, sameFolder ? tempName : QByteArray(), [&] {
-            if (sameFolder)
-                return renameat(folder.Fd, tempName.constData(), folder.Fd, target.constData()) == 0;
-            return renameat(AT_FDCWD, temp.HostPath.constData(), folder.Fd, target.constData()) == 0;
-        });
+        const QByteArray tempName = DosHostName(Path);
+        const bool sameFolder = DosHostParent(Path) == folder.HostPath;
+        ok =
+            ChangeFolder(folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
+                if (sameFolder)
+                    return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
+                                    target.constData()) == 0;
+                return renameat(AT_FDCWD, Path.constData(), folder.Fd.Get(), target.constData()) == 0;
+            });
     }
     if (!ok) {
         const int failure = errno;
-        DosAbandonTemp(temp);
+        Abandon();
         errno = failure;
         return false;
     }
-    temp.Temp = false;
-    temp.HostPath = HostChild(folder.HostPath, target);
+    Temp = false;
+    Path = HostChild(folder.HostPath, target);
     ProgramEndClearPendingTemp();
     return true;
 }
@@ -477,22 +472,22 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
                        const DosFileStamp& copied) {
     const QByteArray host = DosNameToHost(name);
     struct stat st;
-    if (!folder.IsOpen() || fstatat(folder.Fd, host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
         return;
     // Only the very file that was copied, and only while it is as it was copied.
     if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
         return;
-    const QByteArray path = ThroughFd(folder.Fd, host);
+    const QByteArray path = ThroughFd(folder.Fd.Get(), host);
     DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
 }
 
-void DosAbandonTemp(DosFile& temp) {
-    temp.Close();
-    if (!temp.Temp)
+void DosFile::Abandon() {
+    Fd.Reset();
+    if (!Temp)
         return;
-    const QByteArray host = temp.HostPath;
+    const QByteArray host = Path;
     ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
-    temp.Temp = false;
+    Temp = false;
     ProgramEndClearPendingTemp();
 }
 
@@ -509,7 +504,7 @@ DosFolder::DosFolder(DosFolder&& other) noexcept {
 DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
     if (this != &other) {
         Close();
-        Fd = std::exchange(other.Fd, -1);
+        Fd = std::move(other.Fd);
         HostPath = std::move(other.HostPath);
         DosPath = std::move(other.DosPath);
         Permissions = other.Permissions;
@@ -522,9 +517,7 @@ DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
 }
 
 void DosFolder::Close() {
-    if (Fd >= 0)
-        close(Fd);
-    Fd = -1;
+    Fd.Reset();
     HostPath.clear();
     DosPath.clear();
     Permissions = 0;
@@ -536,14 +529,12 @@ void DosFolder::Close() {
 namespace {
 
 // Takes over an open folder descriptor, with the folder's own status.
-bool HoldFolder(DosFolder& folder, int fd, const QByteArray& host, const QString& dosPath) {
+bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QString& dosPath) {
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        close(fd);
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    }
     folder.Close();
-    folder.Fd = fd;
+    folder.Fd = std::move(fd);
     folder.HostPath = host;
     folder.DosPath = dosPath;
     folder.Permissions = int(st.st_mode & 0777);
@@ -561,8 +552,8 @@ bool DosOpenFolder(const QString& dosDir, DosFolder& folder) {
     if (!DosParse(dosDir, parsed) || !DosResolve(parsed, host))
         return false;
     parsed.Trailing = true;
-    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(folder, fd, host, DosJoin(parsed));
+    return HoldFolder(folder, HostFd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), host,
+                      DosJoin(parsed));
 }
 
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
@@ -576,29 +567,32 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
     const QString dosPath = parent.DosPath + DosNameFromHost(actual) + '\\';
     if (!exists && make != nullptr) {
         // Private until its bits are set, so that nobody slips in meanwhile.
-        const bool made = ChangeFolder(parent.HostPath, parent.Fd, actual, {}, [&] {
-            return mkdirat(parent.Fd, actual.constData(), 0700) == 0 || errno == EEXIST;
+        const bool made = ChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
+            return mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0 || errno == EEXIST;
         });
         if (!made)
             return false;
-        const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        HostFd fd(
+            openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen())
             return false;
         mode_t mode = mode_t(make->Permissions & 0777) | S_IWUSR | S_IXUSR;
-        if (!make->HasGroup || fchown(fd, uid_t(-1), gid_t(make->Group)) != 0)
+        if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
             mode &= ~mode_t(S_IRWXG);
-        fchmod(fd, mode);
-        return HoldFolder(child, fd, host, dosPath);
+        fchmod(fd.Get(), mode);
+        return HoldFolder(child, std::move(fd), host, dosPath);
     }
     // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered.
-    const int fd = openat(parent.Fd, actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(child, fd, host, dosPath);
+    return HoldFolder(
+        child,
+        HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+        host, dosPath);
 }
 
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {
     struct stat st;
     if (!folder.IsOpen() ||
-        fstatat(folder.Fd, DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fstatat(folder.Fd.Get(), DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     id = IdOf(st);
     return true;
@@ -619,8 +613,8 @@ bool DosFolder::OpenParentOf(const QString& path, QString& name) {
     QByteArray host;
     if (!DosResolve(parsed, host))
         return false;
-    const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0 && HoldFolder(*this, fd, host, dosPath);
+    return HoldFolder(*this, HostFd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), host,
+                      dosPath);
 }
 
 // ---- Entries
@@ -648,14 +642,14 @@ bool DosMakeDir(const QString& path) {
 
 namespace {
 
-// The nearest folder of the path that exists stands for its volume; -1 when none opens.
-int OpenVolumeFolder(const QString& path) {
+// The nearest folder of the path that exists stands for its volume; none when none opens.
+HostFd OpenVolumeFolder(const QString& path) {
     QByteArray host;
     if (!DosToHost(path, host))
-        return -1;
+        return HostFd();
     for (;;) {
-        const int fd = open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0 || host == "/")
+        HostFd fd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.IsOpen() || host == "/")
             return fd;
         host = DosHostParent(host);
     }
@@ -674,18 +668,14 @@ void WaitWhileHeld() {
 } // namespace
 
 bool DosFlushVolume(const QString& path) {
-    const int fd = OpenVolumeFolder(path);
-    if (fd < 0)
-        return false;
-    const bool ok = syncfs(fd) == 0;
-    close(fd);
-    return ok;
+    const HostFd fd = OpenVolumeFolder(path);
+    return fd.IsOpen() && syncfs(fd.Get()) == 0;
 }
 
 // What the background thread shares with the caller: the folder it flushes through and
 // its answer, published by Done once written.
 struct DosVolumeFlush::State {
-    int Fd = -1;
+    HostFd Fd;
     bool Ok = false;
     std::atomic<bool> Done{false};
     std::thread Thread;
@@ -700,15 +690,15 @@ DosVolumeFlush::~DosVolumeFlush() {
 bool DosVolumeFlush::Start(const QString& path) {
     Wait();
     d.reset();
-    const int fd = OpenVolumeFolder(path);
-    if (fd < 0)
+    HostFd fd = OpenVolumeFolder(path);
+    if (!fd.IsOpen())
         return false;
     auto state = std::make_unique<State>();
-    state->Fd = fd;
+    state->Fd = std::move(fd);
     State* shared = state.get();
     state->Thread = std::thread([shared] {
         WaitWhileHeld();
-        shared->Ok = syncfs(shared->Fd) == 0;
+        shared->Ok = syncfs(shared->Fd.Get()) == 0;
         shared->Done.store(true, std::memory_order_release);
     });
     d = std::move(state);
@@ -724,16 +714,17 @@ bool DosVolumeFlush::Wait() {
         return false;
     if (d->Thread.joinable()) {
         d->Thread.join();
-        close(d->Fd);
-        d->Fd = -1;
+        d->Fd.Reset();
     }
     return d->Ok;
 }
 
-void DosFaultHoldFlushes(bool on) {
+bool DosFaultHoldFlushes(bool on) {
+    bool was = false;
     {
         std::lock_guard<std::mutex> lock(HoldLock);
-        HoldFlushes = on;
+        was = std::exchange(HoldFlushes, on);
     }
     HoldReleased.notify_all();
+    return was;
 }

@@ -9,11 +9,14 @@
 // file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
 // ENODEV for a drive that is not ready or a network share that cannot be reached.
 
+#include "platform/HostFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // FAT attribute bits.
@@ -115,28 +118,6 @@ bool DosGetStamp(const QString& path, DosFileStamp& stamp);
 // `copied` (a file written since keeps its attribute). Failures are ignored.
 void DosClearArchive(const QString& path, const DosFileStamp& copied);
 
-// An open host file; closed by its destructor.
-class DosFile {
-public:
-    DosFile() = default;
-    ~DosFile();
-    DosFile(const DosFile&) = delete;
-    DosFile& operator=(const DosFile&) = delete;
-    bool IsOpen() const { return Fd >= 0; }
-    void Close();
-    int Fd = -1;
-    QByteArray HostPath;
-    // The host identity of the file as it was opened or created.
-    DosFileId Id;
-    // A temporary file of DosCreateTemp not yet committed or abandoned: its destructor
-    // removes it.
-    bool Temp = false;
-    // A source's state and permission bits as its opening found them.
-    DosFileStamp OpenedStamp;
-    int OpenedPermissions = 0;
-    quint32 OpenedGroup = 0;
-};
-
 // A folder resolved once and held open, so that the files of one folder do not each
 // resolve its path again; the entries are then reached through it. Closed by its
 // destructor.
@@ -152,9 +133,9 @@ public:
     // folder already held is kept when it is the same DOS folder. False when the path
     // names no entry (a drive's root) or its folder cannot be opened.
     bool OpenParentOf(const QString& path, QString& name);
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Fd.IsOpen(); }
     void Close();
-    int Fd = -1;
+    HostFd Fd;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
     // The folder's own permission bits and group, as its opening found them.
@@ -168,6 +149,72 @@ public:
 // How a name is matched in a held folder: its exact host name, or the DOS way (a-z
 // folded, the exact case preferred).
 enum class DosMatch { Exact, Folded };
+
+// An open host file: a source opened for reading, a file created for writing, or the
+// temporary file of a copy. A temporary file replaces its target only when it commits
+// itself, once the copy is complete; one that is not committed is abandoned (closed and
+// removed) at the latest by its destructor. Opening the object again first abandons what
+// it held.
+class DosFile {
+public:
+    DosFile() = default;
+    ~DosFile();
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    // Opens a source for reading. Fails at once when another process holds the file open
+    // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
+    bool OpenSource(const QString& path);
+    // The same for the entry `name` of a held folder (matched as DOS names are, or exactly).
+    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded);
+    // Creates a file for writing, or empties it when it exists.
+    bool Create(const QString& path);
+
+    // Creates a new hidden temporary file in the folder of targetPath for a copy, so that
+    // the copy replaces targetPath only once it is complete. The program end removes it.
+    bool CreateTemp(const QString& targetPath);
+    bool CreateTempIn(const DosFolder& folder);
+    // Gives the temporary file the permission bits, closes it and renames it over
+    // targetPath. Fails (and abandons the temporary file) when targetPath is a directory or
+    // a read-only file, or when nothing is to be committed.
+    bool Commit(const QString& targetPath, int permissions);
+    // The same over the entry `name` of a held folder. A committed copy whose group cannot
+    // be its source's keeps no group bits; an exact commit never replaces a symbolic link.
+    bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
+                  DosMatch match = DosMatch::Folded, int group = -1);
+    // Closes and removes a temporary file that was not committed.
+    void Abandon();
+
+    // Number of bytes read or written, or -1 on failure.
+    qint64 Read(char* buffer, qint64 count);
+    qint64 Write(const char* buffer, qint64 count);
+    // The state and permission bits (rwx for owner, group, others) of the open file.
+    bool Info(DosFileStamp& stamp, int& permissions) const;
+
+    bool IsOpen() const { return Fd.IsOpen(); }
+    // Closes the file; a temporary one is still removed unless it is committed.
+    void Close();
+    const QByteArray& HostPath() const { return Path; }
+    // The host identity of the file as it was opened or created.
+    const DosFileId& Id() const { return Identity; }
+    // A source's state and permission bits as its opening found them.
+    const DosFileStamp& OpenedStamp() const { return Stamp; }
+    int OpenedPermissions() const { return Permissions; }
+    quint32 OpenedGroup() const { return Group; }
+
+private:
+    // Abandons a temporary file still held and forgets everything about the last file.
+    void Reset();
+
+    HostFd Fd;
+    QByteArray Path;
+    DosFileId Identity;
+    // A temporary file of CreateTemp not yet committed or abandoned.
+    bool Temp = false;
+    DosFileStamp Stamp;
+    int Permissions = 0;
+    quint32 Group = 0;
+};
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
@@ -189,42 +236,13 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries);
 // The identity of the entry `name` (exact host name, links not followed); false when none.
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
 
-// The same services for an entry `name` of a held folder (matched as DOS names are, or
-// exactly). A committed copy whose group cannot be its source's keeps no group bits; an
-// exact commit never replaces a symbolic link.
-bool DosOpenSourceIn(const DosFolder& folder, const QString& name, DosFile& file,
-                     DosMatch match = DosMatch::Folded);
+// The state of the entry `name` of a held folder (matched as DOS names are, or exactly).
 bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp,
                    DosMatch match = DosMatch::Folded);
-bool DosCreateTempIn(const DosFolder& folder, DosFile& temp);
-bool DosCommitTempIn(const DosFolder& folder, DosFile& temp, const QString& name, int permissions,
-                     DosMatch match = DosMatch::Folded, int group = -1);
 // Clears the archive attribute of the entry `name` (exact host name) of a held folder,
 // provided it is still the file `id` in the state `copied`.
 void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
                        const DosFileStamp& copied);
-
-// Opens a source for reading. Fails at once when another process holds the file open
-// for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
-bool DosOpenSource(const QString& path, DosFile& file);
-// The state and permission bits (rwx for owner, group, others) of an open file.
-bool DosFileInfo(const DosFile& file, DosFileStamp& stamp, int& permissions);
-
-// Creates a new hidden temporary file in the folder of targetPath for a copy, so that
-// the copy replaces targetPath only once it is complete. The program end removes it.
-bool DosCreateTemp(const QString& targetPath, DosFile& temp);
-// Gives the temporary file the permission bits, closes it and renames it over
-// targetPath. Fails (and removes the temporary file) when targetPath is a directory or
-// a read-only file.
-bool DosCommitTemp(DosFile& temp, const QString& targetPath, int permissions);
-// Closes and removes a temporary file of DosCreateTemp.
-void DosAbandonTemp(DosFile& temp);
-
-// Creates a file for writing, or empties it when it exists.
-bool DosCreateFile(const QString& path, DosFile& file);
-// Number of bytes read or written, or -1 on failure.
-qint64 DosRead(DosFile& file, char* buffer, qint64 count);
-qint64 DosWrite(DosFile& file, const char* buffer, qint64 count);
 
 bool DosDeleteFile(const QString& path);
 // Creates one directory level.
@@ -255,16 +273,31 @@ private:
     std::unique_ptr<State> d;
 };
 
-// Fault switches for tests: after `bytes` more bytes, writes are short (disk full);
-// -1 switches it off.
-void DosFaultDiskFullAfter(qint64 bytes);
+// Fault switches for tests. Each returns the setting it replaces, for DosFaultScope.
+// After `bytes` more bytes, writes are short (disk full); -1 switches it off.
+qint64 DosFaultDiskFullAfter(qint64 bytes);
 // Makes the layer behave as on a file system without extended attributes.
-void DosFaultNoXattr(bool on);
+bool DosFaultNoXattr(bool on);
 // After `entries` more entries read from folders, reading a folder fails (as a folder
 // that breaks while it is listed); -1 switches it off.
-void DosFaultListFailAfter(int entries);
+int DosFaultListFailAfter(int entries);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
-void DosFaultCoarseClock(bool on);
+bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so
 // that tests see the state while a flush is running.
-void DosFaultHoldFlushes(bool on);
+bool DosFaultHoldFlushes(bool on);
+
+// Sets a fault switch for the life of the scope, then puts back the setting it found,
+// however the scope is left (a failed assertion too):
+//     const DosFaultScope full(DosFaultDiskFullAfter, 10000);
+template <typename T> class DosFaultScope {
+public:
+    DosFaultScope(T (*set)(T), std::type_identity_t<T> value) : Set(set), Saved(set(value)) {}
+    ~DosFaultScope() { Set(Saved); }
+    DosFaultScope(const DosFaultScope&) = delete;
+    DosFaultScope& operator=(const DosFaultScope&) = delete;
+
+private:
+    T (*Set)(T);
+    T Saved;
+};

@@ -4,6 +4,7 @@
 
 #include "base/Texts.h"
 #include "platform/DosFs.h"
+#include "platform/HostFd.h"
 
 #include <QHash>
 
@@ -59,14 +60,11 @@ bool EntryFolder(TableEntry& entry, QByteArray& folder) {
 
 std::vector<QByteArray> EntryNames(const QByteArray& folder) {
     std::vector<QByteArray> names;
-    DIR* dir = opendir(folder.constData());
-    if (dir == nullptr)
-        return names;
-    while (dirent* e = readdir(dir)) {
+    HostDir dir(folder);
+    while (const dirent* e = dir.Next()) {
         if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
     }
-    closedir(dir);
     return names;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/HostFile.h"
 
+#include "platform/HostFd.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,10 +20,9 @@ QByteArray Encoded(const QString& hostPath) {
     return QFile::encodeName(hostPath);
 }
 
-// close() that survives a signal and reports a failed delayed write.
-bool CloseFd(int fd) {
-    const int rc = ::close(fd);
-    return rc == 0 || errno == EINTR;
+// Closes a file just written: survives a signal and reports a failed delayed write.
+bool CloseFd(HostFd& fd) {
+    return fd.Close() || errno == EINTR;
 }
 
 bool WriteAll(int fd, const QByteArray& data) {
@@ -68,36 +69,34 @@ QByteArray FolderOf(const QByteArray& path) {
 }
 
 void SyncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const HostFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        ::fsync(fd.Get());
 }
 
 // Opens a new file that did not exist (O_EXCL: never follows or reuses a name someone
 // else put there).
-int CreateExclusive(const QByteArray& path, mode_t mode) {
+HostFd CreateExclusive(const QByteArray& path, mode_t mode) {
     int fd;
     do
         fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
-    return fd;
+    return HostFd(fd);
 }
 
 // A new temporary file beside target: ".<name>.<pid>.<n>.tmp". A name left by an
 // earlier crash is skipped, never reused.
-int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& temp) {
+HostFd CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& temp) {
     const QByteArray folder = FolderOf(target);
     const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
     for (int n = 0; n < 100; ++n) {
         temp = folder + "/." + name + "." + QByteArray::number(qint64(::getpid())) + "." +
                QByteArray::number(n) + ".tmp";
-        const int fd = CreateExclusive(temp, mode);
-        if (fd >= 0 || errno != EEXIST)
+        HostFd fd = CreateExclusive(temp, mode);
+        if (fd.IsOpen() || errno != EEXIST)
             return fd;
     }
-    return -1;
+    return HostFd();
 }
 
 // Writes data to a fresh temporary file beside target and renames it over target.
@@ -106,13 +105,13 @@ int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& tem
 // any new file.
 bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, bool keepMode = true) {
     QByteArray temp;
-    const int fd = CreateTemporaryBeside(target, mode, temp);
-    if (fd < 0)
+    HostFd fd = CreateTemporaryBeside(target, mode, temp);
+    if (!fd.IsOpen())
         return false;
     // The umask must not narrow the bits kept from the previous file.
     if (keepMode)
-        ::fchmod(fd, mode);
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+        ::fchmod(fd.Get(), mode);
+    bool ok = WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
     ok = CloseFd(fd) && ok;
     if (ok)
         ok = ::rename(temp.constData(), target.constData()) == 0;
@@ -166,21 +165,20 @@ pid_t TemporaryOwner(const QByteArray& entry, const QByteArray& name) {
 // Removes the temporary files of target's that processes left when they were killed
 // during a save. A file of a live process (whose save is under way) is never touched.
 void RemoveDeadTemporaries(const QByteArray& target) {
-    DIR* dir = ::opendir(FolderOf(target).constData());
-    if (dir == nullptr)
+    HostDir dir(FolderOf(target));
+    if (!dir.IsOpen())
         return;
     const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         const pid_t owner = TemporaryOwner(QByteArray(entry->d_name), name);
         if (owner == 0 || owner == ::getpid())
             continue;
         if (::kill(owner, 0) == 0 || errno != ESRCH)
             continue; // alive, or another user's live process
         struct stat st {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (::fstatat(dir.Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dir.Fd(), entry->d_name, 0);
     }
-    ::closedir(dir);
 }
 
 } // namespace
@@ -195,12 +193,10 @@ HostReadResult HostReadFile(const QString& hostPath, QByteArray& data) {
     // (and a FIFO would block the program).
     if (!S_ISREG(st.st_mode))
         return HostReadResult::Failed;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const HostFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen())
         return HostReadResult::Failed;
-    const bool ok = ReadAll(fd, data);
-    ::close(fd);
-    if (!ok) {
+    if (!ReadAll(fd.Get(), data)) {
         data.clear();
         return HostReadResult::Failed;
     }

@@ -1,6 +1,8 @@
 // The previous-instance check: a lock on the program folder itself.
 #include "platform/Instance.h"
 
+#include "platform/HostFd.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -18,41 +20,35 @@ namespace {
 // the process ends: the program ends with _exit, and the kernel then drops the locks.
 auto& HeldFolders = *new std::set<std::pair<dev_t, ino_t>>;
 
-int OpenFolder(const QByteArray& path) {
+HostFd OpenFolder(const QByteArray& path) {
     int fd;
     do
         fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    return fd;
+    return HostFd(fd);
 }
 
 } // namespace
 
 bool PreviousInstanceRunning(const QString& programFolder) {
-    const int fd = OpenFolder(QFile::encodeName(programFolder));
-    if (fd < 0)
-        return false;
+    HostFd fd = OpenFolder(QFile::encodeName(programFolder));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
         return false;
-    }
     const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
     // A second descriptor of ours would be refused by our own lock.
-    if (HeldFolders.count(id)) {
-        ::close(fd);
+    if (HeldFolders.count(id))
         return false;
-    }
     int rc;
     do
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc == 0) {
         HeldFolders.insert(id);
+        fd.Release(); // the lock's descriptor stays open until the process ends
         return false;
     }
     const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
     // Only a lock another process holds means another instance; a file system that cannot
     // lock does not keep the user from the program.
     return held;

@@ -2,6 +2,8 @@
 // Shared test fixtures: a temporary executable folder whose drive table maps drive
 // letters to temporary folders.
 
+#include "Printers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

@@ -5,6 +5,9 @@
 // and MAIL. Modal dialogs are driven from inside their loops; a dialog left open by a
 // faulty test is closed by a watchdog instead of hanging the run.
 
+#include "ModalDriver.h"
+#include "ParLines.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "base/RunState.h"
@@ -33,43 +36,14 @@
 #include <memory>
 #include <ostream>
 
-// Readable failure messages for the texts compared here.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
-    *os << '"' << bytes.toStdString() << '"';
-}
-
-// Pads a text with blanks to a field's width, as the parameter file's columns hold it.
-inline QByteArray Pad(const QByteArray& text, int width) {
-    return text.leftJustified(width, ' ');
-}
-inline QByteArray ProcLine(const QByteArray& name, const QByteArray& dest) {
-    return "@" + Pad(name, 40) + Pad(dest, 80);
-}
-inline QByteArray CmdLine(const QByteArray& source, const QByteArray& flags) {
-    return "&" + Pad(source, 80) + flags;
-}
-// The file's bytes for a list of lines: CR LF after each.
-inline QByteArray FileOf(const QList<QByteArray>& lines) {
-    QByteArray bytes;
-    for (const QByteArray& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
 class EditingTest : public ::testing::Test {
 protected:
-    static constexpr int StuckResult = -77;
-
     TempDrives Drives;
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmGestionProcedure> Editor;
     std::unique_ptr<TfrmGestionCommande> CommandEditor;
     std::unique_ptr<TfrmGetPath> Picker;
-    QTimer Watchdog;
-    bool Stuck = false;
+    std::unique_ptr<ModalWatchdog> Watchdog;
 
     void SetUp() override {
         const QString c = Drives.Map('C');
@@ -88,32 +62,16 @@ protected:
         frmGestionCommande = CommandEditor.get();
         Picker = std::make_unique<TfrmGetPath>();
         frmGetPath = Picker.get();
-
-        Watchdog.setInterval(8000);
-        QObject::connect(&Watchdog, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                Stuck = true;
-                dialog->done(StuckResult);
-            }
-        });
-        Watchdog.start();
+        Watchdog = std::make_unique<ModalWatchdog>();
     }
 
     void TearDown() override {
-        Watchdog.stop();
-        EXPECT_FALSE(Stuck) << "a dialog stayed open and was closed by the watchdog";
-        // An answer a test queued but no box took must not answer the next test's box.
-        MsgClearAnswers();
-        frmGetPath = nullptr;
-        frmGestionCommande = nullptr;
-        frmGestionProcedure = nullptr;
-        frmMain = nullptr;
+        EXPECT_FALSE(Watchdog->Stop()) << "a dialog stayed open and was closed by the watchdog";
+        ResetProgramState();
         Picker.reset();
         CommandEditor.reset();
         Editor.reset();
         Main.reset();
-        ExeDir.clear();
-        ParFileName.clear();
     }
 
     QString ParPath() const { return ParFileName; }
@@ -133,65 +91,24 @@ protected:
     QStringList ListNames() const { return Main->ProcedureNames(); }
     int Selected() const { return Main->SelectedIndex(); }
 
-    // Runs act inside dialog's modal loop, as soon as the dialog is shown and active.
-    static void WhenShown(QDialog* dialog, std::function<void()> act) {
-        auto* poll = new QTimer(dialog);
-        poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, dialog, [dialog, act, poll] {
-            if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            dialog->activateWindow();
-            (void)QTest::qWaitForWindowActive(dialog, 1000);
-            act();
-        });
-        poll->start();
-    }
-
     // Shows the procedure editor modally in a mode and runs act inside it.
     int ExecEditor(int mode, std::function<void()> act) {
         Editor->EditMode = mode;
-        WhenShown(Editor.get(), act);
+        WhenShown(*Editor, act);
         return Editor->exec();
-    }
-
-    // Presses a key with Alt on the widget that has the focus, as the keyboard does. A
-    // button's accelerator clicks it a moment later (the button is seen going down), so
-    // the press waits until until() holds, or a short while when nothing is awaited.
-    static void PressAlt(QDialog* dialog, Qt::Key key, std::function<bool()> until = {}) {
-        // Accelerators work in the active window; a nested dialog that just closed hands
-        // the activation back a moment later.
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog, 1000);
-        QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-        QTest::keyClick(target, key, Qt::AltModifier);
-        if (until)
-            (void)QTest::qWaitFor(until, 3000);
-        else
-            QTest::qWait(300);
-    }
-    static void PressKey(QDialog* dialog, Qt::Key key) {
-        QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
-        QTest::keyClick(target, key);
-    }
-    // Alt + key where it must bring up a message box: waits for the box's answer.
-    static void PressAltForBox(QDialog* dialog, Qt::Key key) {
-        const qsizetype boxes = MsgLog().size();
-        PressAlt(dialog, key, [boxes] { return MsgLog().size() > boxes; });
     }
 
     // Inside the procedure editor: adds a command through the command editor (Alt+A).
     void AddCommand(const QString& source, bool subDirs, bool modifiedOnly) {
         bool done = false;
-        WhenShown(CommandEditor.get(), [=, &done, this] {
+        WhenShown(*CommandEditor, [=, &done, this] {
             CommandEditor->txtDir->setText(source);
             CommandEditor->chkIncludeSubDir->setChecked(subDirs);
             CommandEditor->chkArcOnly->setChecked(modifiedOnly);
             CommandEditor->btnOK->click();
             done = true;
         });
-        PressAlt(Editor.get(), LanguageCode == 0 ? Qt::Key_U : Qt::Key_A,
+        PressAlt(*Editor, LanguageCode == 0 ? Qt::Key_U : Qt::Key_A,
                  [&done, this] { return done && !CommandEditor->isVisible(); });
         EXPECT_TRUE(done) << "the command editor did not open";
     }

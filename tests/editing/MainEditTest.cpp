@@ -13,7 +13,7 @@ class MainEditTest : public EditingTest {
 protected:
     // Clicks Add and, inside the editor, fills it and presses OK.
     void AddProcedure(const QString& name, const QString& dest, const QList<Command>& commands) {
-        WhenShown(Editor.get(), [=, this] {
+        WhenShown(*Editor, [=, this] {
             FillEditor(name, dest, commands);
             Editor->btnOK->click();
         });
@@ -21,7 +21,7 @@ protected:
     }
     // Clicks Modify on the selected entry and presses OK, after change has run in the editor.
     void ModifySelected(std::function<void()> change = [] {}) {
-        WhenShown(Editor.get(), [=, this] {
+        WhenShown(*Editor, [=, this] {
             change();
             Editor->btnOK->click();
         });
@@ -111,14 +111,14 @@ TEST_F(MainEditTest, CancelChangesNothing) {
     CreateMain();
     Select(1);
     const QFileInfo before(ParPath());
-    WhenShown(Editor.get(), [this] {
+    WhenShown(*Editor, [this] {
         FillEditor("New", "F:\\NEW", {{"C:\\DATA", true, true}});
         Editor->btnAnnuler->click();
     });
     Main->btnAdd->click();
-    WhenShown(Editor.get(), [this] {
+    WhenShown(*Editor, [this] {
         Editor->txtDestDir->setText("F:\\CHANGED");
-        PressKey(Editor.get(), Qt::Key_Escape);
+        PressKey(*Editor, Qt::Key_Escape);
     });
     Main->btnMod->click();
     DeleteSelected(MsgAnswer::Cancel);
@@ -182,6 +182,7 @@ TEST_F(MainEditTest, DeleteSelectsTheEntryThatTookThePlace) {
         {2, {"Daily", "Weekly"}, 1}, // the last: the new last one
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("deleting entry " + std::to_string(c.Deleted));
         WriteParFile(FileOf(Fixture()));
         CreateMain();
         Select(c.Deleted);
@@ -429,7 +430,7 @@ TEST_F(MainEditTest, ModifyKeepsTheStoredLetterCaseOfDirectories) {
             if (c.TypedInSource.isEmpty())
                 return;
             bool reopened = false;
-            WhenShown(CommandEditor.get(), [&, this] {
+            WhenShown(*CommandEditor, [&, this] {
                 EXPECT_EQ(CommandEditor->txtDir->text(), "c:\\data");
                 if (c.TypedInSource != "-") {
                     CommandEditor->txtDir->setFocus();
@@ -439,7 +440,7 @@ TEST_F(MainEditTest, ModifyKeepsTheStoredLetterCaseOfDirectories) {
                 CommandEditor->btnOK->click();
                 reopened = true;
             });
-            PressAlt(Editor.get(), Qt::Key_M, [&, this] { return reopened && !CommandEditor->isVisible(); });
+            PressAlt(*Editor, Qt::Key_M, [&, this] { return reopened && !CommandEditor->isVisible(); });
             EXPECT_TRUE(reopened);
         });
         EXPECT_TRUE(MsgLog().isEmpty());

@@ -75,6 +75,7 @@ TEST_F(ProcEditorTest, ModifyModeLoadsTheProcedureFromTheLines) {
     };
     CreateMainWithProcedures();
     for (const Case& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.Entry) + ", " + c.Name.toStdString());
         Main->lstProcedure->setCurrentRow(c.Entry);
         ExecEditor(2, [&, this] {
             EXPECT_EQ(Editor->windowTitle(), "Modify procedure");
@@ -106,12 +107,12 @@ TEST_F(ProcEditorTest, AddingCommandsFillsThePlaceholderThenAppends) {
 
         // Cancelling the command editor adds nothing.
         bool cancelled = false;
-        WhenShown(CommandEditor.get(), [&, this] {
+        WhenShown(*CommandEditor, [&, this] {
             CommandEditor->txtDir->setText("C:\\NEVER");
-            PressKey(CommandEditor.get(), Qt::Key_Escape);
+            PressKey(*CommandEditor, Qt::Key_Escape);
             cancelled = true;
         });
-        PressAlt(Editor.get(), Qt::Key_A, [&, this] { return cancelled && !CommandEditor->isVisible(); });
+        PressAlt(*Editor, Qt::Key_A, [&, this] { return cancelled && !CommandEditor->isVisible(); });
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(GridRows().size(), 2);
         Editor->reject();
@@ -126,7 +127,7 @@ TEST_F(ProcEditorTest, ModifyCommandChangesOnlyTheCurrentRow) {
         AddCommand("C:\\C", true, true);
         Editor->GridCommande->setCurrentCell(2, 0);
         bool changed = false;
-        WhenShown(CommandEditor.get(), [&, this] {
+        WhenShown(*CommandEditor, [&, this] {
             // The command editor shows the current row.
             EXPECT_EQ(CommandEditor->txtDir->text(), "C:\\B");
             CommandEditor->txtDir->setText(" C:\\B2 ");
@@ -134,18 +135,18 @@ TEST_F(ProcEditorTest, ModifyCommandChangesOnlyTheCurrentRow) {
             CommandEditor->btnOK->click();
             changed = true;
         });
-        PressAlt(Editor.get(), Qt::Key_M, [&, this] { return changed && !CommandEditor->isVisible(); });
+        PressAlt(*Editor, Qt::Key_M, [&, this] { return changed && !CommandEditor->isVisible(); });
         EXPECT_TRUE(changed);
         EXPECT_EQ(GridRows(), (QStringList{"C:\\A|yes|yes", "C:\\B2|no|yes", "C:\\C|yes|yes"}));
         EXPECT_EQ(Editor->GridCommande->currentRow(), 2);
 
         bool cancelled = false;
-        WhenShown(CommandEditor.get(), [&, this] {
+        WhenShown(*CommandEditor, [&, this] {
             CommandEditor->txtDir->setText("C:\\CHANGED");
             CommandEditor->btnAnnuler->click();
             cancelled = true;
         });
-        PressAlt(Editor.get(), Qt::Key_M, [&, this] { return cancelled && !CommandEditor->isVisible(); });
+        PressAlt(*Editor, Qt::Key_M, [&, this] { return cancelled && !CommandEditor->isVisible(); });
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(Editor->Cell(2, 0), "C:\\B2");
         Editor->reject();
@@ -166,6 +167,8 @@ TEST_F(ProcEditorTest, DeleteCommandRules) {
     };
     CreateMain();
     for (const Case& c : cases) {
+        SCOPED_TRACE("deleting row " + std::to_string(c.Deleted) + " of " +
+                     c.Sources.join(",").toStdString());
         ExecEditor(1, [&, this] {
             for (const QString& source : c.Sources)
                 AddCommand(source, true, false);
@@ -173,12 +176,12 @@ TEST_F(ProcEditorTest, DeleteCommandRules) {
 
             // Cancel keeps the command.
             MsgQueueAnswer(MsgAnswer::Cancel);
-            PressAltForBox(Editor.get(), Qt::Key_D);
+            PressAltForBox(*Editor, Qt::Key_D);
             EXPECT_EQ(Editor->GridCommande->rowCount(), 1 + c.Sources.size());
 
             MsgClearLog();
             MsgQueueAnswer(MsgAnswer::Ok);
-            PressAltForBox(Editor.get(), Qt::Key_D);
+            PressAltForBox(*Editor, Qt::Key_D);
             ASSERT_EQ(MsgLog().size(), 1);
             EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Warning);
             EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::OkCancel);
@@ -205,7 +208,7 @@ TEST_F(ProcEditorTest, AClearedAnswerDoesNotAnswerTheNextBox) {
         MsgQueueAnswer(MsgAnswer::Ok); // left over, as by a test whose box never came
         MsgClearAnswers();
         MsgQueueAnswer(MsgAnswer::Cancel);
-        PressAltForBox(Editor.get(), Qt::Key_D);
+        PressAltForBox(*Editor, Qt::Key_D);
         EXPECT_EQ(Editor->Cell(1, 0), "C:\\A"); // the confirmation got Cancel
         Editor->reject();
     });
@@ -214,8 +217,8 @@ TEST_F(ProcEditorTest, AClearedAnswerDoesNotAnswerTheNextBox) {
 TEST_F(ProcEditorTest, DisabledModifyAndDeleteIgnoreTheirAccelerators) {
     CreateMain();
     ExecEditor(1, [this] {
-        PressAlt(Editor.get(), Qt::Key_D);
-        PressAlt(Editor.get(), Qt::Key_M);
+        PressAlt(*Editor, Qt::Key_D);
+        PressAlt(*Editor, Qt::Key_M);
         EXPECT_TRUE(MsgLog().isEmpty());
         EXPECT_FALSE(CommandEditor->isVisible());
         Editor->reject();
@@ -266,6 +269,7 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
     Main->lstProcedure->setCurrentRow(0);
     for (const Case& c : cases) {
         const std::string label = (c.Name + " / " + c.Dest).toStdString();
+        SCOPED_TRACE(label);
         MsgClearLog();
         bool openAfterOk = false;
         QWidget* focus = nullptr;
@@ -281,7 +285,7 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
             Editor->GridCommande->setFocus();
             if (!c.Message.isEmpty())
                 MsgQueueAnswer(MsgAnswer::Ok);
-            PressKey(Editor.get(), Qt::Key_Return);
+            PressKey(*Editor, Qt::Key_Return);
             openAfterOk = Editor->isVisible();
             focus = Editor->focusWidget();
             selectedText = focus == Editor->txtProcName  ? Editor->txtProcName->selectedText()
@@ -314,9 +318,9 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
 TEST_F(ProcEditorTest, CancelClosesWithoutAnyCheck) {
     CreateMain();
     for (auto cancel :
-         {std::function<void()>([this] { PressKey(Editor.get(), Qt::Key_Escape); }),
+         {std::function<void()>([this] { PressKey(*Editor, Qt::Key_Escape); }),
           std::function<void()>([this] { Editor->btnAnnuler->click(); }), std::function<void()>([this] {
-              PressAlt(Editor.get(), Qt::Key_C, [this] { return !Editor->isVisible(); });
+              PressAlt(*Editor, Qt::Key_C, [this] { return !Editor->isVisible(); });
           }),
           std::function<void()>([this] { Editor->close(); })}) {
         MsgClearLog();
@@ -330,7 +334,7 @@ TEST_F(ProcEditorTest, BrowsePutsThePickedDirectoryInUpperCase) {
     ExecEditor(1, [this] {
         Editor->txtDestDir->setText("F:\\OLD");
         // Cancel leaves the box as it was.
-        WhenShown(Picker.get(), [this] {
+        WhenShown(*Picker, [this] {
             Picker->OpenDirectory("C:\\MAIL");
             Picker->btnAnnuler->click();
         });
@@ -338,7 +342,7 @@ TEST_F(ProcEditorTest, BrowsePutsThePickedDirectoryInUpperCase) {
         EXPECT_EQ(Editor->txtDestDir->text(), "F:\\OLD");
 
         // The host folder is "Data": the box gets the upper-case path.
-        WhenShown(Picker.get(), [this] {
+        WhenShown(*Picker, [this] {
             Picker->OpenDirectory("C:\\Data\\Sub");
             Picker->btnOK->click();
         });
@@ -361,7 +365,7 @@ TEST_F(ProcEditorTest, BrowseRefusesADirectoryLongerThanTheField) {
     CreateMain();
     ExecEditor(1, [&, this] {
         Editor->txtDestDir->setText("F:\\OLD");
-        WhenShown(Picker.get(), [&, this] {
+        WhenShown(*Picker, [&, this] {
             Picker->OpenDirectory(dos);
             ASSERT_EQ(Picker->Directory(), dos);
             Picker->btnOK->click();
@@ -382,8 +386,8 @@ TEST_F(ProcEditorTest, EditsSurviveNestedDialogs) {
         Editor->txtDestDir->setText("F:\\KEPT");
         AddCommand("C:\\DATA", true, true);
         MsgQueueAnswer(MsgAnswer::Cancel);
-        PressAltForBox(Editor.get(), Qt::Key_D);
-        WhenShown(Picker.get(), [this] { Picker->btnAnnuler->click(); });
+        PressAltForBox(*Editor, Qt::Key_D);
+        WhenShown(*Picker, [this] { Picker->btnAnnuler->click(); });
         Editor->btnParcourir->click();
         EXPECT_EQ(Editor->txtProcName->text(), "Kept");
         EXPECT_EQ(Editor->txtDestDir->text(), "F:\\KEPT");
@@ -424,12 +428,12 @@ TEST_F(ProcEditorTest, PastesWithControlCharactersAreRefusedInEveryBox) {
         pasteInto(Editor->txtProcName, false);
         pasteInto(Editor->txtDestDir, true);
         bool pasted = false;
-        WhenShown(CommandEditor.get(), [&, this] {
+        WhenShown(*CommandEditor, [&, this] {
             pasteInto(CommandEditor->txtDir, true);
             CommandEditor->btnAnnuler->click();
             pasted = true;
         });
-        PressAlt(Editor.get(), LanguageCode == 0 ? Qt::Key_U : Qt::Key_A,
+        PressAlt(*Editor, LanguageCode == 0 ? Qt::Key_U : Qt::Key_A,
                  [&, this] { return pasted && !CommandEditor->isVisible(); });
         EXPECT_TRUE(pasted);
         Editor->reject();
@@ -442,9 +446,9 @@ TEST_F(ProcEditorTest, HelpButtonAndF1OpenTopic6020AndStayOpen) {
     bool open = false;
     ExecEditor(1, [&, this] {
         Editor->btnAide->click();
-        PressKey(Editor.get(), Qt::Key_F1);
+        PressKey(*Editor, Qt::Key_F1);
         Editor->GridCommande->setFocus();
-        PressKey(Editor.get(), Qt::Key_F1);
+        PressKey(*Editor, Qt::Key_F1);
         open = Editor->isVisible();
         Editor->reject();
     });
@@ -459,13 +463,13 @@ TEST_F(ProcEditorTest, TitleRowIsNeverCurrent) {
         AddCommand("C:\\B", true, true);
         Editor->GridCommande->setFocus();
         Editor->GridCommande->setCurrentCell(1, 0);
-        PressKey(Editor.get(), Qt::Key_Up);
+        PressKey(*Editor, Qt::Key_Up);
         EXPECT_EQ(Editor->GridCommande->currentRow(), 1);
         // The titles stand in the grid's header line: a click on them changes nothing.
         QHeaderView* titles = Editor->GridCommande->horizontalHeader();
         QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, QPoint(20, titles->height() / 2));
         EXPECT_EQ(Editor->GridCommande->currentRow(), 1);
-        PressKey(Editor.get(), Qt::Key_Down);
+        PressKey(*Editor, Qt::Key_Down);
         EXPECT_EQ(Editor->GridCommande->currentRow(), 2);
         // A click below the last row keeps the current row, shown selected.
         QTest::mouseClick(Editor->GridCommande->viewport(), Qt::LeftButton, {},
@@ -540,7 +544,7 @@ TEST_F(ProcEditorTest, WindowLayout) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
     Editor->txtProcName->setFocus();
     for (QWidget* next : std::initializer_list<QWidget*>{Editor->txtDestDir, grid, Editor->btnOK}) {
-        PressKey(Editor.get(), Qt::Key_Tab);
+        PressKey(*Editor, Qt::Key_Tab);
         EXPECT_EQ(Editor->focusWidget(), next) << next->objectName().toStdString();
     }
     // Letters typed into the destination become upper case; the name keeps its case.

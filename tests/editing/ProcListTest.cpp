@@ -89,12 +89,7 @@ TEST(ProcLines, DeleteProcLinesTakesTheSelectedEntry) {
 // In the dying child: answers the fatal box as a user would (Help, which must leave the box
 // open, then OK) and reports on stderr what the box showed.
 void AnswerFatalBoxWithHelpThenOk() {
-    QTimer::singleShot(100, [] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr) {
-            std::fprintf(stderr, "no box\n");
-            return;
-        }
+    WhenModalShown("MsgBox", [](QDialog* box) {
         auto* help = box->findChild<QPushButton*>("btnHelp");
         auto* ok = box->findChild<QPushButton*>("btnOK");
         if (help == nullptr || ok == nullptr)

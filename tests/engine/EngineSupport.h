@@ -1,8 +1,10 @@
 #pragma once
 // Fixtures of the engine tests: source and destination drives in temporary folders, a run
 // context over lists of the test's own, and small host-side helpers (file modes, times,
-// a second process that holds a file open for writing).
+// and the second process that holds a file open for writing).
 
+#include "HoldingProcess.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "base/TextList.h"
 #include "engine/Backup.h"
@@ -73,28 +75,6 @@ inline QByteArray Pattern(qint64 size, char seed = 'a') {
     return bytes;
 }
 
-// A second process that holds a file open for writing until Release().
-class WriterHolding {
-public:
-    explicit WriterHolding(const QString& hostPath) {
-        Process.start("bash", {"-c", "exec 3>>\"$1\"; echo ready; read x", "holder", hostPath});
-        Ready = Process.waitForStarted(10000) && Process.waitForReadyRead(10000) &&
-                Process.readAll().startsWith("ready");
-    }
-    ~WriterHolding() { Release(); }
-    void Release() {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.write("\n");
-        Process.closeWriteChannel();
-        Process.waitForFinished(10000);
-    }
-    bool Ready = false;
-
-private:
-    QProcess Process;
-};
-
 // Rewrites the source from an event handled inside the copy, once the copy's (hidden)
 // temporary file exists (so after the source has been opened and its state taken).
 class RewriteDuringCopy {
@@ -156,7 +136,7 @@ protected:
         State.CurDestDir = "F:\\BACKUP\\";
         DosFaultDiskFullAfter(-1);
     }
-    void TearDown() override { DosFaultDiskFullAfter(-1); }
+    void TearDown() override { ResetProgramState(); }
 
     // Maps C: and F: onto folders under root instead (a death test's shared folder).
     void MapDrivesUnder(const QString& root) {

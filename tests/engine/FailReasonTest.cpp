@@ -59,8 +59,7 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
         {"destination disk full",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
              f.Source("DATA/X.TXT", Pattern(20000));
-             DosFaultDiskFullAfter(9000);
-             return nullptr;
+             return std::make_shared<DosFaultScope<qint64>>(DosFaultDiskFullAfter, 9000);
          },
          "C:\\DATA\\X.TXT",
          {TFailCause::System, ENOSPC}},
@@ -140,7 +139,6 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
             const std::shared_ptr<void> during = c.Prepare(*this);
             RunCommand(Ctx, Command("C:\\DATA", true, false));
         }
-        DosFaultDiskFullAfter(-1);
         ASSERT_EQ(In.Strings(), QStringList{c.Failed});
         ASSERT_EQ(Ctx.DiscardReasons.size(), 1);
         EXPECT_EQ(Ctx.DiscardReasons[0].Cause, c.Reason.Cause);

@@ -127,19 +127,22 @@ TEST_F(FileOpsTest, FailedCopiesLeaveTheOlderCopyAsItWas) {
     const QByteArray older = "older copy";
     struct Case {
         const char* Name;
-        std::function<void()> Arrange;
+        int TargetMode;
+        qint64 DiskFullAfter; // -1: room enough
     };
     const QString src = Source("A.TXT", Pattern(30000));
     const Case cases[] = {
-        {"read-only target", [&] { SetHostMode(FHost("BACKUP/A.TXT"), 0444); }},
-        {"disk full part-way", [&] { DosFaultDiskFullAfter(10000); }},
-        {"disk full at once", [&] { DosFaultDiskFullAfter(0); }},
+        {"read-only target", 0444, -1},
+        {"disk full part-way", 0644, 10000},
+        {"disk full at once", 0644, 0},
     };
     for (const Case& c : cases) {
         WriteHostFile(FHost("BACKUP/A.TXT"), older);
-        c.Arrange();
-        EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP")) << c.Name;
-        DosFaultDiskFullAfter(-1);
+        SetHostMode(FHost("BACKUP/A.TXT"), c.TargetMode);
+        {
+            const DosFaultScope full(DosFaultDiskFullAfter, c.DiskFullAfter);
+            EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP")) << c.Name;
+        }
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/A.TXT")), older) << c.Name;
         EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"A.TXT"}) << c.Name << ": no partial file";
         SetHostMode(FHost("BACKUP/A.TXT"), 0644);
@@ -182,6 +185,7 @@ TEST_F(FileOpsTest, SourceRewrittenDuringItsCopyFails) {
         {"shrunk", "short"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         const QString src = Source("LIVE.DAT", original);
         AgeHostFile(CHost("LIVE.DAT"));
         WriteHostFile(FHost("BACKUP/LIVE.DAT"), "older copy");

@@ -61,11 +61,6 @@ qint64 CoarseNowNs() {
 
 class HostTreeTest : public EngineTest {
 protected:
-    void TearDown() override {
-        DosFaultCoarseClock(false);
-        EngineTest::TearDown();
-    }
-
     // A whole run: the commands one after the other, as a procedure runs them.
     void RunAll(const QStringList& commands) {
         StartRun(Ctx);
@@ -190,7 +185,7 @@ TEST_F(HostTreeTest, CopiesTooRecentForTheClockToTellAWriteApartKeepTheirArchive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        DosFaultCoarseClock(c.CoarseClock);
+        const DosFaultScope clock(DosFaultCoarseClock, c.CoarseClock);
         // Early in a two-second step, so that the run ends within the step it began in.
         while (CoarseNowNs() % 2000000000 > 500000000)
             ::usleep(20000);
@@ -205,7 +200,6 @@ TEST_F(HostTreeTest, CopiesTooRecentForTheClockToTellAWriteApartKeepTheirArchive
         WriteHostFile(CHost("DATA/F.TXT"), "version 2");
         RunAll({Command("C:\\DATA", false, true)});
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/F.TXT")), "version 2");
-        DosFaultCoarseClock(false);
         QDir(C).removeRecursively();
         QDir(F).removeRecursively();
         QDir().mkpath(C);

@@ -2,6 +2,8 @@
 // commands, review and retry, summary, program end.
 #include "shell/Run.h"
 #include "EngineSupport.h"
+#include "ModalDriver.h"
+#include "ParLines.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "dialogs/Discard.h"
@@ -37,10 +39,6 @@ TEST(RunOptionsTextLang, OneLinePerChosenOption) {
 
 namespace {
 
-QString Padded(const QString& text, int width) {
-    return text.leftJustified(width, ' ');
-}
-
 // Prints a line to the death test's stderr, backslashes shown as slashes so that the
 // expected output reads plainly.
 void Report(const QString& line) {
@@ -59,7 +57,6 @@ protected:
     std::unique_ptr<TfrmStartSave> StartSave;
     std::unique_ptr<TfrmDiscard> Discard;
     std::unique_ptr<TfrmOkSave> OkSave;
-    QTimer Driver;
 
     void SetUp() override {
         EngineTest::SetUp();
@@ -67,17 +64,11 @@ protected:
     }
 
     void TearDown() override {
-        frmMain = nullptr;
-        frmStartSave = nullptr;
-        frmDiscard = nullptr;
-        frmOkSave = nullptr;
+        EngineTest::TearDown();
         OkSave.reset();
         Discard.reset();
         StartSave.reset();
         Main.reset();
-        ExeDir.clear();
-        ParFileName.clear();
-        EngineTest::TearDown();
     }
 
     // Writes the parameter file and creates the windows in the program's order.
@@ -106,25 +97,19 @@ protected:
         Main->lstProcedureClick();
     }
 
-    // Acts once on each dialog as it comes up (the run shows them modally).
-    void DriveDialogs(std::function<void()> onOptions, std::function<void()> onReview,
-                      std::function<void()> onSummary) {
-        auto done = std::make_shared<QSet<QWidget*>>();
-        QObject::connect(&Driver, &QTimer::timeout, [=] {
-            const std::pair<QWidget*, std::function<void()>> stages[] = {
-                {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
-            for (const auto& [dialog, act] : stages) {
-                if (dialog->isVisible() && !done->contains(dialog)) {
-                    done->insert(dialog);
-                    act();
-                }
-            }
-        });
-        Driver.start(10);
+    // Acts on each dialog of the run as it comes up (the run shows them modally); a dialog
+    // without an action is not expected.
+    void DriveDialogs(const std::function<void()>& onOptions, const std::function<void()>& onReview,
+                      const std::function<void()>& onSummary) {
+        const std::pair<QDialog*, std::function<void()>> stages[] = {
+            {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
+        for (const auto& [dialog, act] : stages)
+            if (act)
+                WhenShown(*dialog, act);
     }
 
     static QString ProcedureLine(const QString& name, const QString& dest) {
-        return "@" + Padded(name, 40) + Padded(dest, 80);
+        return QString::fromLatin1(ProcLine(name.toLatin1(), dest.toLatin1()));
     }
 };
 
@@ -268,7 +253,7 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Source("DATA/A.TXT", "a");
     CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP\\"), Command("C:\\DATA", true, false)});
     Select(0);
-    DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, [] {}, [] {});
+    DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, {}, {});
 
     RunProcedure(*Main);
 
@@ -299,6 +284,7 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
         {1, "summary 1 10 bytes, no review", {"BACKUP", "BACKUP/FIRST", "BACKUP/FIRST/A.TXT"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.Row));
         EXPECT_EXIT(
             {
                 CreateWindows(par);
@@ -347,7 +333,7 @@ TEST_F(RenderRunPage, BothOptionsOnTwoLines) {
                     frmStartSave->chkSimule->setChecked(true);
                     QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
                 },
-                [] {},
+                {},
                 [] {
                     RenderWindow(frmMain, "RunPage");
                     Report("options " + QString(frmMain->lblOptions->text()).replace("\r\n", "|") +

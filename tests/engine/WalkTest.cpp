@@ -47,6 +47,8 @@ TEST_F(WalkTest, SelectsByArchiveAttributeUnlessAllFilesAreSaved) {
         {true, false, {".HIDDEN", "NEW.TXT"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("modified only ") + (c.ModifiedOnly ? "yes" : "no") + ", save all " +
+                     (c.SaveAll ? "yes" : "no"));
         QDir(FHost("BACKUP")).removeRecursively();
         Source("DATA/NEW.TXT", "new");
         Source("DATA/.HIDDEN", "hidden");
@@ -126,6 +128,7 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
     };
     State.OptSaveAll = true;
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Dir) + (c.SubDirs ? " with" : " without") + " sub-directories");
         QDir(FHost("BACKUP")).removeRecursively();
         RunCommand(Ctx, Command(c.Dir, c.SubDirs, true));
         EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
@@ -213,10 +216,11 @@ TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
         Source(QString("DATA/") + name, Pattern(20000, name[0]));
         WriteHostFile(FHost(QString("BACKUP/DATA/") + name), "older copy");
     }
-    // Room for the first file and part of the second.
-    DosFaultDiskFullAfter(25000);
-    RunCommand(Ctx, Command("C:\\DATA", false, false));
-    DosFaultDiskFullAfter(-1);
+    {
+        // Room for the first file and part of the second.
+        const DosFaultScope full(DosFaultDiskFullAfter, 25000);
+        RunCommand(Ctx, Command("C:\\DATA", false, false));
+    }
 
     EXPECT_EQ(State.FileCount, 1);
     EXPECT_EQ(State.TotalBytes, 20000);
@@ -269,6 +273,7 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
         {"C:\\DATA", "C:\\DATA\\SAVE", {"DATA/SAVE/DATA/A.TXT"}, {"DATA/SAVE/DATA/SAVE"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Source) + " to " + c.Dest);
         QDir(C).removeRecursively();
         QDir().mkpath(C);
         Source("ROOT.TXT", "root");
@@ -370,6 +375,7 @@ TEST_F(WalkTest, ArchiveAttributeClearedOnlyOnceTheCopyIsFlushed) {
         {"written again before the flush", never, never, true, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         const QString a = Source("DATA/A.TXT", Pattern(300));
         // Each due flush waited for at once, as the copy's own step sees it.
         Ctx.Pending.Background = false;
@@ -402,18 +408,12 @@ TEST_F(WalkTest, ProgramEndedBeforeTheFlushKeepsArchiveAttributes) {
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
 }
 
-// Holds the background flushes for the length of a test.
-struct HeldFlushes {
-    HeldFlushes() { DosFaultHoldFlushes(true); }
-    ~HeldFlushes() { DosFaultHoldFlushes(false); }
-};
-
 TEST_F(WalkTest, ArchiveAttributeKeptUntilItsBackgroundFlushHasReturned) {
     const QString a = Source("DATA/A.TXT", Pattern(300));
     const QString b = Source("DATA/B.TXT", Pattern(200));
     Ctx.Pending.IntervalMs = 0; // every copy makes a flush due
     {
-        HeldFlushes held;
+        const DosFaultScope held(DosFaultHoldFlushes, true);
         BackupFile(Ctx, a, State.CurDestDir); // starts the flush that covers A
         BackupFile(Ctx, b, State.CurDestDir); // A's flush still runs: B waits for the next
         EXPECT_EQ(State.FileCount, 2);

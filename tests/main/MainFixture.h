@@ -3,6 +3,8 @@
 // there, so that every test has its own parameter file and its own instance lock (the
 // folder itself).
 
+#include "ParLines.h"
+#include "ProgramReset.h"
 #include "base/RunState.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
@@ -65,21 +67,13 @@ protected:
     }
 
     void TearDown() override {
-        frmMain = nullptr;
+        ResetProgramState();
         Window.reset();
-        ExeDir.clear();
-        ParFileName.clear();
     }
 };
 
 // The two procedures of a typical parameter file: Daily with two commands, Weekly with one.
 inline QByteArray TwoProcedures() {
-    auto pad = [](QByteArray text, int width) { return text.leftJustified(width, ' '); };
-    QByteArray bytes;
-    bytes += "@" + pad("Daily", 40) + pad("F:\\BACKUP", 80) + "\r\n";
-    bytes += "&" + pad("C:\\DATA", 80) + "11\r\n";
-    bytes += "&" + pad("C:\\MAIL", 80) + "00\r\n";
-    bytes += "@" + pad("Weekly", 40) + pad("G:\\WEEKLY", 80) + "\r\n";
-    bytes += "&" + pad("C:\\", 80) + "10\r\n";
-    return bytes;
+    return FileOf({ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "11"), CmdLine("C:\\MAIL", "00"),
+                   ProcLine("Weekly", "G:\\WEEKLY"), CmdLine("C:\\", "10")});
 }

@@ -10,11 +10,10 @@
 namespace {
 
 QByteArray ProcedureLines(const QList<QByteArray>& names) {
-    QByteArray bytes;
+    QList<QByteArray> lines;
     for (const QByteArray& name : names)
-        bytes += "@" + name.leftJustified(40, ' ') + QByteArray("F:\\BACKUP").leftJustified(80, ' ') +
-                 "\r\n" + "&" + QByteArray("C:\\DATA").leftJustified(80, ' ') + "11\r\n";
-    return bytes;
+        lines << ProcLine(name, "F:\\BACKUP") << CmdLine("C:\\DATA", "11");
+    return FileOf(lines);
 }
 
 TEST_F(MainWindowTest, ListKeepsOneSelectedEntryWhileItHasAny) {

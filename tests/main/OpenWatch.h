@@ -2,6 +2,8 @@
 // Watches a file for opens: tells a test that a real process of the program has come as
 // far as reading its parameter file.
 
+#include "platform/HostFd.h"
+
 #include <QFile>
 #include <QString>
 
@@ -12,25 +14,20 @@
 // Watches a file for opens.
 class OpenWatch {
 public:
-    explicit OpenWatch(const QString& path) {
-        Fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (Fd >= 0)
-            inotify_add_watch(Fd, QFile::encodeName(path).constData(), IN_OPEN);
+    explicit OpenWatch(const QString& path) : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (Fd.IsOpen())
+            inotify_add_watch(Fd.Get(), QFile::encodeName(path).constData(), IN_OPEN);
     }
-    ~OpenWatch() {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    bool IsValid() const { return Fd >= 0; }
+    bool IsValid() const { return Fd.IsOpen(); }
     // Whether the file was opened (within timeoutMs), consuming the events seen.
     bool WasOpened(int timeoutMs) {
-        pollfd p{Fd, POLLIN, 0};
+        pollfd p{Fd.Get(), POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0)
             return false;
         char buffer[4096];
         bool opened = false;
         ssize_t n;
-        while ((n = read(Fd, buffer, sizeof buffer)) > 0) {
+        while ((n = read(Fd.Get(), buffer, sizeof buffer)) > 0) {
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 opened = opened || (e->mask & IN_OPEN) != 0;
@@ -41,5 +38,5 @@ public:
     }
 
 private:
-    int Fd = -1;
+    HostFd Fd;
 };

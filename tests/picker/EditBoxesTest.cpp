@@ -65,6 +65,7 @@ TEST(EditBoxRules, MaximumLength) {
         int Max;
     } boxes[] = {{SetTextBoxRules, 40}, {SetDirBoxRules, 80}};
     for (const auto& b : boxes) {
+        SCOPED_TRACE("maximum " + std::to_string(b.Max));
         QLineEdit box;
         b.Rules(&box, b.Max);
         QTest::keyClicks(&box, QString(b.Max + 10, 'a'));

@@ -28,10 +28,9 @@ protected:
         Editor = std::make_unique<TfrmGestionCommande>();
     }
     void TearDown() override {
-        Editor.reset();
-        frmGetPath = nullptr;
-        Picker.reset();
         PickerDrives::TearDown();
+        Editor.reset();
+        Picker.reset();
     }
 
     // Opens the editor in add mode with text in the source box.
@@ -51,7 +50,7 @@ protected:
     OkOutcome PressOk(const QString& text) {
         OkOutcome outcome;
         Editor->EditMode = 1;
-        outcome.Result = ExecWith(Editor.get(), [&] {
+        outcome.Result = ExecWith(*Editor, [&] {
             Editor->txtDir->setText(text);
             Editor->chkArcOnly->setFocus();
             MsgQueueAnswer(MsgAnswer::Ok);
@@ -65,8 +64,8 @@ protected:
     }
 
     // Browses with the picker; pick runs inside the picker's modal loop and closes it.
-    template <class Pick> void Browse(Pick pick) {
-        QTimer::singleShot(0, Picker.get(), pick);
+    void Browse(const std::function<void()>& pick) {
+        WhenShown(*Picker, pick);
         Editor->btnParcourir->click();
     }
 
@@ -172,7 +171,7 @@ TEST_F(GestcomTest, SourceChecks) {
 }
 
 TEST_F(GestcomTest, EnterInTheSourceBoxPressesOk) {
-    const int result = ExecWith(Editor.get(), [this] {
+    const int result = ExecWith(*Editor, [this] {
         Editor->txtDir->setFocus();
         QTest::keyClicks(Editor->txtDir, "c:\\data");
         QTest::keyClick(Editor->txtDir, Qt::Key_Return);
@@ -188,7 +187,8 @@ TEST_F(GestcomTest, CancelAndEscapeCloseWithoutChecks) {
         [this] { Editor->close(); },
     };
     for (const auto& way : ways) {
-        EXPECT_EQ(ExecWith(Editor.get(), way), QDialog::Rejected);
+        SCOPED_TRACE("way " + std::to_string(&way - ways));
+        EXPECT_EQ(ExecWith(*Editor, way), QDialog::Rejected);
         EXPECT_TRUE(MsgLog().isEmpty());
     }
 }

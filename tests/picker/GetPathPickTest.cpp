@@ -90,7 +90,7 @@ TEST_F(GetPathPickTest, EnterTakesTheOpenDirectoryAndOpensAnyOtherEntry) {
         Picker->OpenDirectory("C:\\DATA");
         bool open = true;
         QString after;
-        const int result = ExecWith(Picker.get(), [&] {
+        const int result = ExecWith(*Picker, [&] {
             Picker->DirList->setFocus();
             Picker->DirList->setCurrentItem(c.Highlight ? DirItem(c.Highlight) : nullptr);
             QTest::keyClick(Picker->DirList, Qt::Key_Return);

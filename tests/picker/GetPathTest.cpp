@@ -126,7 +126,7 @@ TEST_F(GetPathTest, ChoosingADriveGoesToItsRootThenToItsLastDirectory) {
 
 TEST_F(GetPathTest, OkReturnsTheOpenDirectoryNotTheHighlightedOne) {
     Picker->show();
-    const int result = ExecWith(Picker.get(), [this] {
+    const int result = ExecWith(*Picker, [this] {
         Click(DirItem("SUB1"));
         Picker->btnOK->click();
     });
@@ -141,13 +141,14 @@ TEST_F(GetPathTest, CancelEscapeAndCloseBoxGiveCancel) {
         [this] { Picker->close(); },
     };
     for (const auto& way : ways) {
-        EXPECT_EQ(ExecWith(Picker.get(), way), QDialog::Rejected);
+        SCOPED_TRACE("way " + std::to_string(&way - ways));
+        EXPECT_EQ(ExecWith(*Picker, way), QDialog::Rejected);
         EXPECT_FALSE(Picker->isVisible());
     }
 }
 
 TEST_F(GetPathTest, EachShowingStartsWhereThePreviousEnded) {
-    ExecWith(Picker.get(), [this] {
+    ExecWith(*Picker, [this] {
         DoubleClick(DirItem("SUB1"));
         Picker->btnAnnuler->click();
     });
@@ -158,7 +159,7 @@ TEST_F(GetPathTest, EachShowingStartsWhereThePreviousEnded) {
     WriteHostFile(Drives.Host('C', "DATA/SUB1/new.txt"), "n");
     QString seen;
     QStringList dirs, files;
-    ExecWith(Picker.get(), [&] {
+    ExecWith(*Picker, [&] {
         seen = Picker->Directory();
         dirs = DirLines();
         files = FileNames();

@@ -4,6 +4,8 @@
 // with the host's current folder at C:\DATA, so that the program's current directory is
 // C:\DATA.
 
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "platform/MsgBox.h"
 
@@ -15,10 +17,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 class PickerDrives : public ::testing::Test {
 protected:
@@ -37,19 +35,12 @@ protected:
     }
     void TearDown() override {
         QDir::setCurrent(SavedCurrent);
-        // An answer a test queued but no box took must not answer the next test's box.
-        MsgClearAnswers();
+        ResetProgramState();
     }
 
     TempDrives Drives;
     QString SavedCurrent;
 };
-
-// Runs dialog modally; action runs inside the modal loop and must close it.
-template <class Action> int ExecWith(QDialog* dialog, Action action) {
-    QTimer::singleShot(0, dialog, action);
-    return dialog->exec();
-}
 
 // Types text into widget key by key; characters beyond ASCII arrive as key events that
 // carry only their text, as a keyboard layout that has them sends them.

@@ -105,11 +105,13 @@ TEST_F(DosDriveC, ClearingAfterALaterWriteKeepsTheAttribute) {
 
 TEST_F(DosDriveC, WithoutExtendedAttributesEveryFileCountsAsModified) {
     WriteHostFile(HostC("C.txt"), "c");
-    DosFaultNoXattr(true);
-    ClearNow("C:\\C.TXT");
-    const int attr = DosGetAttr("C:\\C.TXT");
-    const int listed = ListedAttr("C:", "C.txt");
-    DosFaultNoXattr(false);
+    int attr = 0, listed = 0;
+    {
+        const DosFaultScope noXattr(DosFaultNoXattr, true);
+        ClearNow("C:\\C.TXT");
+        attr = DosGetAttr("C:\\C.TXT");
+        listed = ListedAttr("C:", "C.txt");
+    }
     EXPECT_EQ(attr & faArchive, faArchive);
     EXPECT_EQ(listed & faArchive, faArchive);
     EXPECT_EQ(DosGetAttr("C:\\C.TXT") & faArchive, faArchive) << "nothing was written while unsupported";

@@ -1,5 +1,6 @@
 // Opening, creating, reading and writing files; temporary files of copies; folders.
 #include "DosTestSupport.h"
+#include "HoldingProcess.h"
 
 #include "platform/ProgramEnd.h"
 
@@ -16,31 +17,11 @@
 
 namespace {
 
-// A second process that holds a file open for writing until it is killed.
-class Writer {
-public:
-    explicit Writer(const QString& hostPath) {
-        Process.start("bash", {"-c", "exec 3>>\"$1\"; echo ready; sleep 30", "writer", hostPath});
-        Ready = Process.waitForReadyRead(10000) && Process.readAll().startsWith("ready");
-    }
-    ~Writer() { Stop(); }
-    void Stop() {
-        if (Process.state() != QProcess::NotRunning) {
-            Process.kill();
-            Process.waitForFinished(10000);
-        }
-    }
-    bool Ready = false;
-
-private:
-    QProcess Process;
-};
-
 QByteArray ReadAll(DosFile& file) {
     QByteArray data;
     char buffer[4096];
     qint64 n;
-    while ((n = DosRead(file, buffer, sizeof buffer)) > 0)
+    while ((n = file.Read(buffer, sizeof buffer)) > 0)
         data.append(buffer, n);
     return data;
 }
@@ -60,28 +41,28 @@ QStringList TempNames(const QString& folder) {
 TEST_F(DosDriveC, ASourceOpensForReading) {
     WriteHostFile(HostC("Data/Src.txt"), "source bytes");
     DosFile file;
-    ASSERT_TRUE(DosOpenSource("C:\\DATA\\SRC.TXT", file));
+    ASSERT_TRUE(file.OpenSource("C:\\DATA\\SRC.TXT"));
     EXPECT_EQ(ReadAll(file), "source bytes");
     DosFileStamp stamp, byPath;
     int permissions = 0;
-    ASSERT_TRUE(DosFileInfo(file, stamp, permissions));
+    ASSERT_TRUE(file.Info(stamp, permissions));
     ASSERT_TRUE(DosGetStamp("C:\\DATA\\SRC.TXT", byPath));
     EXPECT_EQ(stamp, byPath);
     EXPECT_EQ(stamp.Size, 12);
     EXPECT_EQ(permissions, int(HostMode(HostC("Data/Src.txt")) & 0777));
-    EXPECT_EQ(DosWrite(file, "x", 1), -1) << "opened for reading only";
+    EXPECT_EQ(file.Write("x", 1), -1) << "opened for reading only";
 }
 
 TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
     WriteHostFile(HostC("Busy.txt"), "busy");
     DosFile file;
     {
-        Writer writer(HostC("Busy.txt"));
+        WriterHolding writer(HostC("Busy.txt"));
         ASSERT_TRUE(writer.Ready);
-        EXPECT_FALSE(DosOpenSource("C:\\BUSY.TXT", file));
+        EXPECT_FALSE(file.OpenSource("C:\\BUSY.TXT"));
         EXPECT_FALSE(file.IsOpen());
     }
-    ASSERT_TRUE(DosOpenSource("C:\\BUSY.TXT", file));
+    ASSERT_TRUE(file.OpenSource("C:\\BUSY.TXT"));
     EXPECT_EQ(ReadAll(file), "busy");
 }
 
@@ -90,7 +71,7 @@ TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
 TEST_F(DosDriveC, AnOpenSourceDoesNotDelayALaterWriter) {
     WriteHostFile(HostC("Shared.txt"), "shared");
     DosFile file;
-    ASSERT_TRUE(DosOpenSource("C:\\SHARED.TXT", file));
+    ASSERT_TRUE(file.OpenSource("C:\\SHARED.TXT"));
     QProcess writer;
     writer.start("bash", {"-c", "echo more >> \"$1\"", "writer", HostC("Shared.txt")});
     ASSERT_TRUE(writer.waitForFinished(5000)) << "the writer was held up";
@@ -106,12 +87,12 @@ TEST_F(DosDriveC, SourcesThatAreNotRegularFilesFailAtOnce) {
     alarm(20); // a source open that blocks ends the test program instead of hanging
     for (const char* name : {"FIFO", "FOLDER", "DANGLING", "MISSING.TXT", "A/B"}) {
         DosFile file;
-        EXPECT_FALSE(DosOpenSource(QString("C:\\") + name, file)) << name;
+        EXPECT_FALSE(file.OpenSource(QString("C:\\") + name)) << name;
         EXPECT_FALSE(file.IsOpen()) << name;
     }
     alarm(0);
     DosFile linked;
-    ASSERT_TRUE(DosOpenSource("C:\\TOREAL", linked)) << "a link to a file is that file";
+    ASSERT_TRUE(linked.OpenSource("C:\\TOREAL")) << "a link to a file is that file";
     EXPECT_EQ(ReadAll(linked), "real");
 }
 
@@ -131,11 +112,11 @@ TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
     std::vector<char> buffer(8192);
     for (const Case& c : cases) {
         DosFile file;
-        ASSERT_TRUE(DosOpenSource(c.Path, file)) << c.Path;
+        ASSERT_TRUE(file.OpenSource(c.Path)) << c.Path;
         std::vector<qint64> reads;
         qint64 n;
         do {
-            n = DosRead(file, buffer.data(), 8192);
+            n = file.Read(buffer.data(), 8192);
             reads.push_back(n);
         } while (n == 8192);
         EXPECT_EQ(reads, c.Reads) << c.Path;
@@ -147,12 +128,12 @@ TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
 TEST_F(DosDriveC, CreatingAFileKeepsTheGivenCaseOrEmptiesTheExistingOne) {
     QDir().mkpath(HostC("Out"));
     DosFile file;
-    ASSERT_TRUE(DosCreateFile("C:\\OUT\\NewFile.Txt", file));
-    EXPECT_EQ(DosWrite(file, "hello", 5), 5);
+    ASSERT_TRUE(file.Create("C:\\OUT\\NewFile.Txt"));
+    EXPECT_EQ(file.Write("hello", 5), 5);
     file.Close();
     EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "hello");
 
-    ASSERT_TRUE(DosCreateFile("C:\\out\\NEWFILE.TXT", file));
+    ASSERT_TRUE(file.Create("C:\\out\\NEWFILE.TXT"));
     file.Close();
     EXPECT_EQ(HostEntries(HostC("Out")), QStringList{"NewFile.Txt"});
     EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "");
@@ -169,7 +150,7 @@ TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
     for (const char* path :
          {"C:\\LOCKED.TXT", "C:\\FOLDER", "C:\\FIFO", "C:\\LINK.TXT", "C:\\NODIR\\A.TXT", "C:\\"}) {
         DosFile file;
-        EXPECT_FALSE(DosCreateFile(path, file)) << path;
+        EXPECT_FALSE(file.Create(path)) << path;
     }
     alarm(0);
     EXPECT_EQ(ReadHostFile(HostC("Locked.txt")), "keep");
@@ -178,41 +159,57 @@ TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
 
 TEST_F(DosDriveC, ADiskFullSwitchMakesWritesShort) {
     DosFile file;
-    ASSERT_TRUE(DosCreateFile("C:\\FULL.BIN", file));
-    DosFaultDiskFullAfter(10);
-    EXPECT_EQ(DosWrite(file, "12345678", 8), 8);
-    errno = 0;
-    EXPECT_EQ(DosWrite(file, "12345678", 8), 2);
-    EXPECT_EQ(errno, ENOSPC);
-    EXPECT_EQ(DosWrite(file, "12345678", 8), -1);
-    DosFaultDiskFullAfter(-1);
-    EXPECT_EQ(DosWrite(file, "abc", 3), 3);
+    ASSERT_TRUE(file.Create("C:\\FULL.BIN"));
+    {
+        const DosFaultScope full(DosFaultDiskFullAfter, 10);
+        EXPECT_EQ(file.Write("12345678", 8), 8);
+        errno = 0;
+        EXPECT_EQ(file.Write("12345678", 8), 2);
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(file.Write("12345678", 8), -1);
+    }
+    EXPECT_EQ(file.Write("abc", 3), 3);
     file.Close();
     EXPECT_EQ(ReadHostFile(HostC("FULL.BIN")), "1234567812abc");
 }
 
 // ---- Temporary files of copies
 
+// A scope puts back the setting it found, so that scopes nest.
+TEST_F(DosDriveC, AFaultScopePutsBackTheSettingItFound) {
+    DosFile file;
+    ASSERT_TRUE(file.Create("C:\\NESTED.BIN"));
+    {
+        const DosFaultScope outer(DosFaultDiskFullAfter, 4);
+        {
+            const DosFaultScope inner(DosFaultDiskFullAfter, -1);
+            EXPECT_EQ(file.Write("12345678", 8), 8) << "the inner scope has room enough";
+        }
+        EXPECT_EQ(file.Write("12345678", 8), 4) << "the outer scope's full disk again";
+    }
+    EXPECT_EQ(file.Write("abc", 3), 3) << "switched off as it was before";
+}
+
 TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
     WriteHostFile(HostC("Dest/report.txt"), "older copy");
     DosFile temp;
-    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\REPORT.TXT", temp));
+    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\REPORT.TXT"));
     const QStringList temps = TempNames(HostC("Dest"));
     ASSERT_EQ(temps.size(), 1);
     EXPECT_EQ(HostMode(HostC("Dest/" + temps[0])) & 0777, 0600u);
     EXPECT_EQ(DosGetAttr("C:\\DEST\\" + temps[0]) & faHidden, faHidden);
     EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "older copy") << "untouched until the commit";
-    EXPECT_EQ(DosWrite(temp, "new copy", 8), 8);
+    EXPECT_EQ(temp.Write("new copy", 8), 8);
 
     // Read-only for everybody at the source: the copy keeps the owner's write bit.
-    ASSERT_TRUE(DosCommitTemp(temp, "C:\\DEST\\REPORT.TXT", 0444));
+    ASSERT_TRUE(temp.Commit("C:\\DEST\\REPORT.TXT", 0444));
     EXPECT_FALSE(temp.IsOpen());
     EXPECT_EQ(HostEntries(HostC("Dest")), QStringList{"report.txt"}) << "replaced in its own case";
     EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "new copy");
     EXPECT_EQ(HostMode(HostC("Dest/report.txt")) & 0777, 0644u);
 
-    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\Fresh.Txt", temp));
-    ASSERT_TRUE(DosCommitTemp(temp, "C:\\DEST\\Fresh.Txt", 0750));
+    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\Fresh.Txt"));
+    ASSERT_TRUE(temp.Commit("C:\\DEST\\Fresh.Txt", 0750));
     EXPECT_EQ(HostMode(HostC("Dest/Fresh.Txt")) & 0777, 0750u);
     EXPECT_EQ(ReadHostFile(HostC("Dest/Fresh.Txt")), "");
 }
@@ -223,9 +220,9 @@ TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
     QFile::setPermissions(HostC("Dest/Locked.txt"), QFile::ReadOwner | QFile::ReadGroup);
     for (const char* target : {"C:\\DEST\\FOLDER.TXT", "C:\\DEST\\LOCKED.TXT"}) {
         DosFile temp;
-        ASSERT_TRUE(DosCreateTemp(target, temp)) << target;
-        DosWrite(temp, "copy", 4);
-        EXPECT_FALSE(DosCommitTemp(temp, target, 0644)) << target;
+        ASSERT_TRUE(temp.CreateTemp(target)) << target;
+        temp.Write("copy", 4);
+        EXPECT_FALSE(temp.Commit(target, 0644)) << target;
         EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty()) << target;
         EXPECT_FALSE(temp.IsOpen());
     }
@@ -236,19 +233,43 @@ TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
 TEST_F(DosDriveC, AbandonedOrForgottenTempsAreRemoved) {
     QDir().mkpath(HostC("Dest"));
     DosFile temp;
-    ASSERT_TRUE(DosCreateTemp("C:\\DEST\\A.TXT", temp));
+    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\A.TXT"));
     ASSERT_EQ(TempNames(HostC("Dest")).size(), 1);
-    DosAbandonTemp(temp);
+    temp.Abandon();
     EXPECT_FALSE(temp.IsOpen());
     EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
     {
         DosFile forgotten;
-        ASSERT_TRUE(DosCreateTemp("C:\\DEST\\B.TXT", forgotten));
+        ASSERT_TRUE(forgotten.CreateTemp("C:\\DEST\\B.TXT"));
     }
     EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
-    EXPECT_FALSE(DosCreateTemp("C:\\NODIR\\A.TXT", temp));
-    EXPECT_FALSE(DosCommitTemp(temp, "C:\\DEST\\A.TXT", 0644)) << "no temp to commit";
+    EXPECT_FALSE(temp.CreateTemp("C:\\NODIR\\A.TXT"));
+    EXPECT_FALSE(temp.Commit("C:\\DEST\\A.TXT", 0644)) << "no temp to commit";
     EXPECT_FALSE(QFileInfo::exists(HostC("Dest/A.TXT")));
+}
+
+// A file object opened again lets go of its temporary file first: the new file is never
+// taken for the temporary one and removed in its place, and a committed copy stays.
+TEST_F(DosDriveC, AFileOpenedAgainAbandonsItsTempAndNeverRemovesTheNewFile) {
+    QDir().mkpath(HostC("Dest"));
+    WriteHostFile(HostC("Data/Src.txt"), "source");
+    {
+        DosFile file;
+        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
+        ASSERT_TRUE(file.OpenSource("C:\\DATA\\SRC.TXT"));
+        EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
+        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
+        ASSERT_TRUE(file.Create("C:\\DEST\\New.txt"));
+        EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
+        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
+        file.Write("copy", 4);
+        ASSERT_TRUE(file.Commit("C:\\DEST\\A.TXT", 0644));
+        EXPECT_FALSE(file.Commit("C:\\DEST\\A.TXT", 0644)) << "a copy commits once";
+    }
+    EXPECT_EQ(ReadHostFile(HostC("Data/Src.txt")), "source");
+    EXPECT_EQ(ReadHostFile(HostC("Dest/A.TXT")), "copy");
+    EXPECT_TRUE(QFileInfo::exists(HostC("Dest/New.txt")));
+    EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
 }
 
 // The immediate program end removes the temporary file of a copy in progress. The death
@@ -267,7 +288,7 @@ TEST(DosProgramEnd, RemovesATempInProgress) {
     EXPECT_EXIT(
         {
             DosFile temp;
-            if (DosCreateTemp("C:\\DEST\\A.TXT", temp) && TempNames(dest).size() == 1)
+            if (temp.CreateTemp("C:\\DEST\\A.TXT") && TempNames(dest).size() == 1)
                 ProgramEnd();
             _exit(3);
         },
@@ -315,13 +336,15 @@ TEST_F(DosDriveC, FlushingReachesTheVolumeOfAnyPathOnIt) {
 
 TEST_F(DosDriveC, BackgroundFlushReturnsOnlyOnceItHasReachedTheDisk) {
     WriteHostFile(HostC("Dir/A.txt"), "a");
-    DosFaultHoldFlushes(true);
     DosVolumeFlush held;
-    ASSERT_TRUE(held.Start("C:\\DIR\\NOT\\YET.TXT"));
-    // The thread is held before its flush: the flush cannot have returned.
-    QThread::msleep(20);
-    EXPECT_FALSE(held.IsDone());
-    DosFaultHoldFlushes(false);
+    {
+        // Released before the flush is waited for, even when an assertion fails.
+        const DosFaultScope hold(DosFaultHoldFlushes, true);
+        ASSERT_TRUE(held.Start("C:\\DIR\\NOT\\YET.TXT"));
+        // The thread is held before its flush: the flush cannot have returned.
+        QThread::msleep(20);
+        EXPECT_FALSE(held.IsDone());
+    }
     EXPECT_TRUE(held.Wait());
     EXPECT_TRUE(held.IsDone());
     EXPECT_TRUE(held.Wait()) << "asked again, the same answer";
@@ -358,10 +381,10 @@ TEST_F(DosDriveC, AHeldFolderIsTheParentOfThePathAndIsKeptForTheSameFolder) {
     EXPECT_EQ(name, "A.TXT");
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Data/Sub")) << "resolved as DOS names are";
     EXPECT_EQ(folder.DosPath, "C:\\DATA\\SUB\\");
-    const int held = folder.Fd;
+    const int held = folder.Fd.Get();
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\.\\SUB\\B.TXT", name));
     EXPECT_EQ(name, "B.TXT");
-    EXPECT_EQ(folder.Fd, held) << "the same folder is not opened again";
+    EXPECT_EQ(folder.Fd.Get(), held) << "the same folder is not opened again";
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\..\\..\\OTHER\\C.TXT", name));
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Other"));
     ASSERT_TRUE(folder.OpenParentOf("C:\\TOP.TXT", name));
@@ -381,10 +404,10 @@ TEST_F(DosDriveC, CopiesThroughOneHeldFolderMatchNamesAsPathsDo) {
     ASSERT_TRUE(folder.OpenParentOf("C:\\DEST\\X", name));
     const auto commit = [&](const QString& target, const QByteArray& bytes) {
         DosFile temp;
-        if (!DosCreateTempIn(folder, temp))
+        if (!temp.CreateTempIn(folder))
             return false;
-        DosWrite(temp, bytes.constData(), bytes.size());
-        return DosCommitTempIn(folder, temp, target, 0644);
+        temp.Write(bytes.constData(), bytes.size());
+        return temp.CommitIn(folder, target, 0644);
     };
     // Names the folder already held, names this folder's own commits added, and a name
     // another program added after the folder was first looked at: each is replaced in the
@@ -404,8 +427,8 @@ TEST_F(DosDriveC, CopiesThroughOneHeldFolderMatchNamesAsPathsDo) {
     // Names that cannot be one entry of the folder are refused, and leave no temporary file.
     for (const char* bad : {"", ".", "..", "A/B", "A\\B"}) {
         DosFile temp;
-        ASSERT_TRUE(DosCreateTempIn(folder, temp));
-        EXPECT_FALSE(DosCommitTempIn(folder, temp, bad, 0644)) << bad;
+        ASSERT_TRUE(temp.CreateTempIn(folder));
+        EXPECT_FALSE(temp.CommitIn(folder, bad, 0644)) << bad;
     }
     EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
 }
@@ -418,16 +441,16 @@ TEST_F(DosDriveC, SourcesOpenThroughAHeldFolderWithTheStateTheyHad) {
     QString name;
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SRC.TXT", name));
     DosFile file;
-    ASSERT_TRUE(DosOpenSourceIn(folder, name, file));
+    ASSERT_TRUE(file.OpenSourceIn(folder, name));
     EXPECT_EQ(ReadAll(file), "source bytes");
     DosFileStamp byPath;
     ASSERT_TRUE(DosGetStamp("C:\\DATA\\SRC.TXT", byPath));
-    EXPECT_EQ(file.OpenedStamp, byPath);
-    EXPECT_EQ(file.OpenedPermissions, 0640);
+    EXPECT_EQ(file.OpenedStamp(), byPath);
+    EXPECT_EQ(file.OpenedPermissions(), 0640);
     DosFileStamp held;
     ASSERT_TRUE(DosGetStampIn(folder, "src.TXT", held));
     EXPECT_EQ(held, byPath);
     for (const char* refused : {"PIPE", "MISSING.TXT", ".."})
-        EXPECT_FALSE(DosOpenSourceIn(folder, refused, file)) << refused;
+        EXPECT_FALSE(file.OpenSourceIn(folder, refused)) << refused;
     EXPECT_FALSE(DosGetStampIn(folder, "MISSING.TXT", held));
 }

@@ -126,9 +126,11 @@ TEST_F(DosDriveC, ListingsThatCannotBeMadeFailDistinctlyFromTheirEnd) {
     EXPECT_EQ(List("C:\\A/B\\*.*").First, DosFindStatus::Failed);
 
     // A folder whose reading breaks part-way fails as a whole.
-    DosFaultListFailAfter(3);
-    const Listing broken = List("C:\\FULL\\*.*");
-    DosFaultListFailAfter(-1);
+    Listing broken;
+    {
+        const DosFaultScope breaks(DosFaultListFailAfter, 3);
+        broken = List("C:\\FULL\\*.*");
+    }
     EXPECT_EQ(broken.First, DosFindStatus::Failed);
     EXPECT_TRUE(broken.Entries.empty());
     EXPECT_EQ(List("C:\\FULL\\*.*").Entries.size(), 7u);

@@ -70,9 +70,9 @@ TEST(DosDriveTable, DrivesThatAreNotReadyFailEveryOperation) {
         EXPECT_EQ(find.FindFirst(drive + ":\\*.*", faAnyFile, entry), DosFindStatus::Failed);
         EXPECT_EQ(find.FindFirst(drive + ":\\A.TXT", faAnyFile, entry), DosFindStatus::Failed);
         DosFile file;
-        EXPECT_FALSE(DosOpenSource(drive + ":\\A.TXT", file));
-        EXPECT_FALSE(DosCreateFile(drive + ":\\A.TXT", file));
-        EXPECT_FALSE(DosCreateTemp(drive + ":\\A.TXT", file));
+        EXPECT_FALSE(file.OpenSource(drive + ":\\A.TXT"));
+        EXPECT_FALSE(file.Create(drive + ":\\A.TXT"));
+        EXPECT_FALSE(file.CreateTemp(drive + ":\\A.TXT"));
         EXPECT_FALSE(DosMakeDir(drive + ":\\DIR"));
         EXPECT_EQ(DosGetAttr(drive + ":\\"), -1);
         EXPECT_EQ(DosGetAttr(drive + ":\\A.TXT"), -1);
@@ -248,7 +248,7 @@ TEST_F(DosDriveC, ChangesToAFolderShowInTheNextLookUp) {
     EXPECT_EQ(HostOf("C:\\DIR\\B.TXT"), HostC("Dir/b.txt"));
 
     DosFile file;
-    ASSERT_TRUE(DosCreateFile("C:\\DIR\\New.Txt", file));
+    ASSERT_TRUE(file.Create("C:\\DIR\\New.Txt"));
     file.Close();
     EXPECT_EQ(HostOf("C:\\DIR\\NEW.TXT"), HostC("Dir/New.Txt"));
     ASSERT_TRUE(DosDeleteFile("C:\\DIR\\NEW.TXT"));
@@ -256,8 +256,8 @@ TEST_F(DosDriveC, ChangesToAFolderShowInTheNextLookUp) {
     ASSERT_TRUE(DosMakeDir("C:\\DIR\\Sub"));
     EXPECT_EQ(HostOf("C:\\DIR\\SUB\\X"), HostC("Dir/Sub/X"));
 
-    ASSERT_TRUE(DosCreateTemp("C:\\DIR\\Copy.Txt", file));
-    ASSERT_TRUE(DosCommitTemp(file, "C:\\DIR\\Copy.Txt", 0644));
+    ASSERT_TRUE(file.CreateTemp("C:\\DIR\\Copy.Txt"));
+    ASSERT_TRUE(file.Commit("C:\\DIR\\Copy.Txt", 0644));
     EXPECT_EQ(HostOf("C:\\DIR\\COPY.TXT"), HostC("Dir/Copy.Txt"));
 }
 
@@ -280,18 +280,18 @@ TEST_F(DosDriveC, NothingIsCreatedOutsideTheDrivesFolder) {
         DosFile file;
         if (c.CreatedAs == nullptr) {
             EXPECT_FALSE(DosMakeDir(path));
-            EXPECT_FALSE(DosCreateFile(path, file));
-            EXPECT_FALSE(DosCreateTemp(path, file));
+            EXPECT_FALSE(file.Create(path));
+            EXPECT_FALSE(file.CreateTemp(path));
             EXPECT_EQ(DosGetAttr(path), -1);
             continue;
         }
         ASSERT_TRUE(DosMakeDir(path));
         EXPECT_TRUE(S_ISDIR(HostMode(HostC(c.CreatedAs))));
-        ASSERT_TRUE(DosCreateFile(path + "\\F.TXT", file));
+        ASSERT_TRUE(file.Create(path + "\\F.TXT"));
         file.Close();
         EXPECT_TRUE(S_ISREG(HostMode(HostC(QString(c.CreatedAs) + "/F.TXT"))));
-        ASSERT_TRUE(DosCreateTemp(path + "\\G.TXT", file));
-        ASSERT_TRUE(DosCommitTemp(file, path + "\\G.TXT", 0644));
+        ASSERT_TRUE(file.CreateTemp(path + "\\G.TXT"));
+        ASSERT_TRUE(file.Commit(path + "\\G.TXT", 0644));
         EXPECT_TRUE(S_ISREG(HostMode(HostC(QString(c.CreatedAs) + "/G.TXT"))));
     }
     EXPECT_EQ(HostEntries(outside), before);

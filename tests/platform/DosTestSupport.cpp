@@ -1,5 +1,7 @@
 #include "DosTestSupport.h"
 
+#include "platform/HostFd.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -8,15 +10,12 @@
 
 QStringList HostEntries(const QString& folder) {
     QStringList names;
-    DIR* dir = opendir(folder.toUtf8().constData());
-    if (dir == nullptr)
-        return names;
-    while (dirent* e = readdir(dir)) {
+    HostDir dir(folder.toUtf8());
+    while (const dirent* e = dir.Next()) {
         const QString name = QString::fromUtf8(e->d_name);
         if (name != "." && name != "..")
             names << name;
     }
-    closedir(dir);
     return names;
 }
 

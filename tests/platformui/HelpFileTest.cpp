@@ -2,7 +2,7 @@
 // both languages, on the heading of the window or box it documents, the contents list
 // reaches every topic and every link lands on an anchor of the file.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "base/Texts.h"

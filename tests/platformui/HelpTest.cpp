@@ -1,7 +1,8 @@
 // Help by topic: the viewer opens PELKANO.HLP beside the executable at the topic's
 // anchor, one viewer reused; a missing file is an error box; recording replaces both.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "base/Texts.h"
@@ -40,8 +41,7 @@ protected:
         MsgClearLog();
     }
     void TearDown() override {
-        SetHelpFile({});
-        HelpStopRecording();
+        ResetProgramState();
         if (QWidget* viewer = ShownTopLevel("HelpViewer"))
             viewer->close();
     }

@@ -4,6 +4,7 @@
 
 #include "platform/Instance.h"
 #include "AsNobody.h"
+#include "Printers.h"
 
 #include <QCoreApplication>
 #include <QDir>

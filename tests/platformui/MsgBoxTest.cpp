@@ -1,7 +1,8 @@
 // The message boxes: the answer queue, and the real box with its Escape, close, default
 // and accelerator rules for every button set, and its Help button.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 
 #include "base/Texts.h"
@@ -33,7 +34,7 @@ protected:
         MsgClearLog();
         HelpStopRecording();
     }
-    void TearDown() override { HelpStopRecording(); }
+    void TearDown() override { ResetProgramState(); }
 };
 
 } // namespace
@@ -85,6 +86,7 @@ TEST_F(MsgBoxLang, TitlesOfTheKinds) {
                           {MsgKind::Error, "Erreur", "Error"},
                           {MsgKind::Confirmation, "Confirmation", "Confirm"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.English);
         MsgQueueAnswer(MsgAnswer::Ok);
         ShowMessage(c.Kind, "text", MsgButtons::Ok);
         EXPECT_EQ(MsgLog().last().Title, LanguageCode == 0 ? c.French : c.English);
@@ -104,6 +106,7 @@ TEST_F(MsgBoxLang, ButtonCaptionsOfEverySet) {
         {MsgButtons::YesNo, {"&Oui", "&Non"}, {"&Yes", "&No"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.English.join(",").toStdString());
         QStringList captions;
         WhenModalShown("MsgBox", [&](QDialog* box) {
             for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -225,6 +228,7 @@ TEST_F(MsgBoxReal, ShowsTheButtonsOfItsSetOnlyWithTheDefaultFirst) {
                           {MsgButtons::OkHelp, {"btnOK", "btnHelp"}, "btnOK"},
                           {MsgButtons::YesNo, {"btnYes", "btnNo"}, "btnYes"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Names.join(",").toStdString());
         WhenModalShown("MsgBox", [&](QDialog* box) {
             EXPECT_EQ(ButtonNames(box), c.Names);
             for (QPushButton* b : box->findChildren<QPushButton*>())
@@ -277,6 +281,7 @@ TEST_F(RenderMsgBox, WarningConfirmationAndError) {
          "msgbox-error-ok"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
         WhenModalShown("MsgBox", [&](QDialog* box) {
             const QSize size = RenderWindow(box, c.File);
             EXPECT_GT(size.width(), 150);

@@ -2,7 +2,7 @@
 // by the next ProcessEvents before any other event, or from the modal loop the program
 // waits in; a signal the program was started with ignored stays ignored.
 
-#include "BoxDriver.h"
+#include "ModalDriver.h"
 
 #include "base/Texts.h"
 #include "platform/MsgBox.h"
@@ -115,10 +115,7 @@ TEST(ProgramSignalsDeathTest, AProgramWaitingInAModalLoopEnds) {
                                    [number = s.Number](QDialog*) { std::raise(number); });
                     // A window still up long after the signal fails the test instead of
                     // leaving it hanging.
-                    QTimer::singleShot(10000, [] {
-                        while (QWidget* open = QApplication::activeModalWidget())
-                            open->close();
-                    });
+                    QTimer::singleShot(ModalGiveUpMs, CloseEveryModalWindow);
                     c.Wait();
                 },
                 ExitedWithCode(0), Not(HasSubstr("returned")));

@@ -69,6 +69,7 @@ TEST(NewKindButton, CarriesItsKindsPictureAndTheCallersText) {
                           {BtnKind::Abort, "abort"}};
     QWidget parent;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Picture);
         QPushButton* button = NewKindButton(c.Kind, "&Something", &parent);
         EXPECT_EQ(button->parent(), &parent);
         EXPECT_EQ(button->text(), "&Something");
@@ -89,9 +90,11 @@ TEST(NewKindButtonLang, WithoutTextTheKindsUsualCaption) {
                           {BtnKind::Retry, "&Retenter", "&Retry"},
                           {BtnKind::Abort, "&Abandon", "&Abort"}};
     QWidget parent;
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.English);
         EXPECT_EQ(NewKindButton(c.Kind, QString(), &parent)->text(),
                   LanguageCode == 0 ? c.French : c.English);
+    }
 }
 
 // All the pictures as the program shows them: the kind buttons, the browse button and

@@ -1,5 +1,7 @@
 #include "dialogs/Discard.h"
-#include "ModalRun.h"
+#include "HoldingProcess.h"
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
 #include "engine/FileOps.h"
@@ -15,23 +17,6 @@
 
 namespace {
 
-// A source file held open for writing by another, real process: its copy must fail.
-class WriterProcess {
-public:
-    explicit WriterProcess(const QString& hostPath) {
-        Proc.start("sh", {"-c", "exec 3>>\"$0\"; echo ready; exec sleep 60", hostPath});
-        Started = Proc.waitForStarted(5000) && Proc.waitForReadyRead(5000);
-    }
-    ~WriterProcess() {
-        Proc.kill();
-        Proc.waitForFinished(5000);
-    }
-    bool Started = false;
-
-private:
-    QProcess Proc;
-};
-
 class DiscardReview : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +29,7 @@ protected:
         RunState.FileCount = 1;
         RunState.TotalBytes = 10;
     }
+    void TearDown() override { ResetProgramState(); }
 
     // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
     // its destination.
@@ -71,8 +57,9 @@ TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
     AddEntry("DATA/GONE.TXT", nullptr, "D:\\BK\\DATA\\GONE.TXT"); // deleted meanwhile
     AddEntry("DATA/SUB/B.TXT", &middle, "D:\\BK\\DATA\\SUB\\B.TXT");
     AddEntry("DATA/HELD.TXT", &held, "D:\\BK\\DATA\\HELD.TXT");
-    WriterProcess writer(Drives.Host('C', "DATA/HELD.TXT"));
-    ASSERT_TRUE(writer.Started);
+    // Held open for writing by another, real process: its copy must fail.
+    WriterHolding writer(Drives.Host('C', "DATA/HELD.TXT"));
+    ASSERT_TRUE(writer.Ready);
     dlg.LoadLists(In, Out);
 
     bool openAfterPass = false;

@@ -1,4 +1,5 @@
-#include "ModalRun.h"
+#include "ModalDriver.h"
+#include "ProgramReset.h"
 #include "base/RunState.h"
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
@@ -16,6 +17,7 @@ protected:
         RunState.CurProcName = "DAILY";
         RunState.CurDestDir = "F:\\BACKUP\\";
     }
+    void TearDown() override { ResetProgramState(); }
     TfrmStartSave dlg;
 };
 

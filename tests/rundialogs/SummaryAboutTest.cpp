@@ -1,4 +1,4 @@
-#include "ModalRun.h"
+#include "ModalDriver.h"
 #include "base/RunState.h"
 #include "dialogs/About.h"
 #include "dialogs/Discard.h"
@@ -29,6 +29,7 @@ TEST(Summary, ShowsTheCountersAsTheyStandAtEachShowing) {
     };
     TfrmOkSave dlg;
     for (const CounterCase& c : cases) {
+        SCOPED_TRACE(c.CountText);
         // The summary shows the whole run; the current command's counters differ on purpose.
         RunState.RunFileCount = c.Count;
         RunState.RunTotalBytes = c.Bytes;

@@ -4,7 +4,7 @@
 // it as a separate process.
 
 #include "../engine/EngineSupport.h"
-#include "../shell/QtPrinters.h"
+#include "Printers.h"
 #include "engine/FileOps.h"
 #include "store/ParFile.h"
 
@@ -81,26 +81,4 @@ protected:
             QDir().mkpath(folder);
         }
     }
-};
-
-// A process that holds the lock on a folder (flock(1), as the program's instance lock)
-// until Release().
-class FolderLockHolder {
-public:
-    explicit FolderLockHolder(const QString& folder) {
-        Process.start("flock", {"--exclusive", folder, "sh", "-c", "echo locked; read x"});
-        QByteArray seen;
-        Ready = Process.waitForStarted(10000) && WaitForOutput(Process, "locked", seen);
-    }
-    ~FolderLockHolder() { Release(); }
-    void Release() {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.closeWriteChannel();
-        Process.waitForFinished(10000);
-    }
-    bool Ready = false;
-
-private:
-    QProcess Process;
 };

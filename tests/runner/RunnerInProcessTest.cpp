@@ -196,8 +196,11 @@ TEST(RunnerTextsLang, ReasonsReadAsTheCauseInTheBuildsLanguage) {
               "d'un dossier"
             : "the destination folder cannot be made or reached: a file stands where a folder belongs"},
     };
-    for (const auto& r : rows)
+    for (const auto& r : rows) {
+        SCOPED_TRACE("cause " + std::to_string(int(r.Reason.Cause)) + ", errno " +
+                     std::to_string(r.Reason.Error));
         EXPECT_EQ(FailReasonText(r.Reason, r.Folder), r.Text);
+    }
     // Any other error in the system's own words, with its number.
     EXPECT_TRUE(FailReasonText({TFailCause::System, ETIMEDOUT}, false)
                     .endsWith("(errno " + QString::number(ETIMEDOUT) + ")"));

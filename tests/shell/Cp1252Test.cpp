@@ -1,5 +1,6 @@
 // Code page 1252, the code page of the parameter file on disk.
 #include "base/Cp1252.h"
+#include "Printers.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

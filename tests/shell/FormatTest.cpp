@@ -1,6 +1,6 @@
 // Counts and sizes as the user sees them, and the status line of a run.
 #include "base/Format.h"
-#include "QtPrinters.h"
+#include "Printers.h"
 #include "base/Texts.h"
 #include "controls/ProgressLabel.h"
 
@@ -97,6 +97,7 @@ TEST_F(ShowProgressLang, WritesCountAndSizeWithoutGroupingTheCount) {
         {100000, 5368709120LL, "100000 file(s) - 5.00 Gb", "100000 fichier(s) - 5,00 Go"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.English);
         Progress.ShowProgress(c.Count, c.Size);
         EXPECT_EQ(Label.text(), LanguageCode == 0 ? c.French : c.English);
     }

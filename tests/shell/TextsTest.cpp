@@ -1,6 +1,6 @@
 // The bilingual chooser and the small text helpers.
 #include "base/Texts.h"
-#include "QtPrinters.h"
+#include "Printers.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

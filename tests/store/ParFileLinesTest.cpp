@@ -1,5 +1,5 @@
 // The reading rules of the parameter file's lines and the fixed-column fields.
-#include "../shell/QtPrinters.h"
+#include "Printers.h"
 #include "base/TextList.h"
 #include "store/ParFile.h"
 
@@ -67,6 +67,7 @@ TEST(ParLineFields, ProcedureLine) {
          "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
         EXPECT_TRUE(IsProcedureLine(c.Line));
         EXPECT_FALSE(IsCommandLine(c.Line));
         EXPECT_EQ(ProcLineName(c.Line), c.Name) << c.Line.toStdString();
@@ -92,6 +93,7 @@ TEST(ParLineFields, CommandLine) {
         {"&", "", "", "", "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
         EXPECT_TRUE(IsCommandLine(c.Line));
         EXPECT_EQ(CmdLineSource(c.Line), c.Source) << c.Line.toStdString();
         EXPECT_EQ(CmdLineSubDirFlag(c.Line), c.SubDir) << c.Line.toStdString();

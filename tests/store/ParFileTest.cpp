@@ -1,6 +1,6 @@
 // Reading and writing the parameter file.
 #include "store/ParFile.h"
-#include "../shell/QtPrinters.h"
+#include "Printers.h"
 #include "base/TextList.h"
 #include "platform/MsgBox.h"
 

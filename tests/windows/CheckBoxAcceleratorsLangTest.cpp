@@ -1,6 +1,6 @@
 // A check box's accelerator changes it at once: Enter pressed right after it closes the
 // dialog with the new state, in both languages.
-#include "../rundialogs/ModalRun.h"
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "base/RunState.h"

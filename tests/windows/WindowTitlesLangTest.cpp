@@ -2,6 +2,7 @@
 // caption, and the centred windows stand in the middle of the screen. Only a real X display shows it: the
 // check runs in a child process on a private X server, and is skipped with a message where none can be
 // started.
+#include "ModalDriver.h"
 #include "TestSupport.h"
 
 #include "base/RunState.h"
@@ -126,19 +127,15 @@ QString DesktopTitle(QWidget* window) {
     };
     MsgClearAnswers();
     for (const Box& b : boxes) {
-        QTimer::singleShot(50, [&] {
-            if (auto* box = QApplication::activeModalWidget()) {
-                check(box, b.Caption);
-                box->close();
-            }
+        WhenModalShown("MsgBox", [&](QDialog* box) {
+            check(box, b.Caption);
+            box->close();
         });
         ShowMessage(b.Kind, "Text", MsgButtons::Ok);
     }
-    QTimer::singleShot(50, [&] {
-        if (auto* box = QApplication::activeModalWidget()) {
-            check(box, "Pelkano");
-            box->close();
-        }
+    WhenModalShown("MsgBox", [&](QDialog* box) {
+        check(box, "Pelkano");
+        box->close();
     });
     ShowPlatformError("Text");
 

@@ -1,12 +1,18 @@
 #pragma once
-// Readable failure messages for Qt texts and text lists.
+// Readable failure messages for the Qt texts, byte strings and text lists that tests
+// compare: every test that includes the shared fixtures prints them the same way.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"' << bytes.toStdString() << '"';
 }
 
 inline void PrintTo(const QStringList& list, std::ostream* os) {
