@@ -2,12 +2,16 @@
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/)
 # make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
+# make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
+# make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
+# make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
 # make lint   checks the layers' includes, the formatting and the clang-tidy set
 # STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format lint check-format tidy
+.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
@@ -47,6 +51,31 @@ deb:
 	cmake -S . -B build/deb -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/deb -j $(JOBS)
 	cd build/deb && cpack
+
+killloop: build
+	tests/killloop/run.sh build/en
+
+# The English tests in a sanitized build of their own, and the French build's Lang suites in
+# another; leaks count as failures.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-asan: deps
+	cmake -S . -B build/asan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_SANITIZE=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure
+	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
+	cmake --build build/asan-fr -j $(JOBS)
+	cd build/asan-fr && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
+
+# New inputs the fuzzer finds go to build/fuzz/corpus; the seeds of tests/fixtures/fuzz-par
+# are only read. A fault leaves its input as build/fuzz/crash-*.
+fuzz:
+	@tools/install-deps.sh fuzz
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELKANO_FUZZ=ON -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS) --target pelkano_parfile_fuzz
+	mkdir -p build/fuzz/corpus
+	cd build/fuzz && tests/fuzz/pelkano_parfile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  -dict=$(CURDIR)/tests/fuzz/par.dict \
+	  corpus $(CURDIR)/tests/fixtures/fuzz-par
 
 SOURCES = $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
 
