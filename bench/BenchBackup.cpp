@@ -1,11 +1,11 @@
 // Drives one command of a backup run without the program's windows, the way a run does:
-// a visible status label registered for the progress line, events processed throughout.
+// a visible status label as the run's display of its counts, events processed throughout.
 //   pelkano_bench <source folder> <destination folder> [--modified-only]
 // The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
+#include "base/RunState.h"
+#include "controls/ProgressLabel.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
 #include "store/ParFile.h"
 
 #include <QApplication>
@@ -16,6 +16,22 @@
 #include <QWidget>
 
 #include <cstdio>
+
+namespace {
+
+// The run page's status line, told the counts as the run goes.
+class StatusDisplay : public TRunDisplay {
+public:
+    explicit StatusDisplay(QLabel* label) : Status(label) {}
+    void CommandStarted(const TDiscardOrigin& /*command*/) override {}
+    void ShowProgress(qint64 count, qint64 size) override { Status.ShowProgress(count, size); }
+    void FlushProgress() override { Status.FlushProgress(); }
+
+private:
+    TProgressLabel Status;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -38,11 +54,11 @@ int main(int argc, char** argv) {
     QLabel status(&window);
     status.setGeometry(8, 20, 391, 20);
     window.show();
-    SetProgressLabel(&status);
+    StatusDisplay display(&status);
 
     TextList dir, discardIn, discardOut;
     RunState.CurDestDir = "F:\\";
-    TRunContext ctx{RunState, dir, discardIn, discardOut};
+    TRunContext ctx{RunState, dir, discardIn, discardOut, &display};
     RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
 
     std::printf("files %lld bytes %lld failed %lld status \"%s\"\n", RunState.FileCount, RunState.TotalBytes,
