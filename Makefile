@@ -5,20 +5,23 @@
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
+# make lint   checks the layers' includes, the formatting and the clang-tidy set
+# STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop
+.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
 
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT)
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps
-	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON
+	cmake -S . -B build/fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=ON -DPELKANO_STRICT=$(STRICT)
 	cmake --build build/fr -j $(JOBS)
 
 # Only the program: a first configure leaves the tests and the benchmark out (a later
@@ -52,9 +55,6 @@ deb:
 killloop: build
 	tests/killloop/run.sh build/en
 
-format:
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
-
 # The English tests in a sanitized build of their own, and the French build's Lang suites in
 # another; leaks count as failures.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -76,3 +76,24 @@ fuzz:
 	cd build/fuzz && tests/fuzz/pelkano_parfile_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
 	  -dict=$(CURDIR)/tests/fuzz/par.dict \
 	  corpus $(CURDIR)/tests/fixtures/fuzz-par
+
+SOURCES = $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+
+format:
+	clang-format -i $(SOURCES)
+
+# The checks CI makes besides the tests: the layers' includes, the formatting and the
+# clang-tidy set of .clang-tidy on the program's sources (through the English build's
+# compile commands).
+lint:
+	tools/check-layers.sh
+	$(MAKE) --no-print-directory check-format tidy
+
+check-format:
+	@tools/install-deps.sh lint
+	clang-format --dry-run --Werror $(SOURCES)
+
+tidy:
+	@tools/install-deps.sh lint
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT)
+	run-clang-tidy -p build/en -j $(JOBS) -quiet "$(CURDIR)/src/"

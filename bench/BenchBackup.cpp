@@ -6,21 +6,21 @@
 // the progress, as on the run page; with it, the program's own windows: the procedure
 // list, Save now, the run options, the run page, the summary, and the program's end.
 // Prints one line: files <n> bytes <n> failed <n> run-ms <ms> max-gap-ms <ms>.
+#include "base/RunState.h"
+#include "controls/ProgressLabel.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
-#include "shell/Format.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
 #include "store/ParFile.h"
 
 #include <QApplication>
@@ -73,6 +73,18 @@ private:
     qint64 MaxGap = 0;
 };
 
+// The run page's status line, told the counts as the run goes.
+class StatusDisplay : public TRunDisplay {
+public:
+    explicit StatusDisplay(QLabel* label) : Status(label) {}
+    void CommandStarted(const TDiscardOrigin& /*command*/) override {}
+    void ShowProgress(qint64 count, qint64 size) override { Status.ShowProgress(count, size); }
+    void FlushProgress() override { Status.FlushProgress(); }
+
+private:
+    TProgressLabel Status;
+};
+
 void Report(qint64 files, qint64 bytes, qint64 failed, GapWatch& watch) {
     std::printf("files %lld bytes %lld failed %lld run-ms %lld max-gap-ms %.1f\n", files, bytes, failed,
                 watch.ElapsedMs(), watch.MaxGapMs());
@@ -86,14 +98,14 @@ int RunEngine(bool modifiedOnly) {
     QLabel status(&window);
     status.setGeometry(8, 20, 391, 20);
     window.show();
-    SetProgressLabel(&status);
+    StatusDisplay display(&status);
     QApplication::processEvents();
 
     GapWatch watch;
     watch.Start();
     TextList dir, discardIn, discardOut;
     RunState.CurDestDir = "F:\\";
-    TRunContext ctx{RunState, dir, discardIn, discardOut};
+    TRunContext ctx{RunState, dir, discardIn, discardOut, &display};
     StartRun(ctx);
     RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
     Report(RunState.RunFileCount, RunState.RunTotalBytes, discardIn.Count(), watch);

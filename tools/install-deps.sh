@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when they are missing.
-# Usage: tools/install-deps.sh [program|test|bench|deb|fuzz]   (default: test)
+# Usage: tools/install-deps.sh [program|test|bench|deb|fuzz|lint|ci]   (default: test)
 #   program  what building and starting the program needs
 #   test     the program, the tests (and what the package test checks with)
 #   bench    the program and the benchmark
 #   deb      the program and the Debian package
 #   fuzz     the program and the clang compiler with its sanitizer runtimes (make fuzz)
+#   lint     the program and the format and clang-tidy checks
+#   ci       everything .ci/run needs: the tests and the checks
 set -euo pipefail
 program=(cmake ninja-build g++ qt6-base-dev)
+tests=(libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3 dpkg-dev file desktop-file-utils
+    appstream xdotool x11-utils)
+checks=(clang-format clang-tidy)
 case "${1:-test}" in
 program) packages=("${program[@]}") ;;
-test)
-    packages=("${program[@]}" libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3
-        dpkg-dev file desktop-file-utils appstream xdotool x11-utils)
-    ;;
+test) packages=("${program[@]}" "${tests[@]}") ;;
+lint) packages=("${program[@]}" "${checks[@]}") ;;
+ci) packages=("${program[@]}" "${tests[@]}" "${checks[@]}") ;;
 bench) packages=("${program[@]}" xvfb xauth rsync attr time python3) ;;
 deb) packages=("${program[@]}" dpkg-dev file) ;;
 fuzz) packages=("${program[@]}" clang libclang-rt-14-dev) ;;
 *)
-    echo "usage: $0 [program|test|bench|deb|fuzz]" >&2
+    echo "usage: $0 [program|test|bench|deb|fuzz|lint|ci]" >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,8 @@
 #include "dialogs/About.h"
 
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -57,7 +57,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     Label1->adjustSize();
     lblVersion = NewBlackLabel(Panel1, "lblVersion", BoldArial(19), 172, Label1->y() + Label1->height() + 4);
 
-    OKButton = PlaceKindButton(this, BtnKind::Ok, "&OK", "OKButton", QRect((width() - 80) / 2, 170, 80, 27));
+    OKButton = PlaceKindButton(this, BtnKind::Ok, "OKButton", QRect((width() - 80) / 2, 170, 80, 27));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     MakeEscapeDoNothing(this); // no cancel button

@@ -1,8 +1,8 @@
 // The typing rules of the editors' single-line boxes, applied to what each edit inserts.
 #include "dialogs/EditBoxes.h"
 
-#include "shell/Cp1252.h"
-#include "shell/Texts.h"
+#include "base/Cp1252.h"
+#include "base/Texts.h"
 
 #include <QLineEdit>
 #include <QValidator>

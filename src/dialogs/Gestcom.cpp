@@ -3,21 +3,20 @@
 // editor's grid.
 #include "dialogs/Gestcom.h"
 
+#include "base/Cp1252.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Cp1252.h"
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <algorithm>
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,16 +69,17 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     MakeAcceleratorImmediate(chkIncludeSubDir);
     MakeAcceleratorImmediate(chkArcOnly);
 
-    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(105, 114, 92, 30));
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);
-    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, QString(), "btnAnnuler", QRect(205, 114, 92, 30));
-    btnAide = PlaceKindButton(this, BtnKind::Help, QString(), "btnAide", QRect(305, 114, 92, 30));
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, "btnAnnuler", QRect(205, 114, 92, 30));
+    btnAide = PlaceKindButton(this, BtnKind::Help, "btnAide", QRect(305, 114, 92, 30));
     btnAide->setAutoDefault(false);
 
     connect(btnParcourir, &QToolButton::clicked, this, [this] { btnParcourirClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAide, &QPushButton::clicked, this, [this] { btnAideClick(); });
+    HookHelpKey(this, [this] { btnAideClick(); });
 
     FormCreate();
 }
@@ -89,8 +89,6 @@ void TfrmGestionCommande::FormCreate() {
     GroupBox1->setTitle(LangText("Options", "Options"));
     chkIncludeSubDir->setText(LangText("&Sauver les sous-répertoires", "&Save sub-directories"));
     chkArcOnly->setText(LangText("Sauver les fichiers &modifiés seulement", "Save only &modified files"));
-    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
-    btnAide->setText(LangText("A&ide", "&Help"));
     PlaceOptions();
 }
 
@@ -176,12 +174,4 @@ void TfrmGestionCommande::showEvent(QShowEvent* event) {
         CentreOnScreen(this);
     }
     QDialog::showEvent(event);
-}
-
-void TfrmGestionCommande::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        btnAideClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -2,22 +2,21 @@
 // It only reads lstParms (in modify mode); the main window writes the result back.
 #include "dialogs/Gestproc.h"
 
+#include "base/Cp1252.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Cp1252.h"
-#include "shell/DialogSetup.h"
 #include "shell/Main.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,7 +123,7 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     btnCreer = NewSpeedButton(GroupBox1, "btnCreer", regular);
     btnSupprimer = NewSpeedButton(GroupBox1, "btnSupprimer", regular);
 
-    btnOK = NewKindButton(BtnKind::Ok, "&OK", this);
+    btnOK = NewKindButton(BtnKind::Ok, QString(), this);
     btnOK->setObjectName("btnOK");
     btnAnnuler = NewKindButton(BtnKind::Cancel, QString(), this);
     btnAnnuler->setObjectName("btnAnnuler");
@@ -156,6 +155,7 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     connect(btnOK, &QPushButton::clicked, this, &TfrmGestionProcedure::btnOKClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAide, &QPushButton::clicked, this, &TfrmGestionProcedure::btnAideClick);
+    HookHelpKey(this, [this] { btnAideClick(); });
 
     FormCreate();
     ResetCommandGrid();
@@ -169,8 +169,6 @@ void TfrmGestionProcedure::FormCreate() {
     btnModifier->setText(LangText("&Modifier", "&Modify"));
     btnCreer->setText(LangText("Ajo&uter", "&Add"));
     btnSupprimer->setText(LangText("&Supprimer", "&Delete"));
-    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
-    btnAide->setText(LangText("A&ide", "&Help"));
 
     const QStringList titles = {LangText("Répertoire de départ", "Source directory"),
                                 LangText("Sous-rép.", "Sub-dir."), LangText("Modifiés", "Mofified")};
@@ -435,12 +433,4 @@ bool TfrmGestionProcedure::eventFilter(QObject* watched, QEvent* event) {
     if (watched == GridCommande->viewport() && event->type() == QEvent::Resize)
         FitSourceColumn();
     return QDialog::eventFilter(watched, event);
-}
-
-void TfrmGestionProcedure::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        btnAideClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

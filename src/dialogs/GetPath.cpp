@@ -3,10 +3,10 @@
 // the DOS path layer so that they show exactly what the program's paths will reach.
 #include "dialogs/GetPath.h"
 
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "platform/DosFs.h"
-#include "shell/DialogSetup.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -166,9 +166,9 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     DriveComboBox1->setGeometry(8, 170, 150, 25);
     Label4->setBuddy(DriveComboBox1);
 
-    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(356, 46, 93, 30));
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(356, 46, 93, 30));
     btnOK->setDefault(true);
-    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, QString(), "btnAnnuler", QRect(356, 84, 93, 30));
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, "btnAnnuler", QRect(356, 84, 93, 30));
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -184,7 +184,6 @@ void TfrmGetPath::FormCreate() {
     Label3->setText(LangText("Fichiers:", "Files:"));
     Label1->setText(LangText("&Répertoires:", "&Directories:"));
     Label4->setText(LangText("&Lecteurs:", "Dri&ves:"));
-    btnAnnuler->setText(LangText("&Annuler", "&Cancel"));
 }
 
 QString TfrmGetPath::Directory() const {

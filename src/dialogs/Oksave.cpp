@@ -1,10 +1,10 @@
 #include "dialogs/Oksave.h"
 
-#include "shell/DialogSetup.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -44,7 +44,7 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
     lblSizeFichiers = size.Value;
     Bevel2 = NewHorizontalRule(this, "Bevel2", 100);
 
-    BitBtn1 = PlaceKindButton(this, BtnKind::Ok, "&OK", "BitBtn1", QRect((width() - 80) / 2, 110, 80, 27));
+    BitBtn1 = PlaceKindButton(this, BtnKind::Ok, "BitBtn1", QRect((width() - 80) / 2, 110, 80, 27));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     MakeEscapeDoNothing(this); // no cancel button

@@ -1,16 +1,16 @@
 #include "dialogs/Strtsave.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "platform/Help.h"
-#include "shell/DialogSetup.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 TfrmStartSave* frmStartSave = nullptr;
 
@@ -54,12 +54,10 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     MakeAcceleratorImmediate(chkSaveAll);
     MakeAcceleratorImmediate(chkSimule);
 
-    btnOK = PlaceKindButton(this, BtnKind::Ok, "&OK", "btnOK", QRect(38, 152, 80, 27));
+    btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(38, 152, 80, 27));
     btnOK->setDefault(true);
-    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, LangText("&Annuler", "&Cancel"), "btnAnnuler",
-                                 QRect(150, 152, 80, 27));
-    btnAide =
-        PlaceKindButton(this, BtnKind::Help, LangText("A&ide", "&Help"), "btnAide", QRect(262, 152, 80, 27));
+    btnAnnuler = PlaceKindButton(this, BtnKind::Cancel, "btnAnnuler", QRect(150, 152, 80, 27));
+    btnAide = PlaceKindButton(this, BtnKind::Help, "btnAide", QRect(262, 152, 80, 27));
 
     setTabOrder(btnOK, btnAnnuler);
     setTabOrder(btnAnnuler, chkSaveAll);
@@ -69,6 +67,7 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     connect(btnOK, &QPushButton::clicked, this, &TfrmStartSave::btnOKClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &TfrmStartSave::btnAnnulerClick);
     connect(btnAide, &QPushButton::clicked, this, &TfrmStartSave::btnAideClick);
+    HookHelpKey(this, [this] { btnAideClick(); });
 }
 
 void TfrmStartSave::FormActivate() {
@@ -98,12 +97,4 @@ void TfrmStartSave::showEvent(QShowEvent* event) {
         CentreOnScreen(this);
     QDialog::showEvent(event);
     FormActivate();
-}
-
-void TfrmStartSave::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        btnAideClick();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -2,11 +2,9 @@
 // archive attributes cleared once a flush has put the copies on the destination's disk.
 #include "engine/Backup.h"
 
+#include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 
 #include <memory>
 #include <utility>
@@ -127,8 +125,7 @@ void CountFile(TRunContext& ctx, qint64 size) {
     state.RunFileCount += 1;
     state.RunTotalBytes += size;
     if (ctx.Display)
-        ctx.Display->FileCounted(state);
-    ShowProgress(state.FileCount, state.TotalBytes);
+        ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
     ProcessEvents();
 }
 
@@ -196,13 +193,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
                   const TFailReason& reason) {
     if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
-        ShowMessage(MsgKind::Error,
-                    LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
-                             "Vérifiez que le répertoire de destination est bien valide et accessible.",
-                             "Too many files have been discarded.\n\n"
-                             "Check if the destination directory is valid and accessible."),
-                    MsgButtons::Ok);
-        ProgramEnd();
+        FatalStop(LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
+                           "Vérifiez que le répertoire de destination est bien valide et accessible.",
+                           "Too many files have been discarded.\n\n"
+                           "Check if the destination directory is valid and accessible."));
     }
     ctx.DiscardOrigins.append(ctx.Command);
     ctx.DiscardReasons.append(reason);

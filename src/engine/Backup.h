@@ -2,11 +2,12 @@
 // The per-file step of a run, and the batched flushes after which the archive attributes
 // of the copied files are cleared.
 
+#include "base/RunState.h"
+#include "base/TextList.h"
 #include "engine/CopyTree.h"
 #include "engine/FileOps.h"
+#include "engine/RunDisplay.h"
 #include "platform/DosFs.h"
-#include "shell/RunState.h"
-#include "shell/TextList.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -15,8 +16,6 @@
 
 #include <memory>
 #include <vector>
-
-class QLabel;
 
 // The number of failed files the discard lists hold before the run gives up on the
 // destination.
@@ -57,46 +56,24 @@ struct TPendingClears {
     std::unique_ptr<Flight> InFlight;
 };
 
-// Where a discarded entry came from: what a retry needs to try it as its command did.
-struct TDiscardOrigin {
-    QString SourceRoot; // the command's source directory, ending with a backslash
-    bool SubDirs = false;
-    bool ModifiedOnly = false;
-};
-
-// What a run shows as it goes, to a display without windows (the run page has its labels
-// and status line instead).
-class TRunDisplay {
-public:
-    virtual ~TRunDisplay() = default;
-    virtual void CommandStarted(const TDiscardOrigin& command) = 0;
-    virtual void FolderStarted(const QString& dir) = 0;
-    // After every file saved or counted, with the counters already advanced.
-    virtual void FileCounted(const TRunState& state) = 0;
-};
-
-// What a run works on: the run state, the main window's lists and, when there is a run
-// page to show it on, its command labels.
+// What a run works on: the run state, the main window's lists, and the display it tells
+// what it does.
 struct TRunContext {
     TRunContext(TRunState& state, TextList& dir, TextList& discardIn, TextList& discardOut,
-                QLabel* sourcePath = nullptr, QLabel* includeSubDir = nullptr, QLabel* arcFilesOnly = nullptr)
-        : State(state), lstDir(dir), lstDiscardIn(discardIn), lstDiscardOut(discardOut),
-          lblSourcePath(sourcePath), lblIncludeSubDir(includeSubDir), lblArcFilesOnly(arcFilesOnly) {}
+                TRunDisplay* display = nullptr)
+        : State(state), lstDir(dir), lstDiscardIn(discardIn), lstDiscardOut(discardOut), Display(display) {}
     TRunState& State;
     TextList& lstDir;
     TextList& lstDiscardIn;
     TextList& lstDiscardOut;
-    QLabel* lblSourcePath = nullptr;
-    QLabel* lblIncludeSubDir = nullptr;
-    QLabel* lblArcFilesOnly = nullptr;
+    // Told what the run does (may be null: nothing is shown).
+    TRunDisplay* Display = nullptr;
     TPendingClears Pending;
     // The command being walked; its failures are recorded with it.
     TDiscardOrigin Command;
     // Paired with the discard lists: the command of each entry, and why it was not saved.
     QList<TDiscardOrigin> DiscardOrigins;
     QList<TFailReason> DiscardReasons;
-    // Told what the run does, when there is no run page (may be null).
-    TRunDisplay* Display = nullptr;
     // Every copy of the run, the review's retries included.
     std::shared_ptr<TRunCopies> Copies = std::make_shared<TRunCopies>();
     // The held trees of the command's copies, and the source tree of the archive clears.

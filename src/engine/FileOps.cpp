@@ -2,8 +2,8 @@
 // copy that replaces its target only once the copy is complete.
 #include "engine/FileOps.h"
 
-#include "shell/RunState.h"
-#include "shell/Texts.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -34,10 +34,6 @@ void ClearArchiveBit(const QString& path) {
     DosFileStamp stamp;
     if (DosGetStamp(path, stamp))
         DosClearArchive(path, stamp);
-}
-
-void ClearArchiveBit(const QString& path, const DosFileStamp& copied) {
-    DosClearArchive(path, copied);
 }
 
 void ForceDirs(const QString& path) {

@@ -15,8 +15,6 @@ qint64 FileSizeOf(const QString& path);
 bool HasAttr(const QString& path, int mask);
 // Clears the archive attribute (0x20); failures are ignored.
 void ClearArchiveBit(const QString& path);
-// Clears it only while the file is still in the state `copied` (the state its copy holds).
-void ClearArchiveBit(const QString& path, const DosFileStamp& copied);
 // Creates every missing level of a directory path; reports nothing.
 void ForceDirs(const QString& path);
 // Copies source into target (a directory, or an existing file that is replaced); true

@@ -2,13 +2,10 @@
 // through the work queue lstDir.
 #include "engine/Walk.h"
 
+#include "base/Texts.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
-#include <QLabel>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,18 +18,10 @@ bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
 
 namespace {
 
-void SetCaption(QLabel* label, const QString& text) {
-    if (label)
-        label->setText(text);
-}
-
 [[noreturn]] void InvalidDirectory(const QString& dir) {
-    ShowMessage(MsgKind::Error,
-                LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
-                         "Parameter error: Invalid directory:") +
-                    "\r\n" + dir,
-                MsgButtons::Ok);
-    ProgramEnd();
+    FatalStop(LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
+                       "Parameter error: Invalid directory:") +
+              "\r\n" + dir);
 }
 
 // The folders a run writes to, as host folders: the destination directory and the folder
@@ -155,9 +144,6 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     const bool subDirs = IsYes(FlagToYesNo(CmdLineSubDirFlag(commandLine)));
     const bool modifiedOnly = IsYes(FlagToYesNo(CmdLineArcOnlyFlag(commandLine)));
 
-    SetCaption(ctx.lblSourcePath, source);
-    SetCaption(ctx.lblIncludeSubDir, YesNoText(subDirs));
-    SetCaption(ctx.lblArcFilesOnly, YesNoText(modifiedOnly));
     if (ctx.Display)
         ctx.Display->CommandStarted(TDiscardOrigin{source, subDirs, modifiedOnly});
 
@@ -172,7 +158,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     ctx.lstDir.Add(source);
     state.FileCount = 0;
     state.TotalBytes = 0;
-    ShowProgress(0, 0);
+    if (ctx.Display)
+        ctx.Display->ShowProgress(0, 0);
 
     ctx.Command = TDiscardOrigin{source, subDirs, modifiedOnly};
     ctx.Retry = false;
@@ -181,7 +168,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     // Folders are held only while the command runs.
     ctx.Trees.Close();
     ctx.ClearTree.reset();
-    FlushProgress();
+    if (ctx.Display)
+        ctx.Display->FlushProgress();
 }
 
 void StartRun(TRunContext& ctx) {

@@ -1,4 +1,5 @@
 // Directory searches: every entry of a folder, or one named entry.
+#include "base/Texts.h"
 #include "platform/DosAttr.h"
 #include "platform/DosFs.h"
 #include "platform/DosPath.h"
@@ -57,8 +58,8 @@ bool Glob(const QChar* p, const QChar* pEnd, const QChar* n, const QChar* nEnd) 
 bool MatchesPattern(const QString& pattern, const QString& name) {
     if (pattern == "*.*" || pattern == "*")
         return true;
-    const QString p = DosFoldAscii(pattern);
-    const QString n = DosFoldAscii(name);
+    const QString p = UpperAZ(pattern);
+    const QString n = UpperAZ(name);
     if (Glob(p.constData(), p.constData() + p.size(), n.constData(), n.constData() + n.size()))
         return true;
     return p.endsWith(".*") && !n.contains('.') &&

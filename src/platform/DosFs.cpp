@@ -107,7 +107,7 @@ bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bo
     }
     if (errno != ENOENT || match == DosMatch::Exact)
         return true;
-    const QByteArray found = DosFindFoldedIn(folder.Fd.Get(), folder.HostPath, actual);
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
     if (!found.isEmpty()) {
         actual = found;
         exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -646,7 +646,7 @@ namespace {
 // The nearest folder of the path that exists stands for its volume; none when none opens.
 HostFd OpenVolumeFolder(const QString& path) {
     QByteArray host;
-    if (!DosHostOf(path, host))
+    if (!DosToHost(path, host))
         return HostFd();
     for (;;) {
         HostFd fd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

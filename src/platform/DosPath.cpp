@@ -2,6 +2,7 @@
 // host names.
 #include "platform/DosPath.h"
 
+#include "base/Texts.h"
 #include "platform/DosFs.h"
 #include "platform/HostFd.h"
 
@@ -57,13 +58,6 @@ bool EntryFolder(TableEntry& entry, QByteArray& folder) {
     return !folder.isEmpty();
 }
 
-QByteArray FoldAscii(QByteArray text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 std::vector<QByteArray> EntryNames(const QByteArray& folder) {
     std::vector<QByteArray> names;
     HostDir dir(folder);
@@ -79,8 +73,8 @@ void ReadShares(const QByteArray& uncFolder) {
         const QByteArray serverPath = uncFolder + "/" + server;
         for (const QByteArray& share : EntryNames(serverPath)) {
             ShareEntry s;
-            s.Server = DosFoldAscii(DosNameFromHost(server));
-            s.Share = DosFoldAscii(DosNameFromHost(share));
+            s.Server = UpperAZ(DosNameFromHost(server));
+            s.Share = UpperAZ(DosNameFromHost(share));
             s.Target.Mapped = true;
             s.Target.Entry = serverPath + "/" + share;
             s.Target.Folder = RealFolder(s.Target.Entry);
@@ -129,8 +123,9 @@ bool FolderStatus(const QByteArray& folder, int dirFd, struct stat& st) {
     return (dirFd >= 0 ? fstat(dirFd, &st) : stat(folder.constData(), &st)) == 0;
 }
 
-// The actual name of `name` in folder, matched with a-z folded; empty when none.
-QByteArray FindFolded(const QByteArray& folder, const QByteArray& name, int dirFd = -1) {
+} // namespace
+
+QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int dirFd) {
     struct stat st;
     if (!FolderStatus(folder, dirFd, st) || !S_ISDIR(st.st_mode))
         return {};
@@ -147,17 +142,15 @@ QByteArray FindFolded(const QByteArray& folder, const QByteArray& name, int dirF
         // gives a later time, and the next look-up reads them again.
         Remember(*f, st);
         for (const QByteArray& entry : EntryNames(folder)) {
-            const QByteArray key = FoldAscii(entry);
+            const QByteArray key = UpperAZ(entry);
             if (f->ByFolded.contains(key))
                 f->Collisions = true;
             else
                 f->ByFolded.insert(key, entry);
         }
     }
-    return f->ByFolded.value(FoldAscii(name));
+    return f->ByFolded.value(UpperAZ(name));
 }
-
-} // namespace
 
 // ---- Drive table
 
@@ -334,8 +327,8 @@ bool DosRootFolder(const DosParsedPath& parsed, QByteArray& folder) {
     if (!parsed.Drive.isNull()) {
         ready = EntryFolder(Drives[parsed.Drive.unicode() - 'A'], folder);
     } else {
-        const QString server = DosFoldAscii(parsed.Server);
-        const QString share = DosFoldAscii(parsed.Share);
+        const QString server = UpperAZ(parsed.Server);
+        const QString share = UpperAZ(parsed.Share);
         for (ShareEntry& s : Shares) {
             if (s.Server == server && s.Share == share) {
                 ready = EntryFolder(s.Target, folder);
@@ -402,7 +395,7 @@ bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& e
         }
         const int error = lookedAt ? fullError : errno;
         const QByteArray actual =
-            error == ENOENT ? FindFolded(current.isEmpty() ? "/" : current, names[i]) : "";
+            error == ENOENT ? DosFindFoldedIn(current.isEmpty() ? "/" : current, names[i]) : "";
         if (!actual.isEmpty()) {
             current += '/' + actual;
             if (last)
@@ -418,17 +411,9 @@ bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& e
     return true;
 }
 
-bool DosHostOf(const QString& dosPath, QByteArray& hostPath) {
+bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
     DosParsedPath parsed;
     return DosParse(dosPath, parsed) && DosResolve(parsed, hostPath);
-}
-
-bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
-    return DosHostOf(dosPath, hostPath);
-}
-
-QByteArray DosFindFoldedIn(int dirFd, const QByteArray& folder, const QByteArray& name) {
-    return FindFolded(folder, name, dirFd);
 }
 
 DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd) {
@@ -452,7 +437,7 @@ void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, co
         return;
     }
     if (!removed.isEmpty()) {
-        const QByteArray key = FoldAscii(removed);
+        const QByteArray key = UpperAZ(removed);
         if (f->Collisions) {
             f->Folder.clear();
             return;
@@ -461,7 +446,7 @@ void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, co
             f->ByFolded.remove(key);
     }
     if (!added.isEmpty()) {
-        const QByteArray key = FoldAscii(added);
+        const QByteArray key = UpperAZ(added);
         if (f->ByFolded.contains(key)) {
             if (f->ByFolded.value(key) != added)
                 f->Collisions = true;
@@ -470,13 +455,6 @@ void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, co
         }
     }
     Remember(*f, st);
-}
-
-QString DosFoldAscii(QString text) {
-    for (QChar& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = QChar(c.unicode() - 'a' + 'A');
-    return text;
 }
 
 QByteArray DosHostParent(const QByteArray& hostPath) {

@@ -37,9 +37,6 @@ bool DosResolve(const DosParsedPath& parsed, QByteArray& hostPath);
 // the status anyway, and the resolution has it at no extra cost.
 bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& exists, struct stat& status);
 
-// Parse and resolve in one step.
-bool DosHostOf(const QString& dosPath, QByteArray& hostPath);
-
 // Keeps the folder name cache of the resolution in step with the layer's own changes to a
 // folder: call DosFolderWillChange before creating, renaming or removing an entry of
 // `folder`, and DosFolderChanged after it, with the name added or removed. With the
@@ -52,12 +49,9 @@ struct DosFolderChange {
 DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd = -1);
 void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed);
 
-// The actual name of `name` in the open folder dirFd (host path `folder`), matched with
-// a-z folded through the folder name cache; empty when the folder holds no such name.
-QByteArray DosFindFoldedIn(int dirFd, const QByteArray& folder, const QByteArray& name);
-
-// Names compared the DOS way: a to z folded to upper case, nothing else.
-QString DosFoldAscii(QString text);
+// The actual name of `name` in the host folder `folder` (open as dirFd, when given),
+// matched with a-z folded through the folder name cache; empty when it holds no such name.
+QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int dirFd = -1);
 
 // The host folder of a host path (everything before its last "/"), "/" for the root.
 QByteArray DosHostParent(const QByteArray& hostPath);

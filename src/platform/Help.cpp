@@ -1,9 +1,8 @@
 #include "platform/Help.h"
 
+#include "base/Texts.h"
 #include "platform/HostFile.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +13,7 @@
 namespace {
 
 bool Recording = false;
+QString HelpFile;
 
 QList<int>& Asked() {
     static QList<int> topics;
@@ -67,13 +67,17 @@ QPointer<THelpViewer> Viewer;
 
 } // namespace
 
+void SetHelpFile(const QString& hostPath) {
+    HelpFile = hostPath;
+}
+
 void ShowHelpTopic(int topic) {
     if (Recording) {
         Asked().append(topic);
         return;
     }
     QByteArray data;
-    if (HostReadFile(ExeDir + QStringLiteral("PELKANO.HLP"), data) != HostReadResult::Read) {
+    if (HostReadFile(HelpFile, data) != HostReadResult::Read) {
         ShowMessage(MsgKind::Error,
                     LangText("Le fichier d'aide PELKANO.HLP est introuvable.",
                              "Cannot find the help file PELKANO.HLP."),

@@ -3,6 +3,11 @@
 // topics are anchors named by their numbers; the program's own viewer shows it.
 
 #include <QList>
+#include <QString>
+
+// The help file (host path), given at start-up once the program folder is known. Until
+// then, and when the file cannot be read, every topic asked for is an error box.
+void SetHelpFile(const QString& hostPath);
 
 void ShowHelpTopic(int topic);
 

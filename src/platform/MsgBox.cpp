@@ -1,8 +1,9 @@
 #include "platform/MsgBox.h"
 
+#include "base/Texts.h"
+#include "controls/StdButtons.h"
 #include "platform/Help.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "platform/ProgramEnd.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,16 +113,15 @@ public:
         row->addStretch(1);
         switch (buttons) {
         case MsgButtons::Ok:
-            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
+            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
             break;
         case MsgButtons::OkCancel:
-            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
-            AddButton(row, BtnKind::Cancel, LangText("&Annuler", "&Cancel"), "btnCancel", MsgAnswer::Cancel,
-                      false);
+            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
+            AddButton(row, BtnKind::Cancel, QString(), "btnCancel", MsgAnswer::Cancel, false);
             break;
         case MsgButtons::OkHelp: {
-            AddButton(row, BtnKind::Ok, "&OK", "btnOK", MsgAnswer::Ok, true);
-            auto* help = NewKindButton(BtnKind::Help, LangText("A&ide", "&Help"), this);
+            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
+            auto* help = NewKindButton(BtnKind::Help, QString(), this);
             help->setObjectName("btnHelp");
             help->setAutoDefault(false);
             help->setMinimumWidth(ButtonWidth);
@@ -208,6 +208,11 @@ MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButto
 
 MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic) {
     return Show(kind, KindTitle(kind), text, buttons, helpTopic);
+}
+
+void FatalStop(const QString& text, int helpTopic) {
+    ShowMessage(MsgKind::Error, text, helpTopic != 0 ? MsgButtons::OkHelp : MsgButtons::Ok, helpTopic);
+    ProgramEnd();
 }
 
 void ShowPlatformError(const QString& text) {

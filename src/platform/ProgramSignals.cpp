@@ -2,8 +2,8 @@
 // watches, nothing else done inside the handler.
 #include "platform/ProgramSignals.h"
 
+#include "base/Texts.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Texts.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -2,7 +2,9 @@
 // retry of what failed, and the summary.
 #include "runner/Runner.h"
 
-#include "engine/Run.h"
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
@@ -13,9 +15,6 @@
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 
 #include <QElapsedTimer>

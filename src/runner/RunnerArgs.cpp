@@ -1,7 +1,7 @@
 // The options of the unattended run.
 #include "runner/RunnerArgs.h"
 
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 namespace {
 

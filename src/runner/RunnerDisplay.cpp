@@ -1,9 +1,9 @@
 // The unattended run's output: lines, and the progress line of a terminal.
 #include "runner/RunnerDisplay.h"
 
+#include "base/Format.h"
+#include "base/Texts.h"
 #include "runner/RunnerTexts.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ void TRunnerDisplay::FolderStarted(const QString& dir) {
     Draw(false);
 }
 
-void TRunnerDisplay::FileCounted(const TRunState& state) {
-    Files = state.FileCount;
-    Bytes = state.TotalBytes;
+void TRunnerDisplay::ShowProgress(qint64 count, qint64 size) {
+    Files = count;
+    Bytes = size;
     Draw(false);
 }
 
@@ -75,8 +75,7 @@ void TRunnerDisplay::Draw(bool now) {
     if (!now && SinceDrawn.isValid() && SinceDrawn.elapsed() < RedrawIntervalMs)
         return;
     SinceDrawn.start();
-    const QString counts =
-        QString::number(Files) + LangText(" fichier(s) - ", " file(s) - ") + FormatSize(Bytes);
+    const QString counts = ProgressText(Files, Bytes);
     const int room = Columns - 1 - int(counts.size()) - 3;
     QString line = counts;
     if (room > 0 && !Folder.isEmpty())

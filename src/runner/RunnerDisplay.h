@@ -3,7 +3,7 @@
 // current folder) rewritten in place a few times a second; otherwise plain lines only, fit
 // for a log (the journal, cron's mail), without control characters.
 
-#include "engine/Backup.h"
+#include "engine/RunDisplay.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -24,7 +24,7 @@ public:
 
     void CommandStarted(const TDiscardOrigin& command) override;
     void FolderStarted(const QString& dir) override;
-    void FileCounted(const TRunState& state) override;
+    void ShowProgress(qint64 count, qint64 size) override;
 
     // The least time between two drawings of the progress line.
     static constexpr qint64 RedrawIntervalMs = 250;

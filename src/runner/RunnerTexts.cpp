@@ -1,8 +1,8 @@
 // The texts of the unattended run: help, reasons, durations.
 #include "runner/RunnerTexts.h"
 
+#include "base/Texts.h"
 #include "platform/DosFs.h"
-#include "shell/Texts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -124,7 +124,7 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::System:
         break;
     }
-    const QString system = SystemErrorText(reason.Error);
+    QString system = SystemErrorText(reason.Error);
     if (isFolder)
         return LangText("dossier illisible: ", "folder cannot be listed: ") + system;
     return system;

@@ -2,26 +2,25 @@
 // started, and the run page, on which a running backup shows its progress.
 #include "shell/Main.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/ProgressLabel.h"
+#include "controls/StdButtons.h"
 #include "dialogs/About.h"
-#include "engine/Run.h"
 #include "platform/Help.h"
 #include "platform/HostFile.h"
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "shell/Run.h"
 #include "store/ParFile.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +34,7 @@ namespace {
 
 constexpr int ClientWidth = 407;
 constexpr int CreationHeight = 247;
+constexpr int RunPageOuterHeight = 355;
 constexpr int HelpTopicMain = 10;
 
 template <typename Widget> Widget* Named(Widget* widget, const char* name) {
@@ -131,16 +131,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
                     lstProcedure->item(row)->setToolTip(lstProcedure->item(row)->text());
             });
 
-    SetProgressLabel(lblStatus);
-    // F1 anywhere in the window, whatever control has the focus.
-    qApp->installEventFilter(this);
+    Status = std::make_unique<TProgressLabel>(lblStatus);
+    HookHelpKey(this, [] { ShowHelpTopic(HelpTopicMain); });
 
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() {
-    SetProgressLabel(nullptr);
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::BuildProcedurePage() {
     QVBoxLayout* page = NewPage(Notebook, "PageProcedures");
@@ -283,6 +280,7 @@ void TfrmMain::FormCreate() {
         ExeDir = HostExeDir();
     if (ParFileName.isEmpty())
         ParFileName = ExeDir + "PELKANO.PAR";
+    SetHelpFile(ExeDir + "PELKANO.HLP");
     CheckPrevInstance();
     Notebook->setCurrentIndex(0);
 
@@ -353,13 +351,41 @@ void TfrmMain::CheckPrevInstance() {
     // The instance is the program folder, whatever name or link the program was started by.
     if (!PreviousInstanceRunning(ExeDir))
         return;
-    ShowMessage(MsgKind::Error, "Pelkano" + LangText(" est déjà en exécution.", " is already running."),
-                MsgButtons::Ok);
-    ProgramEnd();
+    FatalStop("Pelkano" + LangText(" est déjà en exécution.", " is already running."));
+}
+
+void TfrmMain::ShowRunPage(const TRunState& state) {
+    lblStatus->clear();
+    lblProc->setText(state.CurProcName);
+    lblDest->setText(state.CurDestDir);
+    lblSourcePath->clear();
+    lblIncludeSubDir->clear();
+    lblArcFilesOnly->clear();
+    lblOptions->setText(RunOptionsText(state.OptSaveAll, state.OptSimulate));
+    Notebook->setCurrentIndex(1);
+    SetOuterHeight(RunPageOuterHeight);
+    for (QWidget* control : std::initializer_list<QWidget*>{btnQuitterMain, btnGO, btnAbout, lstProcedure,
+                                                            btnMod, btnAdd, btnDel})
+        control->setEnabled(false);
+    ProcessEvents();
+}
+
+void TfrmMain::CommandStarted(const TDiscardOrigin& command) {
+    lblSourcePath->setText(command.SourceRoot);
+    lblIncludeSubDir->setText(YesNoText(command.SubDirs));
+    lblArcFilesOnly->setText(YesNoText(command.ModifiedOnly));
+}
+
+void TfrmMain::ShowProgress(qint64 count, qint64 size) {
+    Status->ShowProgress(count, size);
+}
+
+void TfrmMain::FlushProgress() {
+    Status->FlushProgress();
 }
 
 void TfrmMain::btnGOClick() {
-    RunProcedure();
+    RunProcedure(*this);
 }
 
 void TfrmMain::btnAboutClick() {
@@ -384,19 +410,4 @@ void TfrmMain::btnQuitterEnCoursClick() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     ProgramEnd();
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == this) {
-            ShowHelpTopic(HelpTopicMain);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
 }

@@ -1,10 +1,14 @@
 #pragma once
 // TfrmMain: the main window, a notebook of two pages (the procedure list, the run page).
-// It owns the lists the rest of the program works on.
+// It owns the lists the rest of the program works on, and is the display a run tells what
+// it does.
 
-#include "shell/TextList.h"
+#include "base/TextList.h"
+#include "engine/RunDisplay.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -13,8 +17,10 @@ class QStackedWidget;
 class QToolButton;
 class QPushButton;
 class QFrame;
+class TProgressLabel;
+struct TRunState;
 
-class TfrmMain : public QWidget {
+class TfrmMain : public QWidget, public TRunDisplay {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -81,10 +87,16 @@ public:
     // The index of the selected entry of lstProcedure, or -1 when none is selected.
     int SelectedIndex() const;
 
+    // The run page for the run the state describes: its procedure and options shown, the
+    // command labels and the status line empty, the procedure page's controls disabled.
+    void ShowRunPage(const TRunState& state);
+    // The run page's command labels and status line.
+    void CommandStarted(const TDiscardOrigin& command) override;
+    void ShowProgress(qint64 count, qint64 size) override;
+    void FlushProgress() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -94,6 +106,12 @@ private:
     void SetTexts();
     void ApplyOuterHeight();
     int OuterHeight = 247;
+    std::unique_ptr<TProgressLabel> Status; // lblStatus
 };
 
 extern TfrmMain* frmMain;
+
+// Removes the selected entry of lstProcedure (when lstParms is not empty) and the lines
+// of the procedure named name. When no line has that name, the fatal box "Parameters
+// access error." is shown and the program ends. (MainEdit.cpp)
+void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name);

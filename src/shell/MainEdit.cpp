@@ -4,10 +4,10 @@
 // next successful change writes it with the rest.
 #include "shell/Main.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/Gestproc.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 #include "store/ParFile.h"
 #include "store/ProcList.h"
 
@@ -56,12 +56,25 @@ void AppendProcedure(TfrmMain& main, const QString& name, const QStringList& lin
     SaveParFile(ParFileName, main.lstParms);
 }
 
+constexpr int HelpTopicParamsError = 6030;
+
 QString SelectedName(const TfrmMain& main) {
     const int index = main.SelectedIndex();
     return index >= 0 ? main.lstProcedure->item(index)->text() : QString();
 }
 
 } // namespace
+
+void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
+    if (!lstParms.IsEmpty()) {
+        const QList<QListWidgetItem*> selected = lstProcedure->selectedItems();
+        if (!selected.isEmpty())
+            delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
+    }
+    if (!RemoveProcedureLines(lstParms, name))
+        FatalStop(LangText("Erreur interne accès paramètres.", "Parameters access error."),
+                  HelpTopicParamsError);
+}
 
 void TfrmMain::btnAddClick() {
     frmGestionProcedure->EditMode = 1;

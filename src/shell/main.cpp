@@ -3,12 +3,12 @@
 // through ProgramEnd().
 #include "shell/Main.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"

@@ -1,10 +1,10 @@
 // The parameter file PELKANO.PAR: reading, writing and the fixed-column fields of its lines.
 #include "store/ParFile.h"
 
+#include "base/Cp1252.h"
+#include "base/Texts.h"
 #include "platform/HostFile.h"
 #include "platform/MsgBox.h"
-#include "shell/Cp1252.h"
-#include "shell/Texts.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 //   CommandLine:   "&" + source (80) + sub-directory flag + modified-only flag
 // Any other line is foreign: kept in its place, never interpreted.
 
-#include "shell/TextList.h"
+#include "base/TextList.h"
 
 #include <QString>
 #include <QStringList>

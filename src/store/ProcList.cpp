@@ -1,16 +1,8 @@
 // Procedure list maintenance shared by Add, Modify and Delete of the main window.
 #include "store/ProcList.h"
 
-#include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
 #include "store/ParFile.h"
-
-#include <QListWidget>
-
-namespace {
-constexpr int HelpTopicParamsError = 6030;
-}
 
 QStringList BuildProcedureLines(const QString& name, const QString& dest, const QList<CommandRow>& rows) {
     QStringList lines;
@@ -39,17 +31,4 @@ bool RemoveProcedureLines(TextList& lstParms, const QString& name) {
     while (found < lstParms.Count() && lstParms[found].startsWith(u'&'))
         lstParms.Delete(found);
     return true;
-}
-
-void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
-    if (!lstParms.IsEmpty()) {
-        const QList<QListWidgetItem*> selected = lstProcedure->selectedItems();
-        if (!selected.isEmpty())
-            delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
-    }
-    if (!RemoveProcedureLines(lstParms, name)) {
-        ShowMessage(MsgKind::Error, LangText("Erreur interne accès paramètres.", "Parameters access error."),
-                    MsgButtons::OkHelp, HelpTopicParamsError);
-        ProgramEnd();
-    }
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Procedure list maintenance: the lines a procedure is written as, and their removal by
-// name. Every change is made to lstParms and to the shown procedure list together; the
-// callers rewrite the parameter file afterwards.
+// name. The callers change the shown procedure list with them and rewrite the parameter
+// file afterwards.
 
-#include "shell/TextList.h"
+#include "base/TextList.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-class QListWidget;
 
 // One command as the procedure editor's grid shows it: the source directory and the two
 // options as yes/no words.
@@ -28,8 +26,3 @@ qsizetype ProcedureLineCount(const TextList& lstParms, const QString& name);
 // Removes the first ProcedureLine whose name equals name exactly and the CommandLines
 // that directly follow it. False, and nothing removed, when no line has that name.
 bool RemoveProcedureLines(TextList& lstParms, const QString& name);
-
-// Removes the selected entry of lstProcedure (when lstParms is not empty) and the lines
-// of the procedure named name. When no line has that name, the fatal box "Parameters
-// access error." is shown and the program ends.
-void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name);

@@ -3,22 +3,22 @@
 // that nothing one test leaves (a window pointer, a queued answer, a fault switch) reaches
 // the next one.
 
+#include "base/RunState.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "platform/DosFs.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
 
 // Clears the global window pointers (before the windows themselves go), the program
 // folder and parameter file, the run state, the message boxes' queued answers and log,
-// the help's recording, and the file layer's fault switches.
+// the help's recording and file, and the file layer's fault switches.
 inline void ResetProgramState() {
     frmMain = nullptr;
     frmGestionProcedure = nullptr;
@@ -35,6 +35,7 @@ inline void ResetProgramState() {
     MsgClearAnswers();
     MsgClearLog();
     HelpStopRecording();
+    SetHelpFile({});
     DosFaultDiskFullAfter(-1);
     DosFaultNoXattr(false);
     DosFaultListFailAfter(-1);

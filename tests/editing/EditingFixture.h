@@ -10,14 +10,14 @@
 #include "ProgramReset.h"
 #include "TestSupport.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "HoldingProcess.h"
 #include "ProgramReset.h"
 #include "TestSupport.h"
+#include "base/TextList.h"
 #include "engine/Backup.h"
 #include "platform/DosFs.h"
-#include "shell/TextList.h"
 #include "store/ParFile.h"
 
 #include <QDir>

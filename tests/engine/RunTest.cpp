@@ -1,17 +1,17 @@
 // The whole run from the Save now button, on the real windows: options dialog, run page,
 // commands, review and retry, summary, program end.
-#include "engine/Run.h"
+#include "shell/Run.h"
 #include "EngineSupport.h"
 #include "ModalDriver.h"
 #include "ParLines.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -356,7 +356,7 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Select(0);
     DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, {}, {});
 
-    RunProcedure();
+    RunProcedure(*Main);
 
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
     EXPECT_TRUE(Main->btnGO->isEnabled());
@@ -413,7 +413,7 @@ TEST_F(RunTest, UnknownProcedureIsAFatalError) {
             CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
             RunState.CurProcName = "daily";
             MsgQueueAnswer(MsgAnswer::Ok);
-            RunProcedure();
+            RunProcedure(*Main);
         },
         ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
 }

@@ -2,12 +2,10 @@
 // failures, the run's own copies and the batched clearing of archive attributes.
 #include "engine/Walk.h"
 #include "EngineSupport.h"
+#include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Texts.h"
-
-#include <QLabel>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -93,14 +91,28 @@ TEST_F(WalkTest, WalksTheTreeLevelByLevel) {
     EXPECT_EQ(State.FileCount, 0);
 }
 
+namespace {
+
+// What a run tells its display, as the run page would show it.
+class ShownRun : public TRunDisplay {
+public:
+    TDiscardOrigin Command;
+    QList<std::pair<qint64, qint64>> Progress; // every count shown, in order
+    int Flushes = 0;
+
+    void CommandStarted(const TDiscardOrigin& command) override { Command = command; }
+    void ShowProgress(qint64 count, qint64 size) override { Progress.append({count, size}); }
+    void FlushProgress() override { ++Flushes; }
+};
+
+} // namespace
+
 TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) {
     Source("DATA/A.TXT", "a");
     Source("DATA/SUB/B.TXT", "b");
     QDir().mkpath(CHost("DATA/EMPTY"));
-    QLabel source, subDirs, modifiedOnly;
-    Ctx.lblSourcePath = &source;
-    Ctx.lblIncludeSubDir = &subDirs;
-    Ctx.lblArcFilesOnly = &modifiedOnly;
+    ShownRun shown;
+    Ctx.Display = &shown;
     struct Case {
         const char* Dir;
         bool SubDirs;
@@ -120,9 +132,32 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
         QDir(FHost("BACKUP")).removeRecursively();
         RunCommand(Ctx, Command(c.Dir, c.SubDirs, true));
         EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
-        EXPECT_EQ(source.text(), "C:\\DATA\\");
-        EXPECT_EQ(subDirs.text(), YesNoText(c.SubDirs));
-        EXPECT_EQ(modifiedOnly.text(), YesNoText(true)) << "the command's own flag, whatever the run option";
+        EXPECT_EQ(shown.Command.SourceRoot, "C:\\DATA\\");
+        EXPECT_EQ(shown.Command.SubDirs, c.SubDirs);
+        EXPECT_TRUE(shown.Command.ModifiedOnly) << "the command's own flag, whatever the run option";
+    }
+}
+
+// The display hears 0, 0 as the command begins, the running counts after every file, saved
+// or only counted, and the command's end.
+TEST_F(WalkTest, TellsItsDisplayTheCountsAfterEveryFileAndTheEndOfTheCommand) {
+    Source("DATA/A.TXT", Pattern(10));
+    Source("DATA/SUB/B.TXT", Pattern(20));
+    Source("DATA/SUB/C.TXT", Pattern(30));
+    State.OptSaveAll = true;
+    for (const bool simulate : {false, true}) {
+        SCOPED_TRACE(simulate ? "simulated" : "saved");
+        ShownRun shown;
+        Ctx.Display = &shown;
+        State.OptSimulate = simulate;
+        RunCommand(Ctx, Command("C:\\DATA", true, false));
+        ASSERT_EQ(shown.Progress.size(), 4);
+        EXPECT_EQ(shown.Progress[0], (std::pair<qint64, qint64>(0, 0)));
+        for (int file = 1; file <= 3; ++file)
+            EXPECT_EQ(shown.Progress[file].first, file);
+        EXPECT_EQ(shown.Progress[3].second, 60);
+        EXPECT_EQ(shown.Flushes, 1);
+        Ctx.Display = nullptr;
     }
 }
 

@@ -1,8 +1,8 @@
 // Fuzzes the reading of the parameter file: the line rules, code page 1252, the
 // fixed-column fields and a load and save of the file on disk. Besides crashes and what
 // the sanitizers see, a broken property below stops the run with the input that shows it.
-#include "shell/Cp1252.h"
-#include "shell/TextList.h"
+#include "base/Cp1252.h"
+#include "base/TextList.h"
 #include "store/ParFile.h"
 
 #include <QByteArray>

@@ -12,11 +12,11 @@
 // around each save in <folder>/saves.log. Source files carry their own path and version in
 // a header line and bytes that follow from both, so that any copy tells which version it
 // holds and whether it holds all of it. The checks print what is wrong and exit with 1.
+#include "base/Cp1252.h"
+#include "base/RunState.h"
+#include "base/TextList.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
-#include "shell/Cp1252.h"
-#include "shell/RunState.h"
-#include "shell/TextList.h"
 #include "store/ParFile.h"
 
 #include <QApplication>

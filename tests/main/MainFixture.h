@@ -5,9 +5,9 @@
 
 #include "ParLines.h"
 #include "ProgramReset.h"
+#include "base/RunState.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
 
 #include <QByteArray>
 #include <QFile>

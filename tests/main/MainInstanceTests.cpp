@@ -110,6 +110,6 @@ INSTANTIATE_TEST_SUITE_P(FirstStarts, SecondInstanceTest,
                                            FirstStart{"CopyUnderAnotherName", "backup-tool", false, false},
                                            FirstStart{"HardLink", "pk", true, false},
                                            FirstStart{"OtherRuntimeFolder", "pelkano", false, true}),
-                         [](const ::testing::TestParamInfo<FirstStart>& info) {
-                             return std::string(info.param.Case);
+                         [](const ::testing::TestParamInfo<FirstStart>& instance) {
+                             return std::string(instance.param.Case);
                          });

@@ -1,8 +1,8 @@
 // The main window at start-up, its selection, its quit and close paths and its help key.
 #include "MainFixture.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -162,6 +162,43 @@ TEST_F(MainWindowTest, WindowHasTheFixedSizesOfBothPages) {
     EXPECT_EQ(w->frameGeometry().height(), 355);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->Notebook->geometry(), w->rect());
+}
+
+// The run page: the run's procedure and options as it starts, then each command and its
+// counts as the run tells them.
+TEST_F(MainWindowTest, RunPageShowsWhatTheRunTellsIt) {
+    WriteParFile(TwoProcedures());
+    TfrmMain* w = Create();
+    ShowActive();
+    w->lblSourcePath->setText("C:\\OLD\\");
+    w->lblStatus->setText("left from before");
+    TRunState state;
+    state.CurProcName = "Daily";
+    state.CurDestDir = "F:\\BACKUP\\";
+    state.OptSimulate = true;
+
+    w->ShowRunPage(state);
+    EXPECT_EQ(w->Notebook->currentIndex(), 1);
+    EXPECT_EQ(w->frameGeometry().height(), 355);
+    EXPECT_EQ(w->lblProc->text(), "Daily");
+    EXPECT_EQ(w->lblDest->text(), "F:\\BACKUP\\");
+    EXPECT_EQ(w->lblOptions->text(), RunOptionsText(false, true));
+    EXPECT_EQ(w->lblSourcePath->text(), "");
+    EXPECT_EQ(w->lblStatus->text(), "");
+    for (QWidget* control : std::initializer_list<QWidget*>{w->btnQuitterMain, w->btnGO, w->btnAbout,
+                                                            w->lstProcedure, w->btnMod, w->btnAdd, w->btnDel})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_TRUE(w->btnQuitterEnCours->isEnabled());
+
+    TRunDisplay& display = *w;
+    display.CommandStarted(TDiscardOrigin{"C:\\DATA\\", true, false});
+    display.ShowProgress(3, 2048);
+    display.FlushProgress();
+    EXPECT_EQ(w->lblSourcePath->text(), "C:\\DATA\\");
+    EXPECT_EQ(w->lblIncludeSubDir->text(), YesNoText(true));
+    EXPECT_EQ(w->lblArcFilesOnly->text(), YesNoText(false));
+    EXPECT_EQ(w->lblStatus->text(), LangText("3 fichier(s) - 2 Ko", "3 file(s) - 2 Kb"));
+    EXPECT_TRUE(w->lblStatus->updatesEnabled()) << "the status line is painted once flushed";
 }
 
 TEST_F(MainWindowTest, F1AsksTheMainTopicOnBothPages) {

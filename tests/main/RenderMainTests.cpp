@@ -3,8 +3,7 @@
 #include "MainFixture.h"
 
 #include "TestSupport.h"
-#include "shell/Format.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -49,8 +48,8 @@ TEST_F(RenderMainLang, BothPagesShowEveryText) {
     w->lblIncludeSubDir->setText(YesNoText(true));
     w->lblArcFilesOnly->setText(YesNoText(false));
     EnterRunPage();
-    ShowProgress(12345, 987654321);
-    FlushProgress();
+    w->ShowProgress(12345, 987654321);
+    w->FlushProgress();
 
     EXPECT_EQ(w->frameGeometry().height(), 355);
     EXPECT_EQ(RenderWindow(w, "main-run"), QSize(407, w->height()));

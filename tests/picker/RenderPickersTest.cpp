@@ -1,11 +1,11 @@
 // The command editor in both modes and the directory picker, as the user sees them.
 #include "PickerFixture.h"
 
+#include "base/Texts.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/MsgBox.h"
-#include "shell/Texts.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,9 +5,8 @@
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -148,8 +147,7 @@ TEST(HelpFileLang, EachTopicOpensOnItsHeading) {
     ASSERT_FALSE(html.isEmpty());
     QTemporaryDir folder;
     WriteHostFile(folder.path() + "/PELKANO.HLP", html.toUtf8());
-    const QString savedExeDir = ExeDir;
-    ExeDir = folder.path() + "/";
+    SetHelpFile(folder.path() + "/PELKANO.HLP");
     HelpStopRecording();
 
     HelpDocument help(html);
@@ -174,7 +172,7 @@ TEST(HelpFileLang, EachTopicOpensOnItsHeading) {
     }
     if (QWidget* viewer = ShownTopLevel("HelpViewer"))
         viewer->close();
-    ExeDir = savedExeDir;
+    SetHelpFile({});
 }
 
 // The viewer as the user sees it at the main window's topic; every line of the help,
@@ -183,8 +181,7 @@ TEST(RenderHelpLang, TheViewerReadsWithoutScrollingSideways) {
     QTemporaryDir folder;
     WriteHostFile(folder.path() + "/PELKANO.HLP",
                   ReadText(HelpSource(LanguageCode == 0 ? "fr" : "en")).toUtf8());
-    const QString savedExeDir = ExeDir;
-    ExeDir = folder.path() + "/";
+    SetHelpFile(folder.path() + "/PELKANO.HLP");
     HelpStopRecording();
 
     ShowHelpTopic(10);
@@ -195,5 +192,5 @@ TEST(RenderHelpLang, TheViewerReadsWithoutScrollingSideways) {
     // The whole document laid out, not only the part in view.
     EXPECT_LE(browser->document()->idealWidth(), browser->viewport()->width());
     viewer->close();
-    ExeDir = savedExeDir;
+    SetHelpFile({});
 }

@@ -5,10 +5,9 @@
 #include "ProgramReset.h"
 #include "TestSupport.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -37,14 +36,12 @@ QByteArray LongHelpFile() {
 class HelpFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        SavedExeDir = ExeDir;
-        ExeDir = Dir.path() + "/";
+        SetHelpFile(Dir.path() + "/PELKANO.HLP");
         HelpStopRecording();
         MsgClearLog();
     }
     void TearDown() override {
         ResetProgramState();
-        ExeDir = SavedExeDir;
         if (QWidget* viewer = ShownTopLevel("HelpViewer"))
             viewer->close();
     }
@@ -56,7 +53,6 @@ protected:
     static int ScrollPosition() { return Browser()->verticalScrollBar()->value(); }
 
     QTemporaryDir Dir;
-    QString SavedExeDir;
 };
 
 } // namespace

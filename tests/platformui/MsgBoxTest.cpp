@@ -5,9 +5,9 @@
 #include "ProgramReset.h"
 #include "TestSupport.h"
 
+#include "base/Texts.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -198,7 +198,7 @@ TEST_P(MsgBoxLeave, AnswersAsTheButtonSetSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryButtonSet, MsgBoxLeave, ::testing::ValuesIn(LeaveCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& instance) { return std::string(instance.param.Name); });
 
 using MsgBoxReal = MsgBoxFixture;
 

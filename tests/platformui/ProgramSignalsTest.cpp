@@ -4,9 +4,9 @@
 
 #include "ModalDriver.h"
 
+#include "base/Texts.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramSignals.h"
-#include "shell/Texts.h"
 
 #include <QDialog>
 #include <QEventLoop>

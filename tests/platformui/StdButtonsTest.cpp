@@ -1,7 +1,7 @@
 // The program's pictures and the standard kind buttons that carry them.
 
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
+#include "controls/StdButtons.h"
+#include "base/Texts.h"
 
 #include "TestSupport.h"
 

@@ -1,11 +1,11 @@
-#include "engine/Discard.h"
+#include "dialogs/Discard.h"
 #include "HoldingProcess.h"
 #include "ModalDriver.h"
 #include "ProgramReset.h"
 #include "TestSupport.h"
+#include "base/RunState.h"
 #include "engine/FileOps.h"
 #include "platform/DosFs.h"
-#include "shell/RunState.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
+#include "base/RunState.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
-#include "shell/RunState.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,8 +1,8 @@
 #include "ModalDriver.h"
 #include "ProgramReset.h"
+#include "base/RunState.h"
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
-#include "shell/RunState.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ModalDriver.h"
+#include "base/RunState.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
-#include "engine/Discard.h"
 #include "platform/Help.h"
-#include "shell/RunState.h"
 
 #include <QImage>
 #include <QLabel>

@@ -2,13 +2,13 @@
 // progress line of a terminal, and the texts and options of the run.
 #include "RunnerFixture.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "platform/DosFs.h"
 #include "runner/Runner.h"
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QThread>
 
@@ -138,7 +138,7 @@ TEST(RunnerDisplay, ProgressLineOnATerminalOnlyAndClearedBeforeEveryLine) {
             state.FileCount = 3;
             state.TotalBytes = 2048;
             // Within the interval after the folder's drawing: not drawn again.
-            display.FileCounted(state);
+            display.ShowProgress(state.FileCount, state.TotalBytes);
             display.Line("after");
             display.Finish();
         }

@@ -2,8 +2,8 @@
 // the wait on the program folder's lock, signals, and output fit for a log.
 #include "RunnerFixture.h"
 
-#include "shell/Format.h"
-#include "shell/Texts.h"
+#include "base/Format.h"
+#include "base/Texts.h"
 
 #include <csignal>
 #include <string>

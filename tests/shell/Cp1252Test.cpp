@@ -1,5 +1,5 @@
 // Code page 1252, the code page of the parameter file on disk.
-#include "shell/Cp1252.h"
+#include "base/Cp1252.h"
 #include "Printers.h"
 
 #include <QSet>

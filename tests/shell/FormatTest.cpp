@@ -1,7 +1,8 @@
 // Counts and sizes as the user sees them, and the status line of a run.
-#include "shell/Format.h"
+#include "base/Format.h"
 #include "Printers.h"
-#include "shell/Texts.h"
+#include "base/Texts.h"
+#include "controls/ProgressLabel.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -79,9 +80,8 @@ TEST(FormatSizeLang, WorkedTable) {
 
 class ShowProgressLang : public ::testing::Test {
 protected:
-    void SetUp() override { SetProgressLabel(&Label); }
-    void TearDown() override { SetProgressLabel(nullptr); }
     QLabel Label;
+    TProgressLabel Progress{&Label};
 };
 
 TEST_F(ShowProgressLang, WritesCountAndSizeWithoutGroupingTheCount) {
@@ -98,16 +98,16 @@ TEST_F(ShowProgressLang, WritesCountAndSizeWithoutGroupingTheCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.English);
-        ShowProgress(c.Count, c.Size);
+        Progress.ShowProgress(c.Count, c.Size);
         EXPECT_EQ(Label.text(), LanguageCode == 0 ? c.French : c.English);
     }
 }
 
 TEST_F(ShowProgressLang, WithoutALabelOnlyProcessesEvents) {
-    SetProgressLabel(nullptr);
+    TProgressLabel withoutLabel(nullptr);
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
-    ShowProgress(5, 5);
+    withoutLabel.ShowProgress(5, 5);
     EXPECT_TRUE(handled);
     EXPECT_EQ(Label.text(), "");
 }
@@ -154,7 +154,7 @@ TEST_F(ShownProgressLang, RepaintsAtAHumanRateAndAtOnceWhenFlushed) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= calls; ++i) {
-        ShowProgress(i, i);
+        Progress.ShowProgress(i, i);
         ASSERT_TRUE(Label.text().startsWith(QString::number(i) + " ")) << i;
     }
     const qint64 elapsedMs = clock.elapsed();
@@ -162,15 +162,15 @@ TEST_F(ShownProgressLang, RepaintsAtAHumanRateAndAtOnceWhenFlushed) {
     EXPECT_LE(counter.Paints, elapsedMs / 30 + 2) << "in " << elapsedMs << " ms";
 
     const int before = counter.Paints;
-    FlushProgress();
+    Progress.FlushProgress();
     EXPECT_TRUE(Label.updatesEnabled());
     EXPECT_GT(counter.Paints, before);
 }
 
 // When no further call comes (a long copy follows), the last text still reaches the screen.
 TEST_F(ShownProgressLang, LastTextIsPaintedWithoutAFurtherCall) {
-    ShowProgress(1, 1);
-    ShowProgress(2, 2); // within the interval: painting is held back
+    Progress.ShowProgress(1, 1);
+    Progress.ShowProgress(2, 2); // within the interval: painting is held back
     const QString last = Label.text();
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.LastPainted == last; }, 2000))
         << counter.LastPainted.toStdString();
@@ -195,14 +195,13 @@ TEST_F(ShowProgressLang, ReleasesTheLabelWithItsOwnSizeRules) {
     for (QLabel* label : {inLayout, fixed}) {
         const QSize minimum = label->minimumSize();
         const QSize maximum = label->maximumSize();
-        SetProgressLabel(label);
+        TProgressLabel progress(label);
         for (int i = 0; i < 200; ++i)
-            ShowProgress(i * 1000, qint64(i) << 30);
-        FlushProgress();
+            progress.ShowProgress(i * 1000, qint64(i) << 30);
+        progress.FlushProgress();
         EXPECT_EQ(label->minimumSize(), minimum) << label->text().toStdString();
         EXPECT_EQ(label->maximumSize(), maximum) << label->text().toStdString();
         EXPECT_TRUE(label->updatesEnabled());
     }
-    SetProgressLabel(nullptr);
     EXPECT_EQ(fixed->size(), QSize(200, 18));
 }

@@ -1,5 +1,5 @@
 // The bilingual chooser and the small text helpers.
-#include "shell/Texts.h"
+#include "base/Texts.h"
 #include "Printers.h"
 
 #include <QAbstractEventDispatcher>

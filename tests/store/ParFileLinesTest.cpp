@@ -1,6 +1,6 @@
 // The reading rules of the parameter file's lines and the fixed-column fields.
 #include "Printers.h"
-#include "shell/TextList.h"
+#include "base/TextList.h"
 #include "store/ParFile.h"
 
 #include <gtest/gtest.h>

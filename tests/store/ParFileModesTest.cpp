@@ -3,8 +3,8 @@
 // stays and the file it reaches gets the new lines. Root ignores permission bits, so the
 // read-only cases run as the ordinary user nobody.
 #include "AsNobody.h"
+#include "base/TextList.h"
 #include "platform/MsgBox.h"
-#include "shell/TextList.h"
 #include "store/ParFile.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Reading and writing the parameter file.
 #include "store/ParFile.h"
 #include "Printers.h"
+#include "base/TextList.h"
 #include "platform/MsgBox.h"
-#include "shell/TextList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

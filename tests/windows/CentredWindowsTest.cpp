@@ -2,14 +2,14 @@
 // at each showing, also after the user moved it.
 #include "TestSupport.h"
 
+#include "base/RunState.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
-#include "shell/RunState.h"
 
 #include <QApplication>
 #include <QDialog>

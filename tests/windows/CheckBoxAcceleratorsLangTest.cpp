@@ -3,9 +3,9 @@
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
+#include "base/RunState.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Strtsave.h"
-#include "shell/RunState.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

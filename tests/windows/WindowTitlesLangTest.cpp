@@ -5,17 +5,17 @@
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
+#include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/About.h"
+#include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/Discard.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
-#include "shell/RunState.h"
-#include "shell/Texts.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the engine.
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +33,14 @@ QString UpperAZ(const QString& text) {
             c = QChar(c.unicode() - (u'a' - u'A'));
     }
     return result;
+}
+
+QByteArray UpperAZ(QByteArray bytes) {
+    for (char& c : bytes) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - ('a' - 'A'));
+    }
+    return bytes;
 }
 
 bool IsValidDir(const QString& text) {
@@ -72,6 +80,20 @@ QString FlagToYesNo(const QString& text) {
 QString StripBackslash(const QString& text) {
     if (text.endsWith(u'\\'))
         return text.left(text.size() - 1);
+    return text;
+}
+
+QString RunOptionsText(bool saveAll, bool simulate) {
+    QString text;
+    if (saveAll)
+        text = LangText("Ne pas tenir compte de l'attribut archive", "Save all files (even not modified)");
+    if (simulate) {
+        if (!text.isEmpty())
+            text += "\r\n";
+        text += LangText("Simuler la sauvegarde", "Copy simulation");
+    }
+    if (text.isEmpty())
+        text = LangText("Néant", "None");
     return text;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// The set-up the program's dialogs share: their fixed-size frame, their bold text, the
-// horizontal rules between their parts, their plain-text labels and caption/value rows,
-// the Escape key of a window without a cancel button, their place on the screen and their
-// check boxes' accelerators.
+// The set-up the program's windows share: the dialogs' fixed-size frame, their bold text,
+// the horizontal rules between their parts, their plain-text labels and caption/value
+// rows, the help key, the Escape key of a window without a cancel button, their place on
+// the screen and their check boxes' accelerators.
 
-#include "shell/StdButtons.h"
+#include "controls/StdButtons.h"
 
 #include <QString>
+
+#include <functional>
 
 class QAbstractButton;
 class QDialog;
@@ -53,9 +55,12 @@ CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, i
                                    const QString& captionName, const QString& captionText,
                                    const QString& valueName);
 
-// A push button of a standard kind, named and placed in its box.
-QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text, const QString& name,
-                             const QRect& box);
+// A push button of a standard kind with the kind's caption, named and placed in its box.
+QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& name, const QRect& box);
+
+// F1 anywhere in the window, whatever control has the focus, calls openHelp (the window's
+// help topic) and goes no further.
+void HookHelpKey(QWidget* window, std::function<void()> openHelp);
 
 // For a window without a cancel button: Escape does nothing (its close command still
 // closes it, as Cancel).

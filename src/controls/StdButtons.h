@@ -10,7 +10,12 @@ class QWidget;
 
 enum class BtnKind { Ok, Cancel, Help, Retry, Abort };
 
-// A push button of the given kind with its picture and the caller's text.
+// The kind's caption, the one every window shows on its buttons of that kind: "&OK",
+// "&Cancel", "&Help", "&Retry", "&Abort" in the build's language.
+QString StandardCaption(BtnKind kind);
+
+// A push button of the given kind with its picture and the caller's text, or the kind's
+// caption when the text is empty.
 QPushButton* NewKindButton(BtnKind kind, const QString& text, QWidget* parent);
 
 // The program's pictures by name: "quit", "go", "about" (the main window's large

@@ -2,8 +2,8 @@
 // The review of the files a run could not save: it lists them, lets the user retry the
 // copies, or end the program. The dialog accepts itself once every file is saved.
 
+#include "base/TextList.h"
 #include "engine/Backup.h"
-#include "shell/TextList.h"
 
 #include <QDialog>
 
@@ -23,9 +23,10 @@ public:
     QPushButton *btnRetenter, *btnAbandon;
 
     // Replaces both lists: in[i] is the source whose copy to out[i] failed. With the
-    // command of each entry and the run's copies, a retry tries them as the run did.
+    // command of each entry and the run's copies, a retry tries them as the run did, and
+    // tells the run's display (when given) what it saves.
     void LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins = {},
-                   std::shared_ptr<TRunCopies> copies = {});
+                   std::shared_ptr<TRunCopies> copies = {}, TRunDisplay* display = nullptr);
     // The source path of entry i (the list shows it readably).
     QString SourceAt(int i) const;
 
@@ -41,6 +42,7 @@ private:
     void ShowCounters();
     QList<TDiscardOrigin> Origins;      // paired with the lists
     std::shared_ptr<TRunCopies> Copies; // the copies the run made
+    TRunDisplay* Display = nullptr;     // the run's, told of the retries
     bool RetryRunning = false;          // a pass is under way: a second press is ignored
     bool CloseAsked = false;            // the window was closed while a pass was under way
 };

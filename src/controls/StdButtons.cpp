@@ -1,6 +1,7 @@
-#include "shell/StdButtons.h"
+// The buttons of the standard kinds, their captions, and the program's pictures.
+#include "controls/StdButtons.h"
 
-#include "shell/Texts.h"
+#include "base/Texts.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -24,8 +25,9 @@ QString PictureName(BtnKind kind) {
     return QStringLiteral("abort");
 }
 
-// The kind's usual caption, for callers that give none.
-QString StandardText(BtnKind kind) {
+} // namespace
+
+QString StandardCaption(BtnKind kind) {
     switch (kind) {
     case BtnKind::Ok:
         return QStringLiteral("&OK");
@@ -41,10 +43,8 @@ QString StandardText(BtnKind kind) {
     return LangText("&Abandon", "&Abort");
 }
 
-} // namespace
-
 QPushButton* NewKindButton(BtnKind kind, const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text.isEmpty() ? StandardText(kind) : text, parent);
+    auto* button = new QPushButton(text.isEmpty() ? StandardCaption(kind) : text, parent);
     button->setIcon(ProgramIcon(PictureName(kind)));
     button->setIconSize(QSize(16, 16));
     return button;
@@ -58,7 +58,7 @@ QIcon ProgramIcon(const QString& name) {
     if (found != loaded.constEnd())
         return *found;
     const QPixmap picture(QStringLiteral(":/pictures/icon-%1.xpm").arg(name));
-    const QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
+    QIcon icon = picture.isNull() ? QIcon() : QIcon(picture);
     loaded.insert(name, icon);
     return icon;
 }

@@ -1,13 +1,14 @@
-#include "engine/Discard.h"
+// The review of the files a run could not save, and its retry pass.
+#include "dialogs/Discard.h"
 
+#include "base/Format.h"
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "controls/DialogSetup.h"
+#include "controls/StdButtons.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
 #include "platform/ProgramEnd.h"
-#include "shell/DialogSetup.h"
-#include "shell/Format.h"
-#include "shell/RunState.h"
-#include "shell/StdButtons.h"
-#include "shell/Texts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -85,10 +86,9 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
                                     "Click on Abort to quit the programm now."));
     NewHorizontalRule(this, "Bevel2", 314);
 
-    btnRetenter = PlaceKindButton(this, BtnKind::Retry, LangText("&Retenter", "&Retry"), "btnRetenter",
-                                  QRect(width() / 2 - 88 - 14, 338, 88, 27));
-    btnAbandon = PlaceKindButton(this, BtnKind::Abort, LangText("&Abandon", "&Abort"), "btnAbandon",
-                                 QRect(width() / 2 + 14, 338, 88, 27));
+    btnRetenter =
+        PlaceKindButton(this, BtnKind::Retry, "btnRetenter", QRect(width() / 2 - 88 - 14, 338, 88, 27));
+    btnAbandon = PlaceKindButton(this, BtnKind::Abort, "btnAbandon", QRect(width() / 2 + 14, 338, 88, 27));
     // Neither is the default: Enter presses the focused one.
     btnRetenter->setDefault(false);
     btnAbandon->setDefault(false);
@@ -100,7 +100,7 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
-                            std::shared_ptr<TRunCopies> copies) {
+                            std::shared_ptr<TRunCopies> copies, TRunDisplay* display) {
     lstDiscardIn->clear();
     for (const QString& source : in.Strings()) {
         auto* item = new QListWidgetItem(DosReadablePath(source), lstDiscardIn);
@@ -112,6 +112,7 @@ void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList
     while (Origins.size() < in.Count())
         Origins.append(TDiscardOrigin{DirPartOf(in[Origins.size()]), false, false});
     Copies = copies ? std::move(copies) : std::make_shared<TRunCopies>();
+    Display = display;
 }
 
 QString TfrmDiscard::SourceAt(int i) const {
@@ -137,7 +138,7 @@ void TfrmDiscard::btnRetenterClick() {
     CloseAsked = false;
     // What fails inside a folder walked again is listed once the pass is over.
     TextList dir, failedIn, failedOut;
-    TRunContext ctx{RunState, dir, failedIn, failedOut};
+    TRunContext ctx{RunState, dir, failedIn, failedOut, Display};
     ctx.Copies = Copies;
     qsizetype i = 0;
     while (i < lstDiscardIn->count() && i < lstDiscardOut.Count() && !CloseAsked) {

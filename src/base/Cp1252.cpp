@@ -2,7 +2,7 @@
 // same value; 0x80-0x9F follow the table below. The five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same
 // value, so that every byte of a file survives a read and a write unchanged.
-#include "shell/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the
 // engine. LanguageCode is fixed when the program is built: 0 French, 1 English.
 
+#include <QByteArray>
 #include <QString>
 
 constexpr int LanguageCode = PELKANO_LANGUAGE;
@@ -9,8 +10,10 @@ static_assert(LanguageCode == 0 || LanguageCode == 1, "PELKANO_LANGUAGE must be 
 
 QString LangText(const QString& french, const QString& english);
 QString TrimBlanks(const QString& text);
-// Upper-cases the letters a to z only.
+// Upper-cases the letters a to z only: the one fold of names and texts, for texts and for
+// host names as bytes.
 QString UpperAZ(const QString& text);
+QByteArray UpperAZ(QByteArray bytes);
 bool IsValidDir(const QString& text);
 // True when a directory path names a "." or ".." component, which would make it reach
 // another directory than the one it reads as (C:\..\OUT is C:\OUT).
@@ -20,6 +23,9 @@ QString YesNoText(bool flag);
 QString YesNoToFlag(const QString& text);
 QString FlagToYesNo(const QString& text);
 QString StripBackslash(const QString& text);
+// The run's options as the run page shows them: the save-all line, the simulation line,
+// both (CR LF between them), or the no-option text.
+QString RunOptionsText(bool saveAll, bool simulate);
 // Handles the events that are waiting and returns; never waits for new ones. A call less
 // than about 2 ms after a look that handled nothing, with no event delivered since,
 // returns at once.

@@ -1,4 +1,4 @@
-#include "shell/TextList.h"
+#include "base/TextList.h"
 
 bool TextList::Add(const QString& text) {
     if (Items.size() >= Capacity)

@@ -1,6 +1,7 @@
-#include "shell/DialogSetup.h"
+#include "controls/DialogSetup.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -28,6 +29,31 @@ protected:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+// Takes F1 before any control of its window sees it: the key asks for the window's help
+// wherever the focus is.
+class HelpKeyHook : public QObject {
+public:
+    HelpKeyHook(QWidget* window, std::function<void()> openHelp)
+        : QObject(window), Window(window), OpenHelp(std::move(openHelp)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && widget->window() == Window) {
+                OpenHelp();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* const Window;
+    const std::function<void()> OpenHelp;
 };
 // Works a button on its own accelerator at once instead of through an animated click.
 // An accelerator that several controls share keeps the toolkit's handling: it only moves
@@ -93,12 +119,15 @@ CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, i
             NewPlainLabel(parent, valueName, valueBox)};
 }
 
-QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& text, const QString& name,
-                             const QRect& box) {
-    QPushButton* button = NewKindButton(kind, text, parent);
+QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& name, const QRect& box) {
+    QPushButton* button = NewKindButton(kind, QString(), parent);
     button->setObjectName(name);
     button->setGeometry(box);
     return button;
+}
+
+void HookHelpKey(QWidget* window, std::function<void()> openHelp) {
+    new HelpKeyHook(window, std::move(openHelp));
 }
 
 void MakeEscapeDoNothing(QDialog* dialog) {

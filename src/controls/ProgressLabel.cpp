@@ -1,0 +1,69 @@
+// The status line of a run, repainted at a human rate.
+#include "controls/ProgressLabel.h"
+
+#include "base/Format.h"
+#include "base/Texts.h"
+
+#include <QLabel>
+
+// The status line is set after every file; repainting it, and laying out the window again
+// for its new text, each time would cost more than copying a small file. Its text is always
+// current, but its pixels follow at most once every RepaintInterval: within that interval
+// the label is held (updates disabled, its size fixed where it stands so that a new text
+// asks for no new layout), and a single-shot timer releases it when the interval is over.
+namespace {
+constexpr int RepaintInterval = 30; // milliseconds
+} // namespace
+
+TProgressLabel::TProgressLabel(QLabel* label) : Label(label) {
+    Resume.setSingleShot(true);
+    QObject::connect(&Resume, &QTimer::timeout, [this] { ResumeRepaint(); });
+}
+
+TProgressLabel::~TProgressLabel() {
+    ResumeRepaint();
+}
+
+void TProgressLabel::Hold() {
+    if (Held)
+        return;
+    Held = true;
+    SavedMinimum = Label->minimumSize();
+    SavedMaximum = Label->maximumSize();
+    Label->setFixedSize(Label->size());
+    Label->setUpdatesEnabled(false);
+}
+
+void TProgressLabel::ResumeRepaint() {
+    Resume.stop();
+    if (Held && Label != nullptr) {
+        Label->setMinimumSize(SavedMinimum);
+        Label->setMaximumSize(SavedMaximum);
+        Label->setUpdatesEnabled(true); // schedules the repaint of the current text
+    }
+    Held = false;
+    SinceRepaint.start();
+}
+
+void TProgressLabel::ShowProgress(qint64 count, qint64 size) {
+    if (Label != nullptr) {
+        // Decided before the text changes, so that a change within the interval schedules
+        // no repaint.
+        const qint64 elapsed = SinceRepaint.isValid() ? SinceRepaint.elapsed() : RepaintInterval;
+        const bool repaintNow = elapsed >= RepaintInterval;
+        if (!repaintNow && !Held) {
+            Hold();
+            Resume.start(static_cast<int>(RepaintInterval - elapsed));
+        }
+        Label->setText(ProgressText(count, size));
+        if (repaintNow)
+            ResumeRepaint();
+    }
+    ProcessEvents();
+}
+
+void TProgressLabel::FlushProgress() {
+    ResumeRepaint();
+    if (Label != nullptr)
+        Label->repaint();
+}

@@ -1,0 +1,42 @@
+// The backup run: the procedure's line, the run options, the run page, every command, the
+// review of the files not saved, the summary, and the end of the program.
+#include "shell/Run.h"
+
+#include "base/RunState.h"
+#include "base/Texts.h"
+#include "dialogs/Discard.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
+#include "engine/Walk.h"
+#include "platform/MsgBox.h"
+#include "platform/ProgramEnd.h"
+#include "shell/Main.h"
+#include "store/ParFile.h"
+
+#include <QCheckBox>
+
+void RunProcedure(TfrmMain& w) {
+    const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);
+    if (line < 0)
+        FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
+    RunState.CurProcLine = int(line);
+    RunState.CurDestDir = DirForPaths(ProcLineDest(w.lstParms[line]));
+
+    if (frmStartSave->exec() != QDialog::Accepted)
+        return;
+    RunState.OptSaveAll = frmStartSave->chkSaveAll->isChecked();
+    RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
+    w.ShowRunPage(RunState);
+
+    TRunContext ctx{RunState, w.lstDir, w.lstDiscardIn, w.lstDiscardOut, &w};
+    StartRun(ctx);
+    for (qsizetype j = line + 1; j < w.lstParms.Count() && w.lstParms[j].startsWith('&'); ++j)
+        RunCommand(ctx, w.lstParms[j]);
+
+    if (!w.lstDiscardIn.IsEmpty()) {
+        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.Copies, &w);
+        frmDiscard->exec();
+    }
+    frmOkSave->exec();
+    ProgramEnd();
+}
