@@ -1,6 +1,6 @@
 # make run    installs what the program needs, builds only the program and starts it (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
-# make bench  runs the backup benchmark (bench/)
+# make bench  runs the backup benchmark (bench/); BENCH_ARGS="--repeat 5 --million" for more
 # make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
@@ -43,7 +43,7 @@ bench:
 	@tools/install-deps.sh bench
 	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_BENCH=ON
 	cmake --build build/en -j $(JOBS) --target pelkano pelkano_bench
-	bench/run.sh build/en
+	bench/run.sh build/en $(BENCH_ARGS)
 
 # The package of the English build, from a build folder of its own without the tests.
 deb:

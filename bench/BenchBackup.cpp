@@ -1,23 +1,77 @@
-// Drives one command of a backup run without the program's windows, the way a run does:
-// a visible status label as the run's display of its counts, events processed throughout.
-//   pelkano_bench <source folder> <destination folder> [--modified-only]
+// Drives one backup of a source folder into a destination folder, the way a run does, and
+// reports how long it took and the longest time the window went without its events:
+//   pelkano_bench [--windows] [--modified-only] <source folder> <destination folder>
 // The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
+// Without --windows, one command of the engine with a visible status line registered for
+// the progress, as on the run page; with it, the program's own windows: the procedure
+// list, Save now, the run options, the run page, the summary, and the program's end.
+// Prints one line: files <n> bytes <n> failed <n> run-ms <ms> max-gap-ms <ms>.
 #include "base/RunState.h"
 #include "controls/ProgressLabel.h"
+#include "dialogs/About.h"
+#include "dialogs/Discard.h"
+#include "dialogs/Gestcom.h"
+#include "dialogs/Gestproc.h"
+#include "dialogs/GetPath.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
+#include "platform/ProgramEnd.h"
+#include "platform/ProgramSignals.h"
+#include "shell/AppTitle.h"
+#include "shell/Main.h"
 #include "store/ParFile.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// A timer that fires as often as it can be dispatched: the longest time between two of its
+// firings is the longest time the program handled no event.
+class GapWatch {
+public:
+    GapWatch() {
+        Timer.setTimerType(Qt::PreciseTimer);
+        Timer.setInterval(5);
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        Clock.start();
+        Last = 0;
+        Timer.start();
+    }
+    void Tick() {
+        const qint64 now = Clock.nsecsElapsed();
+        MaxGap = std::max(MaxGap, now - Last);
+        Last = now;
+    }
+    // Milliseconds of the whole watch and of its longest gap, the one still open included.
+    qint64 ElapsedMs() const { return Clock.elapsed(); }
+    double MaxGapMs() {
+        Tick();
+        return double(MaxGap) / 1e6;
+    }
+    QTimer Timer;
+
+private:
+    QElapsedTimer Clock;
+    qint64 Last = 0;
+    qint64 MaxGap = 0;
+};
 
 // The run page's status line, told the counts as the run goes.
 class StatusDisplay : public TRunDisplay {
@@ -31,37 +85,102 @@ private:
     TProgressLabel Status;
 };
 
-} // namespace
+void Report(qint64 files, qint64 bytes, qint64 failed, GapWatch& watch) {
+    std::printf("files %lld bytes %lld failed %lld run-ms %lld max-gap-ms %.1f\n", files, bytes, failed,
+                watch.ElapsedMs(), watch.MaxGapMs());
+    std::fflush(stdout);
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s <source folder> <destination folder> [--modified-only]\n", argv[0]);
-        return 2;
-    }
-    const bool modifiedOnly = args.contains("--modified-only");
-
-    QTemporaryDir exeDir;
-    QDir().mkpath(exeDir.path() + "/dosdevices");
-    QFile::link(QDir(args[1]).absolutePath(), exeDir.path() + "/dosdevices/c:");
-    QFile::link(QDir(args[2]).absolutePath(), exeDir.path() + "/dosdevices/f:");
-    DosInitDrives(exeDir.path() + "/");
-
-    // The status line inside a fixed-size window, as on the run page.
+// One command through the engine, with the status line inside a fixed-size window.
+int RunEngine(bool modifiedOnly) {
     QWidget window;
     window.setFixedSize(407, 60);
     QLabel status(&window);
     status.setGeometry(8, 20, 391, 20);
     window.show();
     StatusDisplay display(&status);
+    QApplication::processEvents();
 
+    GapWatch watch;
+    watch.Start();
     TextList dir, discardIn, discardOut;
     RunState.CurDestDir = "F:\\";
     TRunContext ctx{RunState, dir, discardIn, discardOut, &display};
+    StartRun(ctx);
     RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
-
-    std::printf("files %lld bytes %lld failed %lld status \"%s\"\n", RunState.FileCount, RunState.TotalBytes,
-                discardIn.Count(), status.text().toLocal8Bit().constData());
+    Report(RunState.RunFileCount, RunState.RunTotalBytes, discardIn.Count(), watch);
     return discardIn.IsEmpty() ? 0 : 1;
+}
+
+// The program's windows, as its start-up creates them, over a parameter file of one
+// procedure; the run is started by Save now and ends with the program after the summary.
+int RunWindows(const QString& exeDir, bool modifiedOnly) {
+    ExeDir = exeDir;
+    ParFileName = ExeDir + "PELKANO.PAR";
+    TextList lines;
+    lines.Add(BuildProcedureLine("BENCH", "F:\\"));
+    lines.Add(BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
+    if (!SaveParFile(ParFileName, lines)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(ParFileName));
+        return 2;
+    }
+    SetApplicationTitle();
+    QApplication::setQuitOnLastWindowClosed(false);
+    ProgramSignalsInstall();
+    frmMain = new TfrmMain;
+    frmGestionProcedure = new TfrmGestionProcedure;
+    frmGestionCommande = new TfrmGestionCommande;
+    frmGetPath = new TfrmGetPath;
+    frmStartSave = new TfrmStartSave;
+    frmDiscard = new TfrmDiscard;
+    frmOkSave = new TfrmOkSave;
+    frmAbout = new TfrmAbout;
+    frmMain->show();
+    frmMain->lstProcedure->setCurrentRow(0);
+
+    // Answers each dialog of the run as it comes up, between two of the watch's firings.
+    auto* watch = new GapWatch;
+    QObject::connect(&watch->Timer, &QTimer::timeout, [watch] {
+        if (frmStartSave->isVisible())
+            frmStartSave->btnOK->click();
+        if (frmDiscard->isVisible()) {
+            Report(RunState.RunFileCount, RunState.RunTotalBytes, frmDiscard->lstDiscardIn->count(), *watch);
+            frmDiscard->btnAbandon->click();
+        }
+        if (frmOkSave->isVisible()) {
+            Report(RunState.RunFileCount, RunState.RunTotalBytes, 0, *watch);
+            frmOkSave->BitBtn1->click();
+        }
+    });
+    QTimer::singleShot(0, [watch] {
+        watch->Start();
+        frmMain->btnGO->click();
+    });
+    QApplication::exec();
+    ProgramEnd();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    const bool windows = args.removeAll("--windows") > 0;
+    const bool modifiedOnly = args.removeAll("--modified-only") > 0;
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s [--windows] [--modified-only] <source folder> <destination folder>\n",
+                     argv[0]);
+        return 2;
+    }
+
+    QTemporaryDir exeDir;
+    QDir().mkpath(exeDir.path() + "/dosdevices");
+    QFile::link(QDir(args[0]).absolutePath(), exeDir.path() + "/dosdevices/c:");
+    QFile::link(QDir(args[1]).absolutePath(), exeDir.path() + "/dosdevices/f:");
+    DosInitDrives(exeDir.path() + "/");
+    if (!windows)
+        return RunEngine(modifiedOnly);
+    // The program ends without unwinding: the folder goes with the process's files.
+    exeDir.setAutoRemove(false);
+    return RunWindows(exeDir.path() + "/", modifiedOnly);
 }

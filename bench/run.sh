@@ -1,18 +1,48 @@
 #!/usr/bin/env bash
-# The backup benchmark: Pelkano's engine against cp, rsync and dd on the same trees.
-#   bench/run.sh <build folder>        (make bench: bench/run.sh build/en)
-# Builds (once) a tree of 10 000 files of 1-64 KiB in 200 folders and one file of 1 GiB
-# under $PELKANO_BENCH_DIR (default /tmp/pelkano-bench), then times side by side:
-#   - a full backup of the tree: Pelkano, cp -r, rsync -a, rsync -a --fsync;
-#   - a second run with nothing changed: Pelkano (modified files only) against rsync -a;
-#   - the large file: Pelkano against dd bs=8192 conv=fsync;
-# the Pelkano runs both headless (offscreen) and under Xvfb, with peak memory.
+# The backup benchmark: Pelkano against cp, rsync and dd on the same trees.
+#   bench/run.sh <build folder> [--repeat N] [--million]     (make bench: bench/run.sh build/en)
+# Builds (once) under $PELKANO_BENCH_DIR (default /tmp/pelkano-bench):
+#   - a tree of 10 000 files of 1-64 KiB in 200 folders,
+#   - a tree of 100 000 files of 1 000 bytes in 1 000 folders,
+#   - one file of 1 GiB,
+#   - with --million, a tree of 1 000 000 files of 100 bytes in 10 000 folders,
+# then times side by side, every round alike (--repeat rounds, default 3, warm cache):
+#   - each tree saved whole: Pelkano, `cp -r; sync`, `rsync -a; sync`, `rsync -a --fsync`;
+#   - each tree again with nothing changed: Pelkano (modified files only), rsync -a;
+#   - the large file: Pelkano, `dd bs=8192 conv=fsync`;
+# Pelkano through the engine headless (offscreen) and through its own windows under Xvfb
+# ($PELKANO_BENCH_VARIANTS, default "engine:offscreen windows:xcb"), with the peak memory
+# and the longest time the window went without handling its events. The million-file tree
+# is saved once by each variant, for the memory alone. The table and the ratios against
+# the targets come last (bench/summary.py).
 set -euo pipefail
 
-build=${1:?usage: bench/run.sh <build folder>}
+build=${1:?usage: bench/run.sh <build folder> [--repeat N] [--million]}
+shift
+repeat=${PELKANO_BENCH_REPEAT:-3}
+million=${PELKANO_BENCH_MILLION:-0}
+while [ $# -gt 0 ]; do
+  case $1 in
+  --repeat)
+    repeat=${2:?--repeat needs a number}
+    shift 2
+    ;;
+  --million)
+    million=1
+    shift
+    ;;
+  *)
+    echo "unknown option: $1" >&2
+    exit 2
+    ;;
+  esac
+done
+variants=${PELKANO_BENCH_VARIANTS:-engine:offscreen windows:xcb}
+
 # One X server for the whole benchmark, so that its start-up is timed nowhere.
 if [ -z "${PELKANO_BENCH_UNDER_XVFB:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" env PELKANO_BENCH_UNDER_XVFB=1 "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" env PELKANO_BENCH_UNDER_XVFB=1 \
+    PELKANO_BENCH_REPEAT="$repeat" PELKANO_BENCH_MILLION="$million" "$0" "$build"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 work=${PELKANO_BENCH_DIR:-/tmp/pelkano-bench}
@@ -20,117 +50,143 @@ work=${PELKANO_BENCH_DIR:-/tmp/pelkano-bench}
 cmake --build "$build" --target pelkano_bench >/dev/null
 driver=$(cd "$build" && pwd)/bench/pelkano_bench
 
-tree=$work/tree
-big=$work/big
 out=$work/out
+results=$work/results.tsv
 mkdir -p "$work"
+: >"$results"
 
-if [ ! -f "$work/tree.complete" ]; then
-  echo "Building the tree of 10 000 files in 200 folders..."
-  rm -rf "$tree"
-  python3 - "$tree" <<'PY'
+# make_tree <name> <folders> <files per folder> <least size> <largest size>
+make_tree() {
+  local name=$1
+  [ -f "$work/$name.complete" ] && return 0
+  echo "Building $name ($(($2 * $3)) files in $2 folders)..."
+  rm -rf "${work:?}/$name"
+  python3 - "$work/$name" "$2" "$3" "$4" "$5" <<'PY'
 import os, random, sys
-root = sys.argv[1]
+root, folders, files, least, largest = sys.argv[1], *map(int, sys.argv[2:])
 rng = random.Random(20240601)
-for d in range(200):
-    folder = os.path.join(root, "D%03d" % d)
+for d in range(folders):
+    folder = os.path.join(root, "D%04d" % d)
     os.makedirs(folder)
-    for f in range(50):
-        size = rng.randint(1024, 64 * 1024)
-        with open(os.path.join(folder, "F%02d.DAT" % f), "wb") as out:
-            out.write(os.urandom(size))
+    for f in range(files):
+        with open(os.path.join(folder, "F%03d.DAT" % f), "wb") as out:
+            out.write(os.urandom(rng.randint(least, largest)))
 PY
-  touch "$work/tree.complete"
-fi
+  touch "$work/$name.complete"
+}
+make_tree tree10k 200 50 1024 65536
+make_tree tree100k 1000 100 1000 1000
+[ "$million" = 1 ] && make_tree tree1m 10000 100 100 100
 if [ ! -f "$work/big.complete" ]; then
   echo "Building the file of 1 GiB..."
-  rm -rf "$big"
-  mkdir -p "$big"
-  head -c $((1 << 30)) /dev/urandom >"$big/LARGE.BIN"
+  rm -rf "$work/big"
+  mkdir -p "$work/big"
+  head -c $((1 << 30)) /dev/urandom >"$work/big/LARGE.BIN"
   touch "$work/big.complete"
 fi
-# Reads every source once, so that every tool starts from the same warm cache.
-cat "$tree"/*/* "$big/LARGE.BIN" >/dev/null
 
-# time_run <name> <command...>: elapsed seconds and peak memory (KiB) of one command,
-# started with the destination empty and nothing left to write back.
-declare -A secs mem
+# Reads every source once, so that every tool starts from the same warm cache.
+warm() { find "$1" -type f -exec cat {} + >/dev/null; }
+
+# The windows' program ends without unwinding: its temporary program folder is left in here.
+export TMPDIR=$work/tmp
+
+# time_run <name> <command...>: elapsed seconds, processor seconds (user and system) and
+# peak memory of one command, started with nothing left to write back; a line of the
+# results.
 time_run() {
   local name=$1
   shift
+  rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
   sync
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >"$work/last.log" 2>&1 || {
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >"$work/last.log" 2>&1 || {
     echo "$name failed:"
     cat "$work/last.log"
     exit 1
   }
-  local s m
-  read -r s m <"$work/time.txt"
-  secs[$name]=$s
-  mem[$name]=$m
-  printf '  %-34s %8.2f s  %8d KiB\n' "$name" "${secs[$name]}" "${mem[$name]}"
+  local s m user sys cpu runms gap
+  read -r s m user sys <"$work/time.txt"
+  cpu=$(python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) + float(sys.argv[2])))" "$user" "$sys")
+  # The driver's own line: files ... failed 0 run-ms <ms> max-gap-ms <ms>.
+  runms=- gap=-
+  if grep -q '^files ' "$work/last.log"; then
+    if ! grep -q '^files .* failed 0 ' "$work/last.log"; then
+      echo "$name: files were not saved:"
+      cat "$work/last.log"
+      exit 1
+    fi
+    read -r runms gap < <(sed -n 's/^files .* run-ms \([0-9]*\) max-gap-ms \([0-9.]*\).*/\1 \2/p' "$work/last.log")
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$s" "$m" "$runms" "$gap" "$cpu" >>"$results"
+  printf '  %-40s %7.2f s  cpu %6.2f s  %7d KiB  run %6s ms  longest gap %6s ms\n' "$name" "$s" "$cpu" "$m" \
+    "$runms" "$gap"
 }
 
 fresh() { rm -rf "$out" && mkdir -p "$out" && sync; }
 
-# pelkano <platform> <name> <source> [--modified-only]
-pelkano() {
-  local platform=$1 name=$2 source=$3
-  shift 3
-  if [ "$platform" = xcb ]; then
-    time_run "$name" env QT_QPA_PLATFORM=xcb "$driver" "$source" "$out" "$@"
-  else
-    time_run "$name" env QT_QPA_PLATFORM=offscreen "$driver" "$source" "$out" "$@"
-  fi
-}
-
-# Pelkano's archive attributes live in an extended attribute of each source file; a fresh
-# full run starts with every file marked as modified.
+# Pelkano's archive attributes live in an extended attribute of each source file; a full
+# run starts with every file marked as modified.
 unmark() { find "$1" -type f -exec setfattr -x user.pelkano.archive {} + 2>/dev/null || true; }
 
-echo "Full backup of the tree (10 000 files, 200 folders):"
-for platform in offscreen xcb; do
-  unmark "$tree"
-  fresh
-  pelkano $platform "pelkano-full-$platform" "$tree"
-  pelkano $platform "pelkano-nochange-$platform" "$tree" --modified-only
-done
-fresh
-time_run "cp -r" cp -r "$tree" "$out/tree"
-fresh
-time_run "rsync -a" rsync -a "$tree/" "$out/tree/"
-time_run "rsync -a (nothing changed)" rsync -a "$tree/" "$out/tree/"
-fresh
-time_run "rsync -a --fsync" rsync -a --fsync "$tree/" "$out/tree/"
+# pelkano <variant> <name> <source> [--modified-only]
+pelkano() {
+  local kind=${1%%:*} platform=${1##*:} name=$2 source=$3
+  shift 3
+  local mode=()
+  [ "$kind" = windows ] && mode=(--windows)
+  time_run "$name" env QT_QPA_PLATFORM="$platform" "$driver" "${mode[@]}" "$@" "$source" "$out"
+}
 
-echo "Large file (1 GiB):"
-for platform in offscreen xcb; do
-  unmark "$big"
+# tree_round <tree>: one round of every tool over a tree.
+tree_round() {
+  local tree=$1 src=$work/$1
+  for variant in $variants; do
+    unmark "$src"
+    fresh
+    pelkano "$variant" "$tree full pelkano $variant" "$src"
+    pelkano "$variant" "$tree no-change pelkano $variant" "$src" --modified-only
+  done
   fresh
-  pelkano $platform "pelkano-large-$platform" "$big"
-done
-fresh
-time_run "dd bs=8192 conv=fsync" dd if="$big/LARGE.BIN" of="$out/LARGE.BIN" bs=8192 conv=fsync
-fresh
+  time_run "$tree full cp -r; sync" sh -c 'cp -r "$1" "$2" && sync' sh "$src" "$out/tree"
+  fresh
+  time_run "$tree full rsync -a; sync" sh -c 'rsync -a "$1/" "$2/" && sync' sh "$src" "$out/tree"
+  time_run "$tree no-change rsync -a" rsync -a "$src/" "$out/tree/"
+  fresh
+  time_run "$tree full rsync -a --fsync" rsync -a --fsync "$src/" "$out/tree/"
+  fresh
+}
 
-ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / max(float(sys.argv[2]), 0.001)))" "$1" "$2"; }
-verdict() { python3 -c "import sys; print('ok' if float(sys.argv[1]) <= float(sys.argv[2]) else 'MISSED')" "$1" "$2"; }
+large_round() {
+  for variant in $variants; do
+    unmark "$work/big"
+    fresh
+    pelkano "$variant" "large pelkano $variant" "$work/big"
+  done
+  fresh
+  time_run "large dd bs=8192 conv=fsync" dd if="$work/big/LARGE.BIN" of="$out/LARGE.BIN" bs=8192 conv=fsync
+  fresh
+}
+
+for round in $(seq 1 "$repeat"); do
+  echo "Round $round of $repeat:"
+  for tree in tree10k tree100k; do
+    warm "$work/$tree"
+    tree_round $tree
+  done
+  warm "$work/big"
+  large_round
+done
+if [ "$million" = 1 ]; then
+  echo "The million-file tree, for the memory:"
+  warm "$work/tree1m"
+  for variant in $variants; do
+    unmark "$work/tree1m"
+    fresh
+    pelkano "$variant" "tree1m full pelkano $variant" "$work/tree1m"
+  done
+  fresh
+fi
+rm -rf "$TMPDIR"
 
 echo
-echo "Ratios (target in brackets):"
-for platform in offscreen xcb; do
-  full=${secs[pelkano-full-$platform]}
-  none=${secs[pelkano-nochange-$platform]}
-  large=${secs[pelkano-large-$platform]}
-  r1=$(ratio "$full" "${secs[rsync -a --fsync]}")
-  r2=$(ratio "$full" "${secs[cp -r]}")
-  r3=$(ratio "$none" "${secs[rsync -a (nothing changed)]}")
-  # Throughput ratio: dd's time over Pelkano's.
-  r4=$(ratio "${secs[dd bs=8192 conv=fsync]}" "$large")
-  echo " $platform:"
-  echo "  full / rsync -a --fsync            $r1  [<= 1.0] $(verdict "$r1" 1.0)"
-  echo "  full / cp -r                       $r2  [<= 2.0] $(verdict "$r2" 2.0)"
-  echo "  no change / rsync no change        $r3  [<= 0.5] $(verdict "$r3" 0.5)"
-  echo "  large-file throughput / dd         $r4  [>= 0.8] $(verdict 0.8 "$r4")"
-  echo "  peak memory, full run              $((${mem[pelkano-full-$platform]} / 1024)) MiB [< 100] $(verdict "${mem[pelkano-full-$platform]}" 102399)"
-done
+python3 "$here/summary.py" "$results" $variants

@@ -6,6 +6,9 @@
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 
+#include <memory>
+#include <utility>
+
 QString DestinationPath(const QString& source, const QString& destDir) {
     if (source.startsWith(QLatin1String("\\\\")))
         return destDir + source.mid(2);
@@ -22,18 +25,28 @@ void ClearCovered(const QList<TPendingClears::Item>& items, bool flushed) {
     for (const TPendingClears::Item& item : items) {
         if (const DosFolder* folder = item.Tree->Reach(DirPartOf(item.Source)))
             DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
+        // A long batch keeps the window alive too; a program ended here has cleared only
+        // attributes of copies that are on the disk.
+        ProcessEvents();
     }
 }
 
-// Waits for the flush in flight, if any, and clears what it covers.
+// Waits for the flush in flight, if any, and clears what it covers. The window's events
+// are handled while the disk is flushed, however slow it is, so that the quit button, the
+// close command and the status line answer meanwhile; a program ended during the wait
+// leaves the archive attributes of the copies the flush covers set.
 void LandFlight(TPendingClears& pending) {
     if (!pending.InFlight)
         return;
+    // Taken out first: whatever runs inside the events finds no flight to land twice.
+    const std::unique_ptr<TPendingClears::Flight> flight = std::move(pending.InFlight);
     bool flushed = true;
-    for (const auto& flush : pending.InFlight->Flushes)
+    for (const auto& flush : flight->Flushes) {
+        while (!flush->WaitFor(FlushWaitSliceMs))
+            ProcessEvents();
         flushed = flush->Wait() && flushed;
-    ClearCovered(pending.InFlight->Items, flushed);
-    pending.InFlight.reset();
+    }
+    ClearCovered(flight->Items, flushed);
 }
 
 // Starts a flush of every file system written to since the last one; it covers the copies

@@ -25,6 +25,8 @@ constexpr qsizetype DiscardListCapacity = 32767;
 // have been copied, since the first copy it has to cover.
 constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
+// How long a wait for a flush sleeps at most before it handles the window's events again.
+constexpr int FlushWaitSliceMs = 10;
 
 // Archive attributes waiting until their copies are on the destination's disk.
 struct TPendingClears {

@@ -94,7 +94,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
         const DosFolder* folder = tree.Reach(dir);
-        if (folder == nullptr || !DosListFolder(*folder, entries)) {
+        // A long folder keeps the window alive while it is read.
+        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents)) {
             const TFailReason why = SystemFailure();
             if (dir == first && fatalFirst)
                 InvalidDirectory(dir);
@@ -110,6 +111,9 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             continue;
         }
         for (const DosDirEntry& entry : entries) {
+            // A walk that passes over every file (nothing modified since the last run) still
+            // lets the window answer.
+            ProcessEvents();
             const bool isDir = entry.Attr & faDirectory;
             if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
                 continue; // never descend into the run's own copies

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -94,9 +95,10 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
 }
 
 // Lists an open folder (the descriptor is taken over); false when it cannot be read to its
-// end. `path` + a name reaches the entry, for its extended attributes.
+// end. `path` + a name reaches the entry, for its extended attributes. `eachEntry` (may be
+// empty) runs after every entry read.
 bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask, bool dots,
-                    std::vector<DosDirEntry>& out) {
+                    std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {}) {
     struct stat self;
     if (fstat(fd.Get(), &self) != 0)
         return false;
@@ -129,6 +131,8 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            if (eachEntry)
+                eachEntry();
             struct stat st;
             if (!ListedStatus(dir.Fd(), name, st))
                 continue;
@@ -189,7 +193,8 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
 
 } // namespace
 
-bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
+bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
+                   const std::function<void()>& eachEntry) {
     if (!folder.IsOpen())
         return false;
     // A descriptor of its own, since the listing closes it; entries are reached through the
@@ -198,7 +203,7 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries) {
     if (!fd.IsOpen())
         return false;
     return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd.Get()) + "/", "*.*",
-                          faAnyFile, false, entries);
+                          faAnyFile, false, entries, eachEntry);
 }
 
 int DosFaultListFailAfter(int entries) {

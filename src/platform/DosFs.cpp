@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <dirent.h>
@@ -678,6 +679,9 @@ struct DosVolumeFlush::State {
     HostFd Fd;
     bool Ok = false;
     std::atomic<bool> Done{false};
+    // Told once Done is set, for a caller that waits a while at a time.
+    std::mutex Lock;
+    std::condition_variable Finished;
     std::thread Thread;
 };
 
@@ -699,7 +703,11 @@ bool DosVolumeFlush::Start(const QString& path) {
     state->Thread = std::thread([shared] {
         WaitWhileHeld();
         shared->Ok = syncfs(shared->Fd.Get()) == 0;
-        shared->Done.store(true, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(shared->Lock);
+            shared->Done.store(true, std::memory_order_release);
+        }
+        shared->Finished.notify_all();
     });
     d = std::move(state);
     return true;
@@ -707,6 +715,14 @@ bool DosVolumeFlush::Start(const QString& path) {
 
 bool DosVolumeFlush::IsDone() const {
     return !d || d->Done.load(std::memory_order_acquire);
+}
+
+bool DosVolumeFlush::WaitFor(int ms) {
+    if (!d)
+        return true;
+    std::unique_lock<std::mutex> lock(d->Lock);
+    return d->Finished.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return d->Done.load(std::memory_order_acquire); });
 }
 
 bool DosVolumeFlush::Wait() {

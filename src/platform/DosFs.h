@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -231,8 +232,10 @@ struct DosNewFolder {
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
                       const DosNewFolder* make = nullptr);
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
-// relative to the folder, so no host path length limit applies.
-bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries);
+// relative to the folder, so no host path length limit applies. `eachEntry`, when given,
+// runs after every entry read (a caller with a window keeps it alive through a long folder).
+bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
+                   const std::function<void()>& eachEntry = {});
 // The identity of the entry `name` (exact host name, links not followed); false when none.
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
 
@@ -265,6 +268,8 @@ public:
     bool Start(const QString& path);
     // True once the flush has returned (or was never started).
     bool IsDone() const;
+    // Waits at most `ms` milliseconds for the flush to return; IsDone() after the wait.
+    bool WaitFor(int ms);
     // Waits for the flush; true when it put the volume's files on its disk.
     bool Wait();
 

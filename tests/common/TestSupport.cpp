@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 
 TempDrives::TempDrives() {
     QDir(Root.path()).mkpath("exe/dosdevices");
@@ -107,4 +108,19 @@ QStringList TextsThatDoNotFit(QWidget* root) {
             misfits << QString("%1: %2 (%3 > %4)").arg(w->objectName(), text).arg(needed).arg(room);
     }
     return misfits;
+}
+
+AtEveryProcessEvents::AtEveryProcessEvents(std::function<void()> action) : Action(std::move(action)) {
+    Post();
+}
+
+void AtEveryProcessEvents::Post() {
+    // Posted again from inside its delivery: it waits for the next call, never loops.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Action();
+            Post();
+        },
+        Qt::QueuedConnection);
 }

@@ -5,8 +5,11 @@
 #include "Printers.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 class TempDrives {
 public:
@@ -39,3 +42,16 @@ QSize RenderWindow(QWidget* window, const QString& name);
 // The visible labels, buttons, check boxes and group boxes under root whose text (less
 // its accelerator mark) is wider than the widget that shows it, as "objectName: text".
 QStringList TextsThatDoNotFit(QWidget* root);
+
+// Runs an action at every ProcessEvents of the program until destroyed, for a test that
+// acts at an exact point of a copy or a walk. Events the program has posted to itself are
+// delivered at every call, while timers are looked at only every few milliseconds, so the
+// action reposts itself each time it has run.
+class AtEveryProcessEvents : public QObject {
+public:
+    explicit AtEveryProcessEvents(std::function<void()> action);
+
+private:
+    void Post();
+    std::function<void()> Action;
+};

@@ -80,21 +80,18 @@ inline QByteArray Pattern(qint64 size, char seed = 'a') {
 class RewriteDuringCopy {
 public:
     RewriteDuringCopy(QString targetFolder, std::function<void()> rewrite)
-        : Folder(std::move(targetFolder)), Rewrite(std::move(rewrite)) {
-        QObject::connect(&Timer, &QTimer::timeout, [this] {
-            if (!Done && !QDir(Folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) {
-                Done = true;
-                Rewrite();
-            }
-        });
-        Timer.start(0);
-    }
+        : Folder(std::move(targetFolder)), Rewrite(std::move(rewrite)), Watch([this] {
+              if (!Done && !QDir(Folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) {
+                  Done = true;
+                  Rewrite();
+              }
+          }) {}
     bool Done = false;
 
 private:
     QString Folder;
     std::function<void()> Rewrite;
-    QTimer Timer;
+    AtEveryProcessEvents Watch;
 };
 
 // Folders that a death test's child and its parent both see: the parent creates them and

@@ -19,10 +19,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using ::testing::ExitedWithCode;
 
@@ -45,6 +47,17 @@ void Report(const QString& line) {
     fprintf(stderr, "%s\n", QString(line).replace('\\', '/').toLocal8Bit().constData());
     fflush(stderr);
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -247,6 +260,94 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
     EXPECT_FALSE(ArchiveSet("C:\\DATA\\Readme.txt"));
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\SUB\\A.TXT"));
     EXPECT_TRUE(ArchiveSet("C:\\HELD\\H.TXT")) << "a file saved by the retry keeps its archive attribute";
+}
+
+// The end of a command waits for its flush while the window stays alive: with the flush
+// held by the fault switch, the quit button asks and ends the program, the close command
+// ends it, and the status line is painted; a program ended before the flush returned
+// leaves the archive attribute of the copy it covers set.
+TEST_F(RunTest, TheWindowAnswersWhileTheEndOfACommandWaitsForItsFlush) {
+    enum class Act { QuitRefusedThenConfirmed, CloseCommand, QuitRefusedThenFlushReturns };
+    const struct {
+        const char* Name;
+        Act What;
+        const char* Output;
+        bool ArchiveSetAfter;
+    } cases[] = {
+        {"quit refused, then confirmed", Act::QuitRefusedThenConfirmed,
+         "held: status painted yes, summary shown no\n"
+         "MsgBox: [^\n]*: Do you realy want to quit Pelkano now\\?\n"
+         "quit refused, still waiting\n"
+         "MsgBox: [^\n]*: Do you realy want to quit Pelkano now\\?\n$",
+         true},
+        {"close command", Act::CloseCommand, "held: status painted yes, summary shown no\n$", true},
+        {"quit refused, then the flush returns", Act::QuitRefusedThenFlushReturns,
+         "held: status painted yes, summary shown no\n"
+         "MsgBox: [^\n]*: Do you realy want to quit Pelkano now\\?\n"
+         "quit refused, still waiting\n.*"
+         "summary 1 300 bytes\n$",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(F).removeRecursively();
+        QDir().mkpath(F);
+        EXPECT_EXIT(
+            {
+                Source("DATA/A.TXT", Pattern(300));
+                CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
+                Select(0);
+                DosFaultHoldFlushes(true);
+                // A flush that is not answered within ten seconds is let go, so that a
+                // window frozen by it shows as a failed test instead of a hung one.
+                std::thread([] {
+                    QThread::sleep(10);
+                    DosFaultHoldFlushes(false);
+                }).detach();
+                auto paints = std::make_shared<PaintCounter>();
+                int callsSinceCopied = -1;
+                const QString copy = FHost("BACKUP/DATA/A.TXT");
+                AtEveryProcessEvents watch([&] {
+                    if (callsSinceCopied < 0) {
+                        if (!QFileInfo::exists(copy))
+                            return;
+                        frmMain->lblStatus->installEventFilter(paints.get());
+                        frmMain->lblStatus->update();
+                    }
+                    // Far more calls than the end of the command makes before its flush.
+                    if (++callsSinceCopied != 50)
+                        return;
+                    Report(
+                        QString("held: status painted %1, summary shown %2")
+                            .arg(paints->Paints > 0 ? "yes" : "no", frmOkSave->isVisible() ? "yes" : "no"));
+                    if (c.What == Act::CloseCommand) {
+                        frmMain->close();
+                        return;
+                    }
+                    MsgQueueAnswer(MsgAnswer::No);
+                    QTest::mouseClick(frmMain->btnQuitterEnCours, Qt::LeftButton);
+                    Report("quit refused, still waiting");
+                    if (c.What == Act::QuitRefusedThenFlushReturns) {
+                        DosFaultHoldFlushes(false);
+                        return;
+                    }
+                    MsgQueueAnswer(MsgAnswer::Yes);
+                    QTest::mouseClick(frmMain->btnQuitterEnCours, Qt::LeftButton);
+                    Report("the program did not end");
+                });
+                DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); }, [] {},
+                             [] {
+                                 Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
+                                        frmOkSave->lblSizeFichiers->text());
+                                 QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                             });
+                QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+            },
+            ExitedWithCode(0), c.Output);
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), Pattern(300));
+        EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), QStringList{"A.TXT"}) << "no temporary file is left";
+        EXPECT_EQ(ArchiveSet("C:\\DATA\\A.TXT"), c.ArchiveSetAfter);
+    }
 }
 
 TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {

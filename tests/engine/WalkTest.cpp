@@ -211,6 +211,23 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     EXPECT_EQ(State.FileCount, 0);
 }
 
+TEST_F(WalkTest, AWalkThatSavesNothingStillHandlesEventsAtEveryEntry) {
+    // Nothing modified since the last run: no file is counted, and the window is still
+    // kept alive while the folders are read and passed over.
+    constexpr int perFolder = 200;
+    for (const char* folder : {"DATA", "DATA/SUB"})
+        for (int i = 0; i < perFolder; ++i)
+            ClearArchiveBit(Source(QString("%1/F%2.TXT").arg(folder).arg(i), "saved before"));
+    int delivered = 0;
+    {
+        AtEveryProcessEvents count([&] { ++delivered; });
+        RunCommand(Ctx, Command("C:\\DATA", true, true));
+    }
+    EXPECT_EQ(State.FileCount, 0);
+    EXPECT_TRUE(HostTree(F).isEmpty());
+    EXPECT_GE(delivered, 2 * perFolder);
+}
+
 TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
     for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) {
         Source(QString("DATA/") + name, Pattern(20000, name[0]));

@@ -344,7 +344,9 @@ TEST_F(DosDriveC, BackgroundFlushReturnsOnlyOnceItHasReachedTheDisk) {
         // The thread is held before its flush: the flush cannot have returned.
         QThread::msleep(20);
         EXPECT_FALSE(held.IsDone());
+        EXPECT_FALSE(held.WaitFor(20)) << "a wait of a while gives up, the flush still held";
     }
+    EXPECT_TRUE(held.WaitFor(60000)) << "let go, it returns within the wait";
     EXPECT_TRUE(held.Wait());
     EXPECT_TRUE(held.IsDone());
     EXPECT_TRUE(held.Wait()) << "asked again, the same answer";
@@ -352,6 +354,7 @@ TEST_F(DosDriveC, BackgroundFlushReturnsOnlyOnceItHasReachedTheDisk) {
     DosVolumeFlush unreachable;
     EXPECT_FALSE(unreachable.Start("Q:\\"));
     EXPECT_TRUE(unreachable.IsDone());
+    EXPECT_TRUE(unreachable.WaitFor(0)) << "nothing to wait for";
     EXPECT_FALSE(unreachable.Wait());
 }
 

@@ -70,6 +70,23 @@ TEST(ProgramSignalsDeathTest, ASignalAlreadyNotedEndsAtTheNextProcessEventsBefor
     }
 }
 
+TEST(ProgramSignalsDeathTest, ASignalRightAfterALookEndsAtTheNextProcessEvents) {
+    for (const EndSignal& s : EndSignals) {
+        SCOPED_TRACE(s.Name);
+        EXPECT_EXIT(
+            {
+                InstallFromDefaults();
+                // The calls come far more often than the window is looked at; the signal
+                // is taken at every one of them.
+                ProcessEvents();
+                std::raise(s.Number);
+                ProcessEvents();
+                Say("the program did not end");
+            },
+            ExitedWithCode(0), Not(HasSubstr("did not end")));
+    }
+}
+
 TEST(ProgramSignalsDeathTest, WithoutASignalProcessEventsGoesOn) {
     EXPECT_EXIT(
         {

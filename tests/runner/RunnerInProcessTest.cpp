@@ -10,12 +10,13 @@
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
 
-#include <QTimer>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 using ::testing::ExitedWithCode;
 
@@ -66,14 +67,12 @@ TEST_F(RunnerSignalTest, SignalDuringACopyAbandonsItAndLeavesUnflushedArchivesSe
                 // No flush reaches the disk: the small file's copy stays unflushed.
                 DosFaultHoldFlushes(true);
                 // The signal comes once the big file's temporary copy exists.
-                QTimer during;
-                QObject::connect(&during, &QTimer::timeout, [&] {
+                AtEveryProcessEvents during([&] {
                     if (!QDir(FHost("BACKUP/DATA/SUB"))
                              .entryList({".pelkano-*"}, QDir::Files | QDir::Hidden)
                              .isEmpty())
                         std::raise(s.Signal);
                 });
-                during.start(0);
                 std::FILE* out = std::tmpfile();
                 RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});
                 std::fprintf(stderr, "the run was not ended\n");
@@ -84,6 +83,46 @@ TEST_F(RunnerSignalTest, SignalDuringACopyAbandonsItAndLeavesUnflushedArchivesSe
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SMALL.TXT")), "small");
         EXPECT_TRUE(ArchiveSet(small));
         EXPECT_TRUE(ArchiveSet(big));
+    }
+}
+
+TEST_F(RunnerSignalTest, SignalWhileTheEndOfACommandWaitsForItsFlushEndsTheRun) {
+    const struct {
+        const char* Name;
+        int Signal;
+        int Code;
+    } endings[] = {{"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+    for (const auto& s : endings) {
+        SCOPED_TRACE(s.Name);
+        FreshDrives();
+        WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+        const QString only = Source("DATA/ONLY.TXT", Pattern(5000));
+        EXPECT_EXIT(
+            {
+                std::signal(s.Signal, SIG_DFL);
+                DosFaultHoldFlushes(true);
+                // Let go after ten seconds: a run frozen by its flush ends as a failure.
+                std::thread([] {
+                    QThread::sleep(10);
+                    DosFaultHoldFlushes(false);
+                }).detach();
+                // The signal comes long after the copy is complete, while the command's
+                // flush is held.
+                int callsSinceCopied = -1;
+                AtEveryProcessEvents during([&] {
+                    if (callsSinceCopied < 0 && !QFileInfo::exists(FHost("BACKUP/DATA/ONLY.TXT")))
+                        return;
+                    if (++callsSinceCopied == 50)
+                        std::raise(s.Signal);
+                });
+                std::FILE* out = std::tmpfile();
+                RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});
+                std::fprintf(stderr, "the run was not ended\n");
+            },
+            ExitedWithCode(s.Code), "");
+        EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), QStringList{"ONLY.TXT"});
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/ONLY.TXT")), Pattern(5000));
+        EXPECT_TRUE(ArchiveSet(only)) << "its flush never returned";
     }
 }
 

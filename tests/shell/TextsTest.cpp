@@ -2,6 +2,10 @@
 #include "base/Texts.h"
 #include "Printers.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -131,4 +135,65 @@ TEST(TextHelpers, ProcessEventsHandlesWhatIsWaitingAndReturns) {
     EXPECT_EQ(handled, 2);
     ProcessEvents(); // nothing waiting: returns at once
     EXPECT_EQ(handled, 2);
+}
+
+namespace {
+
+// Counts the looks the event dispatcher takes at the waiting events (each pass over them
+// wakes it).
+class LookCounter {
+public:
+    LookCounter() {
+        Connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                      [this] { ++Looks; });
+    }
+    ~LookCounter() { QObject::disconnect(Connection); }
+    int Looks = 0;
+
+private:
+    QMetaObject::Connection Connection;
+};
+
+} // namespace
+
+TEST(ProcessEventsLooks, CallsInQuickSuccessionLookAboutEveryTwoMillisecondsAndStillHandleTimers) {
+    ProcessEvents();
+    LookCounter counter;
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 calls = 0;
+    while (clock.elapsed() < 40 || (!fired && clock.elapsed() < 10000)) {
+        ProcessEvents();
+        ++calls;
+    }
+    const qint64 ms = clock.elapsed();
+    EXPECT_TRUE(fired);
+    // One look per two milliseconds, and one more right after the timer was handled.
+    EXPECT_LE(counter.Looks, ms / 2 + 2) << calls << " calls in " << ms << " ms";
+}
+
+TEST(ProcessEventsLooks, EventsTheProgramPostedToItselfAreDeliveredAtTheNextCall) {
+    ProcessEvents();
+    int delivered = 0;
+    for (int i = 0; i < 3; ++i) {
+        // As QTimer::singleShot(0, ...) does.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { ++delivered; }, Qt::QueuedConnection);
+        ProcessEvents();
+        EXPECT_EQ(delivered, i + 1) << "call " << i;
+    }
+}
+
+TEST(ProcessEventsLooks, AfterAnEventHandledElsewhereTheNextCallLooksAtOnce) {
+    // A handler reached from a dialog's own loop (a button pressed) calls ProcessEvents
+    // right after a look that found nothing: what came with that press may be waiting.
+    QObject receiver;
+    ProcessEvents();
+    LookCounter counter;
+    QEvent press(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &press);
+    ProcessEvents();
+    EXPECT_EQ(counter.Looks, 1);
 }

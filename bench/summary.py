@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The benchmark's table and its ratios against the targets.
+
+    summary.py <results.tsv> <variant>...
+
+Each line of the results: name, seconds, peak KiB, the driver's run milliseconds and its
+longest gap between two handled events in milliseconds ("-" for the other tools), and the
+processor seconds (user and system; the machine's other load changes them less than the
+elapsed time). Every name may come several times (one per round): the table shows the
+median and the spread, the ratios are taken between medians of the elapsed times.
+"""
+import statistics
+import sys
+from collections import OrderedDict
+
+GAP_TARGET_MS = 300
+MEMORY_TARGET_MIB = 100
+
+
+def load(path):
+    runs = OrderedDict()
+    with open(path) as results:
+        for line in results:
+            name, secs, kib, runms, gap, cpu = line.rstrip("\n").split("\t")
+            runs.setdefault(name, []).append((float(secs), int(kib), None if runms == "-" else int(runms),
+                                              None if gap == "-" else float(gap), float(cpu)))
+    return runs
+
+
+def main():
+    runs = load(sys.argv[1])
+    variants = sys.argv[2:]
+    median = {name: statistics.median(r[0] for r in rows) for name, rows in runs.items()}
+
+    print("| work | rounds | median s | spread s | cpu s, median | peak MiB | Pelkano's run, median ms "
+          "| longest gap ms |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, rows in runs.items():
+        secs = [r[0] for r in rows]
+        runms = [r[2] for r in rows if r[2] is not None]
+        gaps = [r[3] for r in rows if r[3] is not None]
+        print("| %s | %d | %.2f | %.2f-%.2f | %.2f | %.1f | %s | %s |" % (
+            name, len(rows), median[name], min(secs), max(secs), statistics.median(r[4] for r in rows),
+            max(r[1] for r in rows) / 1024, "%d" % statistics.median(runms) if runms else "",
+            "%.0f" % max(gaps) if gaps else ""))
+
+    print()
+    print("Ratios of medians against the targets:")
+
+    def check(label, value, target, at_most=True):
+        ok = value <= target if at_most else value >= target
+        sign = "<=" if at_most else ">="
+        print("  %-52s %6.2f  [%s %s] %s" % (label, value, sign, target, "ok" if ok else "MISSED"))
+
+    def ratio(label, name, reference, target):
+        if name in median and reference in median:
+            check(label, median[name] / max(median[reference], 0.001), target)
+
+    for variant in variants:
+        print(" %s:" % variant)
+        for tree, cp_target, rsync_target in (("tree10k", 1.3, 0.7), ("tree100k", 1.5, 0.8)):
+            full = "%s full pelkano %s" % (tree, variant)
+            ratio("%s full / cp -r; sync" % tree, full, "%s full cp -r; sync" % tree, cp_target)
+            ratio("%s full / rsync -a; sync" % tree, full, "%s full rsync -a; sync" % tree, rsync_target)
+            ratio("%s full / rsync -a --fsync" % tree, full, "%s full rsync -a --fsync" % tree, 1.0)
+            ratio("%s no change / rsync -a no change" % tree, "%s no-change pelkano %s" % (tree, variant),
+                  "%s no-change rsync -a" % tree, 0.5)
+        large = "large pelkano %s" % variant
+        dd = "large dd bs=8192 conv=fsync"
+        if large in median and dd in median:
+            check("large-file throughput / dd", median[dd] / max(median[large], 0.001), 0.8, at_most=False)
+        own = {name: rows for name, rows in runs.items() if name.endswith(" pelkano " + variant)}
+        gaps = [r[3] for rows in own.values() for r in rows if r[3] is not None]
+        if gaps:
+            check("longest time without handling events, ms", max(gaps), GAP_TARGET_MS)
+        peaks = {}
+        for name, rows in own.items():
+            work = name.split(" ")[0]
+            peaks[work] = max([peaks.get(work, 0)] + [r[1] / 1024 for r in rows])
+        if peaks:
+            check("peak memory of every run, MiB", max(peaks.values()), MEMORY_TARGET_MIB)
+            by_tree = ", ".join("%s %.1f" % (tree, mib) for tree, mib in sorted(peaks.items()))
+            print("  %-52s %s" % ("peak memory by work, MiB", by_tree))
+
+
+if __name__ == "__main__":
+    main()
