@@ -94,8 +94,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
         const DosFolder* folder = tree.Reach(dir);
-        // A long folder keeps the window alive while it is read.
-        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents)) {
+        // A long folder keeps the window alive while it is read. The archive attribute
+        // decides nothing when every file is saved anyway.
+        const bool archiveDecides = command.ModifiedOnly && !state.OptSaveAll;
+        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents, archiveDecides)) {
             const TFailReason why = SystemFailure();
             if (dir == first && fatalFirst)
                 InvalidDirectory(dir);

@@ -166,7 +166,7 @@ DosFileStamp DosStampOf(const struct stat& st) {
 }
 
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
-              int dirFd) {
+              int dirFd, bool readArchive) {
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
@@ -177,7 +177,7 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
     if (!S_ISDIR(st.st_mode)) {
         // Only regular files carry a stamp; anything else always counts as modified, and
         // its copy fails later.
-        if (!S_ISREG(st.st_mode) || ArchiveSet(st, dirFd, name, hostPath, volume))
+        if (!S_ISREG(st.st_mode) || !readArchive || ArchiveSet(st, dirFd, name, hostPath, volume))
             attr |= faArchive;
     }
     return attr;

@@ -220,6 +220,7 @@ void DosFile::Reset() {
     Path.clear();
     Identity = {};
     Stamp = {};
+    ReadBytes = 0;
     Permissions = 0;
     Group = 0;
 }
@@ -310,7 +311,9 @@ bool DosFile::Create(const QString& path) {
 qint64 DosFile::Read(char* buffer, qint64 count) {
     if (!IsOpen() || count < 0)
         return -1;
-    // Fills the buffer unless the file ends: callers take a short read as the end.
+    // Fills the buffer unless the file ends: callers take a short read as the end. A source
+    // that reached the size its opening found is taken as ended without asking once more;
+    // one that grew meanwhile has another state, which the copy's change check sees.
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = read(Fd.Get(), buffer + done, size_t(count - done));
@@ -321,6 +324,9 @@ qint64 DosFile::Read(char* buffer, qint64 count) {
         if (n == 0)
             break;
         done += n;
+        ReadBytes += n;
+        if (Stamp.Size >= 0 && ReadBytes >= Stamp.Size && done < count)
+            break;
     }
     return done;
 }
@@ -409,7 +415,7 @@ bool DosFile::Commit(const QString& targetPath, int permissions) {
 }
 
 bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
-                       int group) {
+                       int group, const std::function<bool(const DosFileId&)>& refuseExisting) {
     if (!Temp)
         return false;
     QByteArray target;
@@ -418,6 +424,11 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     bool ok = NameIn(folder, name, target, exists, st, match);
     if (!ok)
         errno = EINVAL;
+    // The entry's one look-up also tells the caller what the copy would replace.
+    if (ok && exists && refuseExisting && refuseExisting(IdOf(st))) {
+        ok = false;
+        errno = EEXIST;
+    }
     // An exact commit writes only inside its folder: a link standing at the target is not
     // replaced by the copy.
     if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode)) {

@@ -181,8 +181,11 @@ public:
     bool Commit(const QString& targetPath, int permissions);
     // The same over the entry `name` of a held folder. A committed copy whose group cannot
     // be its source's keeps no group bits; an exact commit never replaces a symbolic link.
+    // `refuseExisting`, when given, is asked about the entry the copy would replace (links
+    // not followed); true leaves it in place and fails with EEXIST.
     bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
-                  DosMatch match = DosMatch::Folded, int group = -1);
+                  DosMatch match = DosMatch::Folded, int group = -1,
+                  const std::function<bool(const DosFileId&)>& refuseExisting = {});
     // Closes and removes a temporary file that was not committed.
     void Abandon();
 
@@ -213,6 +216,8 @@ private:
     // A temporary file of CreateTemp not yet committed or abandoned.
     bool Temp = false;
     DosFileStamp Stamp;
+    // Bytes read so far.
+    qint64 ReadBytes = 0;
     int Permissions = 0;
     quint32 Group = 0;
 };
@@ -234,8 +239,9 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
 // relative to the folder, so no host path length limit applies. `eachEntry`, when given,
 // runs after every entry read (a caller with a window keeps it alive through a long folder).
+// Without `readArchive` the archive attribute is not read: every file counts as modified.
 bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
-                   const std::function<void()>& eachEntry = {});
+                   const std::function<void()>& eachEntry = {}, bool readArchive = true);
 // The identity of the entry `name` (exact host name, links not followed); false when none.
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
 
