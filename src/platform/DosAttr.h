@@ -27,5 +27,7 @@ DosFileStamp DosStampOf(const struct stat& st);
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
               int dirFd = AT_FDCWD, bool readArchive = true);
 
-// Writes the stamp that marks the file as saved in the state `stamp`.
-void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume);
+// Writes the stamp that marks the file as saved in the state `stamp`. With dirFd, the
+// open folder that holds the file as `name`, the stamp is written through it.
+void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume,
+                          int dirFd = AT_FDCWD, const char* name = nullptr);

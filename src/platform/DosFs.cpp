@@ -490,7 +490,7 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
     if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
         return;
     const QByteArray path = ThroughFd(folder.Fd.Get(), host);
-    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
+    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path), folder.Fd.Get(), host.constData());
 }
 
 void DosFile::Abandon() {
