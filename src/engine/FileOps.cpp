@@ -131,11 +131,12 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
 }
 
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
-                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied) {
+                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
+                   bool listedRegular) {
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!in.OpenSourceIn(sourceFolder, sourceName, match)) {
+    if (!in.OpenSourceIn(sourceFolder, sourceName, match, listedRegular)) {
         copied.Failure = SystemFailure();
         return false;
     }

@@ -131,7 +131,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else {
-                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size);
+                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
             }
         }
     }

@@ -91,6 +91,7 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     e.Attr = attr;
     e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
     e.Id = IdOf(st);
+    e.Regular = S_ISREG(st.st_mode);
     return e;
 }
 

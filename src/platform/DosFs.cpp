@@ -90,6 +90,12 @@ QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
     return (folder == "/" ? QByteArray() : folder) + '/' + name;
 }
 
+// Whether a DOS name can be one entry's name.
+bool ValidName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
 // The host name of the DOS name `name` in a held folder, resolved as a path's last name
 // is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
 // name as given; with whether it exists and its lstat status. False for what cannot be one
@@ -97,8 +103,7 @@ QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
 bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st,
             DosMatch match = DosMatch::Folded) {
     exists = false;
-    if (!folder.IsOpen() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
+    if (!folder.IsOpen() || !ValidName(name))
         return false;
     actual = DosNameToHost(name);
     if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -223,6 +228,7 @@ void DosFile::Reset() {
     ReadBytes = 0;
     Permissions = 0;
     Group = 0;
+    GroupKnown = false;
 }
 
 bool DosFile::OpenSource(const QString& path) {
@@ -232,16 +238,20 @@ bool DosFile::OpenSource(const QString& path) {
     return folder.OpenParentOf(path, name) && OpenSourceIn(folder, name);
 }
 
-bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match) {
+bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular) {
     Reset();
     QByteArray actual;
     struct stat st;
-    // FIFOs, sockets and devices are refused before anything opens them.
-    if (!StatusIn(folder, name, actual, st, match))
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        errno = ENXIO; // what opening a socket answers
-        return false;
+    if (listedRegular && match == DosMatch::Exact && ValidName(name)) {
+        actual = DosNameToHost(name);
+    } else {
+        // FIFOs, sockets and devices are refused before anything opens them.
+        if (!StatusIn(folder, name, actual, st, match))
+            return false;
+        if (!S_ISREG(st.st_mode)) {
+            errno = ENXIO; // what opening a socket answers
+            return false;
+        }
     }
     HostFd fd(openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen())
@@ -391,8 +401,11 @@ bool DosFile::CreateTempIn(const DosFolder& folder) {
             return false;
         }
         struct stat st;
-        if (fstat(fd.Get(), &st) == 0)
+        if (fstat(fd.Get(), &st) == 0) {
             Identity = IdOf(st);
+            Group = quint32(st.st_gid);
+            GroupKnown = true;
+        }
         Fd = std::move(fd);
         Path = HostChild(folder.HostPath, name);
         Temp = true;
@@ -444,8 +457,9 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     // The owner keeps the write permission, so that the next run can replace the copy.
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
-    // source's group, or not at all.
-    if (ok && group >= 0 && IsOpen() && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
+    // source's group, or not at all. A file born in that group needs no change.
+    const bool inGroup = GroupKnown && Group == quint32(group);
+    if (ok && group >= 0 && IsOpen() && !inGroup && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
         mode &= ~mode_t(S_IRWXG);
     if (ok)
         ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;

@@ -66,6 +66,8 @@ struct DosDirEntry {
     DosFileId Id;
     // False for a host name that no DOS path can hold (it contains a backslash).
     bool Nameable = true;
+    // The listing found a regular file (a link counts as what it reaches).
+    bool Regular = false;
 };
 
 // Host names are bytes. In DOS form a name keeps every character of its valid UTF-8, and
@@ -167,7 +169,10 @@ public:
     // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
     bool OpenSource(const QString& path);
     // The same for the entry `name` of a held folder (matched as DOS names are, or exactly).
-    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded);
+    // `listedRegular`: a listing of the folder has just found a regular file under that
+    // exact name, so it is opened without a look before; the open file is checked all the same.
+    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded,
+                      bool listedRegular = false);
     // Creates a file for writing, or empties it when it exists.
     bool Create(const QString& path);
 
@@ -219,7 +224,9 @@ private:
     // Bytes read so far.
     qint64 ReadBytes = 0;
     int Permissions = 0;
+    // A source's group as opened, or a temporary file's as created (when GroupKnown).
     quint32 Group = 0;
+    bool GroupKnown = false;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).

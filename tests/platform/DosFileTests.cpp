@@ -457,3 +457,23 @@ TEST_F(DosDriveC, SourcesOpenThroughAHeldFolderWithTheStateTheyHad) {
         EXPECT_FALSE(file.OpenSourceIn(folder, refused)) << refused;
     EXPECT_FALSE(DosGetStampIn(folder, "MISSING.TXT", held));
 }
+
+TEST_F(DosDriveC, ASourceListedAsAFileButReplacedSinceIsStillRefusedAtOnce) {
+    WriteHostFile(HostC("Data/Keep.txt"), "kept");
+    QDir().mkpath(HostC("Data/Folder"));
+    ASSERT_EQ(mkfifo(HostC("Data/Pipe").toLocal8Bit().constData(), 0644), 0);
+    DosFolder folder;
+    QString name;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\KEEP.TXT", name));
+    alarm(20); // an open that blocks ends the test program instead of hanging
+    for (const char* replaced : {"Pipe", "Folder", "Missing.txt"}) {
+        DosFile file;
+        EXPECT_FALSE(file.OpenSourceIn(folder, replaced, DosMatch::Exact, true)) << replaced;
+        EXPECT_FALSE(file.IsOpen()) << replaced;
+    }
+    alarm(0);
+    DosFile file;
+    ASSERT_TRUE(file.OpenSourceIn(folder, "Keep.txt", DosMatch::Exact, true));
+    EXPECT_EQ(ReadAll(file), "kept");
+    EXPECT_EQ(file.OpenedStamp().Size, 4);
+}
