@@ -145,7 +145,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     const int permissions = in.OpenedPermissions();
     ProcessEvents();
     DosFile temp;
-    if (!temp.CreateTempIn(targetFolder)) {
+    // Born with the bits it is committed with, the copy needs no change of them later.
+    if (!temp.CreateTempIn(targetFolder, permissions | 0200, int(in.OpenedGroup()))) {
         copied.Failure = SystemFailure();
         ProcessEvents();
         return false;

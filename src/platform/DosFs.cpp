@@ -228,7 +228,7 @@ void DosFile::Reset() {
     ReadBytes = 0;
     Permissions = 0;
     Group = 0;
-    GroupKnown = false;
+    BornKnown = false;
 }
 
 bool DosFile::OpenSource(const QString& path) {
@@ -377,7 +377,7 @@ bool DosFile::CreateTemp(const QString& targetPath) {
     return folder.OpenParentOf(targetPath, name) && CreateTempIn(folder);
 }
 
-bool DosFile::CreateTempIn(const DosFolder& folder) {
+bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) {
     Reset();
     if (!folder.IsOpen())
         return false;
@@ -387,12 +387,16 @@ bool DosFile::CreateTempIn(const DosFolder& folder) {
     }
     static const QByteArray pid = QByteArray::number(getpid());
     static unsigned serial = 0;
+    // Group bits only for a file of the group they are meant for.
+    mode_t born = mode_t(permissions & 0777);
+    if (group < 0)
+        born &= ~mode_t(S_IRWXG);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
         HostFd fd;
         const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
             fd.Reset(openat(folder.Fd.Get(), name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
             return fd.IsOpen();
         });
         if (!created) {
@@ -401,10 +405,22 @@ bool DosFile::CreateTempIn(const DosFolder& folder) {
             return false;
         }
         struct stat st;
-        if (fstat(fd.Get(), &st) == 0) {
+        const bool seen = fstat(fd.Get(), &st) == 0;
+        if ((born & S_IRWXG) != 0 && (!seen || st.st_gid != gid_t(group))) {
+            // Born in another group than the copy's (the folder's own, say), it may already
+            // be open to that group: it is removed before anything is written to it, and
+            // the next one is born private to its owner.
+            fd.Reset();
+            ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                         [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+            born &= ~mode_t(S_IRWXG);
+            continue;
+        }
+        if (seen) {
             Identity = IdOf(st);
             Group = quint32(st.st_gid);
-            GroupKnown = true;
+            Permissions = int(st.st_mode & 0777);
+            BornKnown = true;
         }
         Fd = std::move(fd);
         Path = HostChild(folder.HostPath, name);
@@ -458,10 +474,12 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
     // source's group, or not at all. A file born in that group needs no change.
-    const bool inGroup = GroupKnown && Group == quint32(group);
+    const bool inGroup = BornKnown && Group == quint32(group);
     if (ok && group >= 0 && IsOpen() && !inGroup && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
         mode &= ~mode_t(S_IRWXG);
-    if (ok)
+    // A file born with its bits keeps them as they are.
+    const bool bornWithMode = BornKnown && Permissions == int(mode);
+    if (ok && !bornWithMode)
         ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
     if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.

@@ -179,7 +179,9 @@ public:
     // Creates a new hidden temporary file in the folder of targetPath for a copy, so that
     // the copy replaces targetPath only once it is complete. The program end removes it.
     bool CreateTemp(const QString& targetPath);
-    bool CreateTempIn(const DosFolder& folder);
+    // The same in a held folder. The file is born with `permissions` (narrowed by the
+    // umask), its group bits only when it is born in `group`; otherwise private to its owner.
+    bool CreateTempIn(const DosFolder& folder, int permissions = 0600, int group = -1);
     // Gives the temporary file the permission bits, closes it and renames it over
     // targetPath. Fails (and abandons the temporary file) when targetPath is a directory or
     // a read-only file, or when nothing is to be committed.
@@ -223,10 +225,11 @@ private:
     DosFileStamp Stamp;
     // Bytes read so far.
     qint64 ReadBytes = 0;
+    // A source's permission bits and group as opened, or a temporary file's as created
+    // (when BornKnown).
     int Permissions = 0;
-    // A source's group as opened, or a temporary file's as created (when GroupKnown).
     quint32 Group = 0;
-    bool GroupKnown = false;
+    bool BornKnown = false;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
