@@ -133,7 +133,7 @@ void CountFile(TRunContext& ctx, qint64 size) {
 // command's source directory by exact host names, never through a link in the
 // destination. Outside a command the file's own folder stands as the source directory.
 const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString& destination,
-                          const QString& destDir, TCopied& copied) {
+                          const QString& destDir, TCopied& copied, bool listedRegular) {
     const QString sourceDir = DirPartOf(source);
     const bool inCommand = !ctx.Command.SourceRoot.isEmpty() && sourceDir.startsWith(ctx.Command.SourceRoot);
     const QString root = inCommand ? ctx.Command.SourceRoot : sourceDir;
@@ -152,7 +152,7 @@ const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString
     }
     const DosMatch match = inCommand ? DosMatch::Exact : DosMatch::Folded;
     if (!CopyInFolders(*from, FileNameOf(source), *to, FileNameOf(destination), match, ctx.Copies.get(),
-                       copied))
+                       copied, listedRegular))
         return nullptr;
     return to;
 }
@@ -163,7 +163,8 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
     BackupFile(ctx, source, destDir, FileSizeOf(source));
 }
 
-void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize) {
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
+                bool listedRegular) {
     // A file that vanished before it was counted adds nothing to the total.
     const qint64 size = std::max<qint64>(listedSize, 0);
     const QString destination = DestinationPath(source, destDir);
@@ -175,7 +176,7 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
     TCopied copied;
-    const DosFolder* dest = SaveFile(ctx, source, destination, destDir, copied);
+    const DosFolder* dest = SaveFile(ctx, source, destination, destDir, copied, listedRegular);
     if (dest == nullptr) {
         // A folder may be what failed: the next file reaches its folders again.
         ctx.Trees.Close();

@@ -89,9 +89,10 @@ QString DestinationPath(const QString& source, const QString& destDir);
 
 // Saves (or, when simulating, counts) one file, or records it in the discard lists.
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir);
-// The same for a file whose size the walk's listing has just given (its directory entry,
-// as FileSizeOf would read it).
-void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize);
+// The same for a file the walk's listing has just found: its size as FileSizeOf would read
+// it, and whether it is a regular file.
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
+                bool listedRegular = false);
 
 // Records an entry that was not saved in the discard lists, with the command it belongs to
 // and why; ends the program when the lists can take no more.

@@ -131,11 +131,12 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
 }
 
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
-                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied) {
+                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
+                   bool listedRegular) {
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!in.OpenSourceIn(sourceFolder, sourceName, match)) {
+    if (!in.OpenSourceIn(sourceFolder, sourceName, match, listedRegular)) {
         copied.Failure = SystemFailure();
         return false;
     }
@@ -144,7 +145,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     const int permissions = in.OpenedPermissions();
     ProcessEvents();
     DosFile temp;
-    if (!temp.CreateTempIn(targetFolder)) {
+    // Born with the bits it is committed with, the copy needs no change of them later.
+    if (!temp.CreateTempIn(targetFolder, permissions | 0200, int(in.OpenedGroup()))) {
         copied.Failure = SystemFailure();
         ProcessEvents();
         return false;
@@ -175,17 +177,18 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             // same step of the file system's clock would leave the same times.
             const bool racy = DosStampIsRacy(before);
             ProcessEvents();
-            DosFileId existing;
-            if (copies != nullptr && DosEntryIdIn(targetFolder, targetName, existing) &&
-                copies->MadeFromOther(existing, in.Id())) {
-                copied.Failure = TFailReason{TFailCause::OwnCopy};
-                break;
-            }
+            // A copy of this run made from another source is never replaced.
+            bool ownCopy = false;
+            const auto madeFromOther = [&](const DosFileId& existing) {
+                ownCopy = copies != nullptr && copies->MadeFromOther(existing, in.Id());
+                return ownCopy;
+            };
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
             const DosFileId made = temp.Id();
-            if (!temp.CommitIn(targetFolder, targetName, permissions | 0200, match, int(in.OpenedGroup()))) {
-                copied.Failure = SystemFailure();
+            if (!temp.CommitIn(targetFolder, targetName, permissions | 0200, match, int(in.OpenedGroup()),
+                               madeFromOther)) {
+                copied.Failure = ownCopy ? TFailReason{TFailCause::OwnCopy} : SystemFailure();
                 return false;
             }
             if (copies != nullptr)

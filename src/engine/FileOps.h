@@ -78,8 +78,10 @@ struct TCopied {
 // Copies the entry sourceName of a held folder to targetName of another, matching both
 // names as `match` says; `copies`, when given, keeps the run from replacing its own copies
 // of other files and learns this one.
+// `listedRegular`: a listing has just found the source as a regular file under its exact name.
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
-                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied);
+                   const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
+                   bool listedRegular = false);
 
 // The file name of a path: the part after its last backslash or colon.
 QString FileNameOf(const QString& path);

@@ -94,8 +94,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
         const DosFolder* folder = tree.Reach(dir);
-        // A long folder keeps the window alive while it is read.
-        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents)) {
+        // A long folder keeps the window alive while it is read. The archive attribute
+        // decides nothing when every file is saved anyway.
+        const bool archiveDecides = command.ModifiedOnly && !state.OptSaveAll;
+        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents, archiveDecides)) {
             const TFailReason why = SystemFailure();
             if (dir == first && fatalFirst)
                 InvalidDirectory(dir);
@@ -129,7 +131,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else {
-                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size);
+                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
             }
         }
     }

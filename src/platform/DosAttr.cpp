@@ -166,7 +166,7 @@ DosFileStamp DosStampOf(const struct stat& st) {
 }
 
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
-              int dirFd) {
+              int dirFd, bool readArchive) {
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
@@ -177,13 +177,43 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
     if (!S_ISDIR(st.st_mode)) {
         // Only regular files carry a stamp; anything else always counts as modified, and
         // its copy fails later.
-        if (!S_ISREG(st.st_mode) || ArchiveSet(st, dirFd, name, hostPath, volume))
+        if (!S_ISREG(st.st_mode) || !readArchive || ArchiveSet(st, dirFd, name, hostPath, volume))
             attr |= faArchive;
     }
     return attr;
 }
 
-void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume) {
+namespace {
+
+// Writes the archive stamp of an entry; relative to a held folder where the kernel can,
+// so that the entry's path is not walked again for every file.
+int WriteArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, const char* value,
+                      size_t size) {
+#ifdef __x86_64__
+    constexpr long setxattratCall = 463;
+    static bool relativeWorks = true;
+    if (dirFd != AT_FDCWD && relativeWorks) {
+        struct {
+            quint64 Value;
+            quint32 Size;
+            quint32 Flags;
+        } args{quint64(quintptr(value)), quint32(size), 0};
+        const long n = syscall(setxattratCall, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+        if (n == 0 || errno != ENOSYS)
+            return int(n);
+        relativeWorks = false; // an older kernel is not asked again
+    }
+#else
+    (void)dirFd;
+    (void)name;
+#endif
+    return setxattr(hostPath.constData(), ArchiveXattr, value, size, 0);
+}
+
+} // namespace
+
+void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume,
+                          int dirFd, const char* name) {
     if (volume == DosVolumeKind::Fat) {
         HostFd fd;
         const int attr = FatAttributes(hostPath, fd);
@@ -201,11 +231,18 @@ void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp,
     // A call held up past the bound leaves the file marked as modified; it is tried once
     // more. Failures (no extended attributes here, a read-only volume) leave it set too.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        PutLittleEndian(value + 16, NowNs(CLOCK_REALTIME) + StampWriteSlackNs);
-        if (setxattr(hostPath.constData(), ArchiveXattr, value, StampBytes, 0) != 0)
+        const qint64 bound = NowNs(CLOCK_REALTIME) + StampWriteSlackNs;
+        PutLittleEndian(value + 16, bound);
+        if (WriteArchiveXattr(dirFd, name, hostPath, value, StampBytes) != 0)
+            return;
+        // The change time the call left was taken from the clock before the call returned:
+        // a call that returned within the bound needs no look at the file.
+        if (NowNs(CLOCK_REALTIME) <= bound)
             return;
         struct stat st;
-        if (stat(hostPath.constData(), &st) != 0 || DosStampOf(st).CTimeNs <= GetLittleEndian(value + 16))
+        const bool seen =
+            dirFd != AT_FDCWD ? fstatat(dirFd, name, &st, 0) == 0 : stat(hostPath.constData(), &st) == 0;
+        if (!seen || DosStampOf(st).CTimeNs <= bound)
             return;
     }
 }

@@ -22,9 +22,12 @@ DosFileStamp DosStampOf(const struct stat& st);
 
 // The attribute byte of an entry named `name` whose (followed) status is st; hostPath
 // is the entry's host path, needed for the archive attribute of files. With dirFd, the
-// open folder that holds an entry of that name, the attribute is read through it.
+// open folder that holds an entry of that name, the attribute is read through it. Without
+// `readArchive`, every file counts as modified and nothing more is asked of the file system.
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
-              int dirFd = AT_FDCWD);
+              int dirFd = AT_FDCWD, bool readArchive = true);
 
-// Writes the stamp that marks the file as saved in the state `stamp`.
-void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume);
+// Writes the stamp that marks the file as saved in the state `stamp`. With dirFd, the
+// open folder that holds the file as `name`, the stamp is written through it.
+void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp, DosVolumeKind volume,
+                          int dirFd = AT_FDCWD, const char* name = nullptr);

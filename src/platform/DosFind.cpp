@@ -91,6 +91,7 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     e.Attr = attr;
     e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
     e.Id = IdOf(st);
+    e.Regular = S_ISREG(st.st_mode);
     return e;
 }
 
@@ -98,7 +99,8 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
 // end. `path` + a name reaches the entry, for its extended attributes. `eachEntry` (may be
 // empty) runs after every entry read.
 bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask, bool dots,
-                    std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {}) {
+                    std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {},
+                    bool readArchive = true) {
     struct stat self;
     if (fstat(fd.Get(), &self) != 0)
         return false;
@@ -138,7 +140,7 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
                 continue;
             path.truncate(base);
             path += name;
-            const int attr = DosAttrOf(st, name, path, volume, dir.Fd());
+            const int attr = DosAttrOf(st, name, path, volume, dir.Fd(), readArchive);
             if (!MaskAdmits(attr, mask))
                 continue;
             const QString dosName = DosNameFromHost(QByteArray(name));
@@ -194,7 +196,7 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
 } // namespace
 
 bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
-                   const std::function<void()>& eachEntry) {
+                   const std::function<void()>& eachEntry, bool readArchive) {
     if (!folder.IsOpen())
         return false;
     // A descriptor of its own, since the listing closes it; entries are reached through the
@@ -203,7 +205,7 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
     if (!fd.IsOpen())
         return false;
     return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd.Get()) + "/", "*.*",
-                          faAnyFile, false, entries, eachEntry);
+                          faAnyFile, false, entries, eachEntry, readArchive);
 }
 
 int DosFaultListFailAfter(int entries) {

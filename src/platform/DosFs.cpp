@@ -90,6 +90,12 @@ QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
     return (folder == "/" ? QByteArray() : folder) + '/' + name;
 }
 
+// Whether a DOS name can be one entry's name.
+bool ValidName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
 // The host name of the DOS name `name` in a held folder, resolved as a path's last name
 // is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
 // name as given; with whether it exists and its lstat status. False for what cannot be one
@@ -97,8 +103,7 @@ QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
 bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st,
             DosMatch match = DosMatch::Folded) {
     exists = false;
-    if (!folder.IsOpen() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains('/') || name.contains('\\') || name.contains(QChar(0)))
+    if (!folder.IsOpen() || !ValidName(name))
         return false;
     actual = DosNameToHost(name);
     if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -220,8 +225,10 @@ void DosFile::Reset() {
     Path.clear();
     Identity = {};
     Stamp = {};
+    ReadBytes = 0;
     Permissions = 0;
     Group = 0;
+    BornKnown = false;
 }
 
 bool DosFile::OpenSource(const QString& path) {
@@ -231,16 +238,20 @@ bool DosFile::OpenSource(const QString& path) {
     return folder.OpenParentOf(path, name) && OpenSourceIn(folder, name);
 }
 
-bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match) {
+bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular) {
     Reset();
     QByteArray actual;
     struct stat st;
-    // FIFOs, sockets and devices are refused before anything opens them.
-    if (!StatusIn(folder, name, actual, st, match))
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        errno = ENXIO; // what opening a socket answers
-        return false;
+    if (listedRegular && match == DosMatch::Exact && ValidName(name)) {
+        actual = DosNameToHost(name);
+    } else {
+        // FIFOs, sockets and devices are refused before anything opens them.
+        if (!StatusIn(folder, name, actual, st, match))
+            return false;
+        if (!S_ISREG(st.st_mode)) {
+            errno = ENXIO; // what opening a socket answers
+            return false;
+        }
     }
     HostFd fd(openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen())
@@ -310,7 +321,9 @@ bool DosFile::Create(const QString& path) {
 qint64 DosFile::Read(char* buffer, qint64 count) {
     if (!IsOpen() || count < 0)
         return -1;
-    // Fills the buffer unless the file ends: callers take a short read as the end.
+    // Fills the buffer unless the file ends: callers take a short read as the end. A source
+    // that reached the size its opening found is taken as ended without asking once more;
+    // one that grew meanwhile has another state, which the copy's change check sees.
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = read(Fd.Get(), buffer + done, size_t(count - done));
@@ -321,6 +334,9 @@ qint64 DosFile::Read(char* buffer, qint64 count) {
         if (n == 0)
             break;
         done += n;
+        ReadBytes += n;
+        if (Stamp.Size >= 0 && ReadBytes >= Stamp.Size && done < count)
+            break;
     }
     return done;
 }
@@ -361,7 +377,7 @@ bool DosFile::CreateTemp(const QString& targetPath) {
     return folder.OpenParentOf(targetPath, name) && CreateTempIn(folder);
 }
 
-bool DosFile::CreateTempIn(const DosFolder& folder) {
+bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) {
     Reset();
     if (!folder.IsOpen())
         return false;
@@ -371,12 +387,16 @@ bool DosFile::CreateTempIn(const DosFolder& folder) {
     }
     static const QByteArray pid = QByteArray::number(getpid());
     static unsigned serial = 0;
+    // Group bits only for a file of the group they are meant for.
+    mode_t born = mode_t(permissions & 0777);
+    if (group < 0)
+        born &= ~mode_t(S_IRWXG);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
         HostFd fd;
         const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
             fd.Reset(openat(folder.Fd.Get(), name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
             return fd.IsOpen();
         });
         if (!created) {
@@ -385,8 +405,23 @@ bool DosFile::CreateTempIn(const DosFolder& folder) {
             return false;
         }
         struct stat st;
-        if (fstat(fd.Get(), &st) == 0)
+        const bool seen = fstat(fd.Get(), &st) == 0;
+        if ((born & S_IRWXG) != 0 && (!seen || st.st_gid != gid_t(group))) {
+            // Born in another group than the copy's (the folder's own, say), it may already
+            // be open to that group: it is removed before anything is written to it, and
+            // the next one is born private to its owner.
+            fd.Reset();
+            ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                         [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+            born &= ~mode_t(S_IRWXG);
+            continue;
+        }
+        if (seen) {
             Identity = IdOf(st);
+            Group = quint32(st.st_gid);
+            Permissions = int(st.st_mode & 0777);
+            BornKnown = true;
+        }
         Fd = std::move(fd);
         Path = HostChild(folder.HostPath, name);
         Temp = true;
@@ -409,7 +444,7 @@ bool DosFile::Commit(const QString& targetPath, int permissions) {
 }
 
 bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
-                       int group) {
+                       int group, const std::function<bool(const DosFileId&)>& refuseExisting) {
     if (!Temp)
         return false;
     QByteArray target;
@@ -418,6 +453,11 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     bool ok = NameIn(folder, name, target, exists, st, match);
     if (!ok)
         errno = EINVAL;
+    // The entry's one look-up also tells the caller what the copy would replace.
+    if (ok && exists && refuseExisting && refuseExisting(IdOf(st))) {
+        ok = false;
+        errno = EEXIST;
+    }
     // An exact commit writes only inside its folder: a link standing at the target is not
     // replaced by the copy.
     if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode)) {
@@ -433,10 +473,13 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     // The owner keeps the write permission, so that the next run can replace the copy.
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
-    // source's group, or not at all.
-    if (ok && group >= 0 && IsOpen() && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
+    // source's group, or not at all. A file born in that group needs no change.
+    const bool inGroup = BornKnown && Group == quint32(group);
+    if (ok && group >= 0 && IsOpen() && !inGroup && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
         mode &= ~mode_t(S_IRWXG);
-    if (ok)
+    // A file born with its bits keeps them as they are.
+    const bool bornWithMode = BornKnown && Permissions == int(mode);
+    if (ok && !bornWithMode)
         ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
     if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
@@ -479,7 +522,7 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
     if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
         return;
     const QByteArray path = ThroughFd(folder.Fd.Get(), host);
-    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path));
+    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path), folder.Fd.Get(), host.constData());
 }
 
 void DosFile::Abandon() {

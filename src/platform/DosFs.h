@@ -66,6 +66,8 @@ struct DosDirEntry {
     DosFileId Id;
     // False for a host name that no DOS path can hold (it contains a backslash).
     bool Nameable = true;
+    // The listing found a regular file (a link counts as what it reaches).
+    bool Regular = false;
 };
 
 // Host names are bytes. In DOS form a name keeps every character of its valid UTF-8, and
@@ -167,22 +169,30 @@ public:
     // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
     bool OpenSource(const QString& path);
     // The same for the entry `name` of a held folder (matched as DOS names are, or exactly).
-    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded);
+    // `listedRegular`: a listing of the folder has just found a regular file under that
+    // exact name, so it is opened without a look before; the open file is checked all the same.
+    bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded,
+                      bool listedRegular = false);
     // Creates a file for writing, or empties it when it exists.
     bool Create(const QString& path);
 
     // Creates a new hidden temporary file in the folder of targetPath for a copy, so that
     // the copy replaces targetPath only once it is complete. The program end removes it.
     bool CreateTemp(const QString& targetPath);
-    bool CreateTempIn(const DosFolder& folder);
+    // The same in a held folder. The file is born with `permissions` (narrowed by the
+    // umask), its group bits only when it is born in `group`; otherwise private to its owner.
+    bool CreateTempIn(const DosFolder& folder, int permissions = 0600, int group = -1);
     // Gives the temporary file the permission bits, closes it and renames it over
     // targetPath. Fails (and abandons the temporary file) when targetPath is a directory or
     // a read-only file, or when nothing is to be committed.
     bool Commit(const QString& targetPath, int permissions);
     // The same over the entry `name` of a held folder. A committed copy whose group cannot
     // be its source's keeps no group bits; an exact commit never replaces a symbolic link.
+    // `refuseExisting`, when given, is asked about the entry the copy would replace (links
+    // not followed); true leaves it in place and fails with EEXIST.
     bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
-                  DosMatch match = DosMatch::Folded, int group = -1);
+                  DosMatch match = DosMatch::Folded, int group = -1,
+                  const std::function<bool(const DosFileId&)>& refuseExisting = {});
     // Closes and removes a temporary file that was not committed.
     void Abandon();
 
@@ -213,8 +223,13 @@ private:
     // A temporary file of CreateTemp not yet committed or abandoned.
     bool Temp = false;
     DosFileStamp Stamp;
+    // Bytes read so far.
+    qint64 ReadBytes = 0;
+    // A source's permission bits and group as opened, or a temporary file's as created
+    // (when BornKnown).
     int Permissions = 0;
     quint32 Group = 0;
+    bool BornKnown = false;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
@@ -234,8 +249,9 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
 // relative to the folder, so no host path length limit applies. `eachEntry`, when given,
 // runs after every entry read (a caller with a window keeps it alive through a long folder).
+// Without `readArchive` the archive attribute is not read: every file counts as modified.
 bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
-                   const std::function<void()>& eachEntry = {});
+                   const std::function<void()>& eachEntry = {}, bool readArchive = true);
 // The identity of the entry `name` (exact host name, links not followed); false when none.
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id);
 

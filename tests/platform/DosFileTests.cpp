@@ -214,6 +214,42 @@ TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
     EXPECT_EQ(ReadHostFile(HostC("Dest/Fresh.Txt")), "");
 }
 
+// A temporary file is born with its copy's bits only in its copy's group: in a folder that
+// gives its own group to new files, it is born private and gets its group at the commit.
+TEST_F(DosDriveC, ATempIsBornWithItsBitsOnlyInTheGroupTheyAreFor) {
+    QDir().mkpath(HostC("Plain"));
+    QDir().mkpath(HostC("Shared"));
+    const QByteArray shared = HostC("Shared").toLocal8Bit();
+    ASSERT_EQ(chown(shared.constData(), uid_t(-1), 100), 0);
+    ASSERT_EQ(chmod(shared.constData(), 02775), 0);
+    const mode_t mask = umask(022);
+    struct Case {
+        const char* Folder;
+        unsigned BornMode;
+        gid_t BornGroup;
+    };
+    for (const Case& c : {Case{"Plain", 0640, getegid()}, Case{"Shared", 0600, 100}}) {
+        SCOPED_TRACE(c.Folder);
+        DosFolder folder;
+        QString name;
+        ASSERT_TRUE(folder.OpenParentOf(QString("C:\\") + c.Folder + "\\COPY.TXT", name));
+        DosFile temp;
+        ASSERT_TRUE(temp.CreateTempIn(folder, 0640, int(getegid())));
+        const QStringList temps = TempNames(HostC(c.Folder));
+        ASSERT_EQ(temps.size(), 1) << "a temp born in the wrong group is removed at once";
+        struct stat st;
+        ASSERT_EQ(stat(temp.HostPath().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.BornMode);
+        EXPECT_EQ(st.st_gid, c.BornGroup);
+        EXPECT_EQ(temp.Write("copy", 4), 4);
+        ASSERT_TRUE(temp.CommitIn(folder, name, 0640, DosMatch::Exact, int(getegid())));
+        ASSERT_EQ(stat(HostC(QString(c.Folder) + "/COPY.TXT").toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_gid, getegid());
+    }
+    umask(mask);
+}
+
 TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
     QDir().mkpath(HostC("Dest/Folder.txt"));
     WriteHostFile(HostC("Dest/Locked.txt"), "protected");
@@ -456,4 +492,24 @@ TEST_F(DosDriveC, SourcesOpenThroughAHeldFolderWithTheStateTheyHad) {
     for (const char* refused : {"PIPE", "MISSING.TXT", ".."})
         EXPECT_FALSE(file.OpenSourceIn(folder, refused)) << refused;
     EXPECT_FALSE(DosGetStampIn(folder, "MISSING.TXT", held));
+}
+
+TEST_F(DosDriveC, ASourceListedAsAFileButReplacedSinceIsStillRefusedAtOnce) {
+    WriteHostFile(HostC("Data/Keep.txt"), "kept");
+    QDir().mkpath(HostC("Data/Folder"));
+    ASSERT_EQ(mkfifo(HostC("Data/Pipe").toLocal8Bit().constData(), 0644), 0);
+    DosFolder folder;
+    QString name;
+    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\KEEP.TXT", name));
+    alarm(20); // an open that blocks ends the test program instead of hanging
+    for (const char* replaced : {"Pipe", "Folder", "Missing.txt"}) {
+        DosFile file;
+        EXPECT_FALSE(file.OpenSourceIn(folder, replaced, DosMatch::Exact, true)) << replaced;
+        EXPECT_FALSE(file.IsOpen()) << replaced;
+    }
+    alarm(0);
+    DosFile file;
+    ASSERT_TRUE(file.OpenSourceIn(folder, "Keep.txt", DosMatch::Exact, true));
+    EXPECT_EQ(ReadAll(file), "kept");
+    EXPECT_EQ(file.OpenedStamp().Size, 4);
 }
