@@ -8,11 +8,7 @@
 // Prints one line: files <n> bytes <n> failed <n> run-ms <ms> max-gap-ms <ms>.
 #include "base/RunState.h"
 #include "controls/ProgressLabel.h"
-#include "dialogs/About.h"
 #include "dialogs/Discard.h"
-#include "dialogs/Gestcom.h"
-#include "dialogs/Gestproc.h"
-#include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/Walk.h"
@@ -21,6 +17,7 @@
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
 #include "shell/Main.h"
+#include "shell/StartUp.h"
 #include "store/ParFile.h"
 
 #include <QApplication>
@@ -127,14 +124,7 @@ int RunWindows(const QString& exeDir, bool modifiedOnly) {
     SetApplicationTitle();
     QApplication::setQuitOnLastWindowClosed(false);
     ProgramSignalsInstall();
-    frmMain = new TfrmMain;
-    frmGestionProcedure = new TfrmGestionProcedure;
-    frmGestionCommande = new TfrmGestionCommande;
-    frmGetPath = new TfrmGetPath;
-    frmStartSave = new TfrmStartSave;
-    frmDiscard = new TfrmDiscard;
-    frmOkSave = new TfrmOkSave;
-    frmAbout = new TfrmAbout;
+    CreateProgramWindows();
     frmMain->show();
     frmMain->lstProcedure->setCurrentRow(0);
 

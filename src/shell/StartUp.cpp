@@ -1,0 +1,28 @@
+// The windows of the program, created once at its start.
+#include "shell/StartUp.h"
+#include "dialogs/About.h"
+#include "dialogs/Discard.h"
+#include "dialogs/Gestcom.h"
+#include "dialogs/Gestproc.h"
+#include "dialogs/GetPath.h"
+#include "dialogs/Oksave.h"
+#include "dialogs/Strtsave.h"
+#include "shell/Main.h"
+
+void CreateProgramWindows() {
+    frmMain = new TfrmMain;
+    // create: frmGestionProcedure
+    frmGestionProcedure = new TfrmGestionProcedure;
+    // create: frmGestionCommande
+    frmGestionCommande = new TfrmGestionCommande;
+    // create: frmGetPath
+    frmGetPath = new TfrmGetPath;
+    // create: frmStartSave
+    frmStartSave = new TfrmStartSave;
+    // create: frmDiscard
+    frmDiscard = new TfrmDiscard;
+    // create: frmOkSave
+    frmOkSave = new TfrmOkSave;
+    // create: frmAbout
+    frmAbout = new TfrmAbout;
+}
