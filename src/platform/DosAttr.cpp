@@ -68,19 +68,29 @@ int FatAttributes(const QByteArray& hostPath, HostFd& fd) {
     return int(attr);
 }
 
+#ifdef __x86_64__
+constexpr long SetxattratCall = 463;
+constexpr long GetxattratCall = 464;
+
+// getxattrat or setxattrat on the archive stamp of `name` in the held folder dirFd; the
+// kernel takes the value, its size and the set flags in one block.
+long ArchiveXattrAt(long call, int dirFd, const char* name, const void* value, size_t size) {
+    struct {
+        quint64 Value;
+        quint32 Size;
+        quint32 Flags;
+    } args{quint64(quintptr(value)), quint32(size), 0};
+    return syscall(call, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+}
+#endif
+
 // Reads the archive stamp of an entry. Where the kernel can read it relative to a held
 // folder, the entry's path is not walked again for every file of a listing.
 ssize_t ReadArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, char* value, size_t size) {
 #ifdef __x86_64__
-    constexpr long getxattratCall = 464;
     static bool relativeWorks = true;
     if (dirFd != AT_FDCWD && relativeWorks) {
-        struct {
-            quint64 Value;
-            quint32 Size;
-            quint32 Flags;
-        } args{quint64(quintptr(value)), quint32(size), 0};
-        const long n = syscall(getxattratCall, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+        const long n = ArchiveXattrAt(GetxattratCall, dirFd, name, value, size);
         if (n >= 0 || errno == ENODATA || errno == ERANGE)
             return ssize_t(n);
         // Any other answer is asked again through the path; an older kernel is not asked
@@ -190,15 +200,9 @@ namespace {
 int WriteArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, const char* value,
                       size_t size) {
 #ifdef __x86_64__
-    constexpr long setxattratCall = 463;
     static bool relativeWorks = true;
     if (dirFd != AT_FDCWD && relativeWorks) {
-        struct {
-            quint64 Value;
-            quint32 Size;
-            quint32 Flags;
-        } args{quint64(quintptr(value)), quint32(size), 0};
-        const long n = syscall(setxattratCall, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+        const long n = ArchiveXattrAt(SetxattratCall, dirFd, name, value, size);
         if (n == 0 || errno != ENOSYS)
             return int(n);
         relativeWorks = false; // an older kernel is not asked again
