@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -145,8 +146,9 @@ public:
     int Permissions = 0;
     quint32 Group = 0;
     DosFileId Id;
-    // Copy temporaries of ended processes are removed once per held folder.
-    mutable bool TempsSwept = false;
+    // Copy temporaries of ended processes are removed once per held folder (by whichever
+    // copy thread comes first).
+    mutable std::atomic<bool> TempsSwept = false;
 };
 
 // How a name is matched in a held folder: its exact host name, or the DOS way (a-z
@@ -230,6 +232,8 @@ private:
     int Permissions = 0;
     quint32 Group = 0;
     bool BornKnown = false;
+    // The temporary file's place among those the program end removes.
+    int PendingSlot = -1;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
