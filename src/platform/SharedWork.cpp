@@ -79,8 +79,10 @@ private:
     Pool() = default;
 
     static int MaxHelpers() {
-        // The calling thread counts as one of the hardware's threads.
-        return std::max(0, int(std::thread::hardware_concurrency()) - 1);
+        // The calling thread counts as one of the hardware's threads. Asked once: the
+        // answer is read from a file of the kernel's every time.
+        static const int helpers = std::max(0, int(std::thread::hardware_concurrency()) - 1);
+        return helpers;
     }
 
     // Starts threads until `wanted` run (Mutex held); a thread that cannot be started
