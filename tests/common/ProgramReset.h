@@ -40,6 +40,7 @@ inline void ResetProgramState() {
     DosFaultDiskFullAfter(-1);
     DosFaultNoXattr(false);
     DosFaultListFailAfter(-1);
+    DosFaultListOnOneThread(false);
     DosFaultCoarseClock(false);
     DosFaultHoldFlushes(false);
     SetRunCopyThreads(CopyThreads);
