@@ -102,6 +102,8 @@ namespace {
 // Set once at start-up, before any event is handled.
 void (*EventsGate)() = nullptr;
 
+thread_local bool NoEventsThread = false;
+
 // The engine calls ProcessEvents several times for every small file, far more often than
 // anything can reach the window; a look at the window's events costs system calls (more
 // under a real display). Calls closer together than this after a look that found nothing
@@ -137,7 +139,13 @@ void SetProcessEventsGate(void (*gate)()) {
     EventsGate = gate;
 }
 
+void MarkNoEventsThread() {
+    NoEventsThread = true;
+}
+
 void ProcessEvents() {
+    if (NoEventsThread)
+        return;
     // The signals that end the program are taken at every call.
     if (EventsGate != nullptr)
         EventsGate();

@@ -30,6 +30,9 @@ QString RunOptionsText(bool saveAll, bool simulate);
 // than about 2 ms after a look that handled nothing, with no event delivered since,
 // returns at once.
 void ProcessEvents();
+// Marks the calling thread as one that handles no events (a copy thread): ProcessEvents
+// returns at once there, since only the user-interface thread may handle them.
+void MarkNoEventsThread();
 // A check that ProcessEvents runs before any event, one for the whole program (the
 // signals that end it install theirs); it may end the process.
 void SetProcessEventsGate(void (*gate)());

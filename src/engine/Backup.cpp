@@ -6,6 +6,7 @@
 #include "engine/FileOps.h"
 #include "platform/MsgBox.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -23,7 +24,7 @@ void ClearCovered(const QList<TPendingClears::Item>& items, bool flushed) {
     if (!flushed)
         return;
     for (const TPendingClears::Item& item : items) {
-        if (const DosFolder* folder = item.Tree->Reach(DirPartOf(item.Source)))
+        if (const auto folder = item.Tree->Reach(DirPartOf(item.Source)))
             DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
         // A long batch keeps the window alive too; a program ended here has cleared only
         // attributes of copies that are on the disk.
@@ -102,12 +103,12 @@ void ProgressPendingClears(TPendingClears& pending) {
 
 namespace {
 
-void QueueArchiveClear(TRunContext& ctx, const QString& source, const TCopied& copied,
-                       const DosFolder& dest) {
+void QueueArchiveClear(TRunContext& ctx, const QString& sourceRoot, const QString& source,
+                       const TCopied& copied, const DosFolder& dest) {
     TPendingClears& pending = ctx.Pending;
     if (!ctx.ClearTree) {
         ctx.ClearTree = std::make_shared<TCopyTree>();
-        if (!ctx.ClearTree->Open(ctx.Trees.SourceRoot))
+        if (!ctx.ClearTree->Open(sourceRoot))
             return; // the source tree cannot be held: its files stay marked as modified
     }
     if (!pending.Volumes.contains(dest.Id.Dev))
@@ -129,32 +130,80 @@ void CountFile(TRunContext& ctx, qint64 size) {
     ProcessEvents();
 }
 
-// Copies a source file to its destination through the command's held trees: below the
+// Reaches the folders of a file's copy through the command's held trees: below the
 // command's source directory by exact host names, never through a link in the
 // destination. Outside a command the file's own folder stands as the source directory.
-const DosFolder* SaveFile(TRunContext& ctx, const QString& source, const QString& destination,
-                          const QString& destDir, TCopied& copied, bool listedRegular) {
-    const QString sourceDir = DirPartOf(source);
+// Fills the job's folders, names and source directory; false (with why in its outcome)
+// when a folder cannot be reached or made.
+bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
+    const QString sourceDir = DirPartOf(job.Source);
     const bool inCommand = !ctx.Command.SourceRoot.isEmpty() && sourceDir.startsWith(ctx.Command.SourceRoot);
-    const QString root = inCommand ? ctx.Command.SourceRoot : sourceDir;
-    if (!ctx.Trees.Covers(root, destDir)) {
+    job.SourceRoot = inCommand ? ctx.Command.SourceRoot : sourceDir;
+    if (!ctx.Trees.Covers(job.SourceRoot, destDir)) {
         ctx.ClearTree.reset();
-        ctx.Trees.Open(root, destDir);
+        ctx.Trees.Open(job.SourceRoot, destDir);
     }
-    const DosFolder* from = ctx.Trees.Source.Reach(sourceDir);
-    const DosFolder* to = from != nullptr ? ctx.Trees.DestFolderOf(DirPartOf(destination)) : nullptr;
-    if (to == nullptr) {
-        copied.Failure = SystemFailure();
-        if (from != nullptr)
-            copied.Failure.Cause = TFailCause::DestFolder;
+    job.From = ctx.Trees.Source.Reach(sourceDir);
+    job.To = job.From ? ctx.Trees.DestFolderOf(DirPartOf(job.Destination)) : nullptr;
+    if (!job.To) {
+        job.Copied.Failure = SystemFailure();
+        if (job.From)
+            job.Copied.Failure.Cause = TFailCause::DestFolder;
         ProcessEvents();
-        return nullptr;
+        return false;
     }
-    const DosMatch match = inCommand ? DosMatch::Exact : DosMatch::Folded;
-    if (!CopyInFolders(*from, FileNameOf(source), *to, FileNameOf(destination), match, ctx.Copies.get(),
-                       copied, listedRegular))
-        return nullptr;
-    return to;
+    job.SourceName = FileNameOf(job.Source);
+    job.TargetName = FileNameOf(job.Destination);
+    job.Match = inCommand ? DosMatch::Exact : DosMatch::Folded;
+    job.Copies = ctx.Copies;
+    return true;
+}
+
+// What follows a file's copy: the file counted and its archive attribute queued for the
+// next flush, or the file recorded in the discard lists.
+void FinishFile(TRunContext& ctx, const TCopyJob& job) {
+    if (!job.Ok) {
+        // A folder may be what failed: the next file reaches its folders again.
+        ctx.Trees.Close();
+        DiscardEntry(ctx, job.Source, job.Destination, job.Copied.Failure);
+        return;
+    }
+    // A retry leaves the archive attribute set, and so does a copy of a state that a later
+    // write could repeat.
+    if (!ctx.Retry && !job.Copied.Racy)
+        QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
+    CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
+    ProgressPendingClears(ctx.Pending);
+}
+
+std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, qint64 listedSize,
+                                 bool listedRegular) {
+    auto job = std::make_unique<TCopyJob>();
+    job->Source = source;
+    job->Destination = DestinationPath(source, destDir);
+    // A file that vanished before it was counted adds nothing to the total.
+    job->Size = std::max<qint64>(listedSize, 0);
+    job->ListedRegular = listedRegular;
+    return job;
+}
+
+// Takes back the copies that are done, oldest first; with `waitForOldest`, waits for the
+// oldest one first, handling the window's events meanwhile.
+void TakeBackCopies(TRunContext& ctx, bool waitForOldest) {
+    if (!ctx.Pool)
+        return;
+    for (;;) {
+        std::unique_ptr<TCopyJob> job = ctx.Pool->TakeDone();
+        while (!job && waitForOldest && !ctx.Pool->IsEmpty()) {
+            ctx.Pool->WaitFor(CopyWaitSliceMs);
+            ProcessEvents();
+            job = ctx.Pool->TakeDone();
+        }
+        if (!job)
+            return;
+        waitForOldest = false;
+        FinishFile(ctx, *job);
+    }
 }
 
 } // namespace
@@ -165,30 +214,45 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
                 bool listedRegular) {
-    // A file that vanished before it was counted adds nothing to the total.
-    const qint64 size = std::max<qint64>(listedSize, 0);
-    const QString destination = DestinationPath(source, destDir);
-    TRunState& state = ctx.State;
-    if (state.OptSimulate) {
-        CountFile(ctx, size);
+    const std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listedSize, listedRegular);
+    if (ctx.State.OptSimulate) {
+        CountFile(ctx, job->Size);
         return;
     }
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
-    TCopied copied;
-    const DosFolder* dest = SaveFile(ctx, source, destination, destDir, copied, listedRegular);
-    if (dest == nullptr) {
-        // A folder may be what failed: the next file reaches its folders again.
-        ctx.Trees.Close();
-        DiscardEntry(ctx, source, destination, copied.Failure);
+    job->Ok = PlaceCopy(ctx, destDir, *job) &&
+              CopyInFolders(*job->From, job->SourceName, *job->To, job->TargetName, job->Match,
+                            job->Copies.get(), job->Copied, job->ListedRegular);
+    FinishFile(ctx, *job);
+}
+
+void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
+                      bool listedRegular) {
+    if (ctx.State.OptSimulate || (!ctx.Pool && RunCopyThreads() <= 0)) {
+        BackupFile(ctx, source, destDir, listedSize, listedRegular);
         return;
     }
-    // A retry leaves the archive attribute set, and so does a copy of a state that a later
-    // write could repeat.
-    if (!ctx.Retry && !copied.Racy)
-        QueueArchiveClear(ctx, source, copied, *dest);
-    CountFile(ctx, ctx.Retry ? copied.Stamp.Size : size);
-    ProgressPendingClears(ctx.Pending);
+    std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listedSize, listedRegular);
+    if (!PlaceCopy(ctx, destDir, *job)) {
+        // Recorded in the walk's order: the copies handed over before it are taken back first.
+        FinishListedFiles(ctx);
+        FinishFile(ctx, *job);
+        return;
+    }
+    if (!ctx.Pool)
+        ctx.Pool = std::make_unique<TCopyPool>(RunCopyThreads());
+    while (ctx.Pool->IsFull())
+        TakeBackCopies(ctx, true);
+    ctx.Pool->Submit(std::move(job));
+    TakeBackCopies(ctx, false);
+}
+
+void FinishListedFiles(TRunContext& ctx) {
+    while (ctx.Pool && !ctx.Pool->IsEmpty())
+        TakeBackCopies(ctx, true);
+    // The threads end with the walk's copies.
+    ctx.Pool.reset();
 }
 
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,

@@ -4,6 +4,7 @@
 
 #include "base/RunState.h"
 #include "base/TextList.h"
+#include "engine/CopyPool.h"
 #include "engine/CopyTree.h"
 #include "engine/FileOps.h"
 #include "engine/RunDisplay.h"
@@ -27,6 +28,8 @@ constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
 // How long a wait for a flush sleeps at most before it handles the window's events again.
 constexpr int FlushWaitSliceMs = 10;
+// The same for a wait for a copy made on a copy thread.
+constexpr int CopyWaitSliceMs = 2;
 
 // Archive attributes waiting until their copies are on the destination's disk.
 struct TPendingClears {
@@ -81,6 +84,9 @@ struct TRunContext {
     std::shared_ptr<TCopyTree> ClearTree;
     // The review's retry: copies leave their sources' archive attributes set.
     bool Retry = false;
+    // The copy threads, started with the walk's first copy (RunCopyThreads of them) and
+    // ended once its last copy is taken back.
+    std::unique_ptr<TCopyPool> Pool;
 };
 
 // Where a source file is saved: destDir + the source path without its drive prefix, or
@@ -93,6 +99,15 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 // it, and whether it is a regular file.
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
                 bool listedRegular = false);
+
+// The same for the walk's files: the copy is handed to the copy threads and its outcome
+// taken back later, in the walk's order, by this or a later call or by FinishListedFiles.
+void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
+                      bool listedRegular);
+// Takes back every copy handed over, waiting for each (the window's events handled
+// meanwhile): its file is then counted, or recorded in the discard lists. The copy threads
+// end.
+void FinishListedFiles(TRunContext& ctx);
 
 // Records an entry that was not saved in the discard lists, with the command it belongs to
 // and why; ends the program when the lists can take no more.

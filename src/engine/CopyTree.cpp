@@ -27,21 +27,22 @@ bool TCopyTree::Open(const QString& rootDir, int foldedLevels) {
     Close();
     RootDos = rootDir;
     FoldedLevels = foldedLevels;
-    return DosOpenFolder(rootDir, Root);
+    Root = std::make_shared<DosFolder>();
+    return DosOpenFolder(rootDir, *Root);
 }
 
 void TCopyTree::Close() {
     Chain.clear();
     ChainNames.clear();
-    Root.Close();
+    Root.reset();
 }
 
 bool TCopyTree::Holds(const QString& dosDir) const {
     return dosDir.startsWith(RootDos);
 }
 
-const DosFolder* TCopyTree::Reach(const QString& dosDir, const MakeRule* make) {
-    if (!Root.IsOpen() || !Holds(dosDir))
+std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const MakeRule* make) {
+    if (!IsOpen() || !Holds(dosDir))
         return nullptr;
     const QStringList names = NamesBelow(RootDos, dosDir);
     qsizetype common = 0;
@@ -50,21 +51,23 @@ const DosFolder* TCopyTree::Reach(const QString& dosDir, const MakeRule* make) {
     Chain.resize(size_t(common));
     ChainNames.resize(common);
     for (qsizetype level = common; level < names.size(); ++level) {
-        const DosFolder& parent = level == 0 ? Root : Chain.back();
+        const DosFolder& parent = level == 0 ? *Root : *Chain.back();
         const DosMatch match = level < FoldedLevels ? DosMatch::Folded : DosMatch::Exact;
-        DosFolder child;
-        if (!DosOpenSubFolder(parent, names[level], match, child)) {
+        auto child = std::make_shared<DosFolder>();
+        if (!DosOpenSubFolder(parent, names[level], match, *child)) {
             if (make == nullptr)
                 return nullptr;
             const DosNewFolder rule =
                 (*make)(RootDos + QStringList(names.mid(0, level + 1)).join('\\') + '\\');
-            if (!DosOpenSubFolder(parent, names[level], match, child, &rule))
+            if (!DosOpenSubFolder(parent, names[level], match, *child, &rule))
                 return nullptr;
         }
         Chain.push_back(std::move(child));
         ChainNames << names[level];
     }
-    return names.isEmpty() ? &Root : &Chain.back();
+    if (names.isEmpty())
+        return Root;
+    return Chain.back();
 }
 
 bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
@@ -90,7 +93,7 @@ void TCommandTrees::Close() {
     DestError = 0;
 }
 
-const DosFolder* TCommandTrees::DestFolderOf(const QString& destDir) {
+std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& destDir) {
     if (!Dest.IsOpen()) {
         errno = DestError;
         return nullptr;
@@ -107,7 +110,7 @@ const DosFolder* TCommandTrees::DestFolderOf(const QString& destDir) {
             sourceDir = SourceRoot;
         DosNewFolder bits;
         TCopyTree side;
-        const DosFolder* folder = nullptr;
+        std::shared_ptr<const DosFolder> folder;
         if (side.Open(SourceRoot))
             folder = side.Reach(sourceDir);
         if (folder != nullptr) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TCopyTree {
@@ -21,7 +22,7 @@ public:
     // way, the others exactly.
     bool Open(const QString& rootDir, int foldedLevels = 0);
     void Close();
-    bool IsOpen() const { return Root.IsOpen(); }
+    bool IsOpen() const { return Root && Root->IsOpen(); }
     const QString& RootDir() const { return RootDos; }
     // Whether dosDir lies in the tree (it begins with the root's DOS path).
     bool Holds(const QString& dosDir) const;
@@ -31,15 +32,16 @@ public:
     using MakeRule = std::function<DosNewFolder(const QString& dosDir)>;
     // The held folder dosDir (ending with a backslash), reached level by level from the
     // nearest folder already held; null when a level is missing (and not made), is a link,
-    // or cannot be opened.
-    const DosFolder* Reach(const QString& dosDir, const MakeRule* make = nullptr);
+    // or cannot be opened. A copy still under way keeps the folders it was given open after
+    // the tree has moved on or closed.
+    std::shared_ptr<const DosFolder> Reach(const QString& dosDir, const MakeRule* make = nullptr);
 
 private:
     QString RootDos;
     int FoldedLevels = 0;
-    DosFolder Root;
+    std::shared_ptr<DosFolder> Root;
     // The folders from the root down to the one last reached, and their names as asked.
-    std::vector<DosFolder> Chain;
+    std::vector<std::shared_ptr<DosFolder>> Chain;
     QStringList ChainNames;
 };
 
@@ -60,5 +62,5 @@ struct TCommandTrees {
     }
     // The held destination folder of a source folder's copies, made (with its missing
     // parents) as its source folders are.
-    const DosFolder* DestFolderOf(const QString& destDir);
+    std::shared_ptr<const DosFolder> DestFolderOf(const QString& destDir);
 };

@@ -82,11 +82,13 @@ bool CopyFileTo(const QString& source, const QString& target) {
 }
 
 bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source) const {
+    const std::lock_guard lock(Lock);
     const auto made = Made.constFind({target.Dev, target.Ino});
     return made != Made.constEnd() && *made != qMakePair(source.Dev, source.Ino);
 }
 
 void TRunCopies::Record(const DosFileId& target, const DosFileId& source) {
+    const std::lock_guard lock(Lock);
     Made.insert({target.Dev, target.Ino}, {source.Dev, source.Ino});
 }
 

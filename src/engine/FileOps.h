@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <mutex>
+
 // Size of a file as its directory entry gives it, or -1 when no such entry is found.
 qint64 FileSizeOf(const QString& path);
 // True when every bit of mask is set in the path's attributes; a path whose attributes
@@ -38,7 +40,7 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
 
 // The copies a run has made: each copy's identity with its source's, so that no copy of
 // the run is replaced by a copy of another file (two commands whose sources share a path
-// below their drives).
+// below their drives). Copies on several threads share it.
 class TRunCopies {
 public:
     // Whether the file `target` is a copy this run made from a source other than `source`.
@@ -46,6 +48,7 @@ public:
     void Record(const DosFileId& target, const DosFileId& source);
 
 private:
+    mutable std::mutex Lock;
     QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> Made;
 };
 

@@ -93,7 +93,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         entries.clear();
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
-        const DosFolder* folder = tree.Reach(dir);
+        const auto folder = tree.Reach(dir);
         // A long folder keeps the window alive while it is read. The archive attribute
         // decides nothing when every file is saved anyway.
         const bool archiveDecides = command.ModifiedOnly && !state.OptSaveAll;
@@ -108,7 +108,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 continue;
             }
             // A sub-folder that cannot be listed is a failure of its own: the review lists
-            // it, and its retry walks it again.
+            // it, and its retry walks it again. The files before it are recorded first.
+            FinishListedFiles(ctx);
             DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
             continue;
         }
@@ -124,6 +125,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             if (!entry.Nameable) {
                 // No DOS path can hold the name: recorded under one that names no other file.
                 const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
+                FinishListedFiles(ctx);
                 DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir),
                              TFailReason{TFailCause::Unnameable});
             } else if (isDir) {
@@ -131,10 +133,11 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else {
-                BackupFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
+                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
             }
         }
     }
+    FinishListedFiles(ctx);
     return firstListed;
 }
 

@@ -3,18 +3,19 @@
 
 #include "platform/HostFd.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -28,8 +29,9 @@ constexpr int StampBytes = 24;
 // was read: one tick of the kernel's coarse clock plus room for the call itself.
 constexpr qint64 StampWriteSlackNs = 10'000'000;
 
-bool NoXattrFault = false;
-bool CoarseClockFault = false;
+// Read by the listings' threads too.
+std::atomic<bool> NoXattrFault{false};
+std::atomic<bool> CoarseClockFault{false};
 
 qint64 NowNs(clockid_t clock) {
     timespec ts{};
@@ -88,7 +90,7 @@ long ArchiveXattrAt(long call, int dirFd, const char* name, const void* value, s
 // folder, the entry's path is not walked again for every file of a listing.
 ssize_t ReadArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, char* value, size_t size) {
 #ifdef __x86_64__
-    static bool relativeWorks = true;
+    static std::atomic<bool> relativeWorks{true}; // listings read stamps on several threads
     if (dirFd != AT_FDCWD && relativeWorks) {
         const long n = ArchiveXattrAt(GetxattratCall, dirFd, name, value, size);
         if (n >= 0 || errno == ENODATA || errno == ERANGE)
@@ -126,11 +128,11 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
 } // namespace
 
 bool DosFaultNoXattr(bool on) {
-    return std::exchange(NoXattrFault, on);
+    return NoXattrFault.exchange(on);
 }
 
 bool DosFaultCoarseClock(bool on) {
-    return std::exchange(CoarseClockFault, on);
+    return CoarseClockFault.exchange(on);
 }
 
 bool DosStampIsRacy(const DosFileStamp& stamp) {
@@ -161,10 +163,16 @@ DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
     static Known known[8];
     static int count = 0;
     static int next = 0;
-    for (int i = 0; i < count; ++i)
-        if (known[i].Dev == st.st_dev)
-            return known[i].Kind;
+    // Any thread may ask; the volume is looked at outside the lock.
+    static std::mutex guard;
+    {
+        const std::lock_guard lock(guard);
+        for (int i = 0; i < count; ++i)
+            if (known[i].Dev == st.st_dev)
+                return known[i].Kind;
+    }
     const DosVolumeKind kind = DosVolumeOfPath(hostPath);
+    const std::lock_guard lock(guard);
     known[next] = Known{st.st_dev, kind};
     next = (next + 1) % 8;
     count = qMin(count + 1, 8);
@@ -200,7 +208,7 @@ namespace {
 int WriteArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, const char* value,
                       size_t size) {
 #ifdef __x86_64__
-    static bool relativeWorks = true;
+    static std::atomic<bool> relativeWorks{true};
     if (dirFd != AT_FDCWD && relativeWorks) {
         const long n = ArchiveXattrAt(SetxattratCall, dirFd, name, value, size);
         if (n == 0 || errno != ENOSYS)

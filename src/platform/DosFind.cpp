@@ -4,11 +4,14 @@
 #include "platform/DosFs.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
+#include "platform/SharedWork.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,6 +25,13 @@ struct DosFind::State {
 namespace {
 
 int ListFaultAfter = -1;
+bool ListOnOneThread = false;
+
+// Below this many entries a folder's status is taken on the calling thread alone; from it
+// on, this many pooled threads help (a folder of a few dozen files already gains: 10 000
+// files in folders of 50 are passed over in about two thirds of the time).
+constexpr size_t SharedListingEntries = 16;
+constexpr int ListHelpers = 3;
 
 bool ListFaultHits() {
     if (ListFaultAfter < 0)
@@ -95,30 +105,107 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     return e;
 }
 
+// The names of a folder in the order they were read, each ending with its NUL.
+struct FolderNames {
+    std::string Bytes;
+    std::vector<size_t> Starts;
+
+    size_t Size() const { return Starts.size(); }
+    const char* Name(size_t i) const { return Bytes.data() + Starts[i]; }
+    void Add(const char* name) {
+        Starts.push_back(Bytes.size());
+        Bytes.append(name, strlen(name) + 1);
+    }
+};
+
+// What every entry of one listing is looked at with, on whichever thread takes it.
+struct EntryLook {
+    int DirFd = -1;
+    QByteArray Path; // the folder's host path with its trailing "/"
+    DosVolumeKind Volume = DosVolumeKind::Plain;
+    bool ReadArchive = true;
+    int Mask = faAnyFile;
+    QString Pattern;
+};
+
+// The entry of one name; false when it is left out (vanished since the folder was read,
+// a link to a folder or to nothing, kept out by the mask or the pattern). `path` is the
+// caller's buffer for the entry's host path.
+bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEntry& entry) {
+    struct stat st;
+    if (!ListedStatus(look.DirFd, name, st))
+        return false;
+    path.truncate(look.Path.size());
+    path += name;
+    const int attr = DosAttrOf(st, name, path, look.Volume, look.DirFd, look.ReadArchive);
+    if (!MaskAdmits(attr, look.Mask))
+        return false;
+    const QString dosName = DosNameFromHost(QByteArray(name));
+    if (!MatchesPattern(look.Pattern, dosName))
+        return false;
+    entry = MakeEntry(dosName, attr, st);
+    entry.Nameable = !dosName.contains('\\');
+    return true;
+}
+
+// Appends the entries of the names to `out` in the names' order. Their status is taken on
+// a few threads, for folders large enough to repay the hand-off; each writes its own slot.
+void LookAtAll(const EntryLook& look, const FolderNames& names, std::vector<DosDirEntry>& out,
+               const std::function<void()>& eachEntry) {
+    const size_t base = out.size();
+    out.resize(base + names.Size());
+    std::vector<char> kept(names.Size(), 0);
+    const auto work = [&](size_t begin, size_t end) {
+        QByteArray path = look.Path;
+        for (size_t i = begin; i < end; ++i)
+            kept[i] = LookAt(look, names.Name(i), path, out[base + i]) ? 1 : 0;
+    };
+    if (names.Size() < SharedListingEntries)
+        work(0, names.Size());
+    else
+        ShareOut(names.Size(), ListOnOneThread ? 0 : ListHelpers, work, eachEntry);
+    size_t to = base;
+    for (size_t i = 0; i < names.Size(); ++i) {
+        if (!kept[i])
+            continue;
+        if (to != base + i)
+            out[to] = std::move(out[base + i]);
+        ++to;
+    }
+    out.resize(to);
+}
+
 // Lists an open folder (the descriptor is taken over); false when it cannot be read to its
 // end. `path` + a name reaches the entry, for its extended attributes. `eachEntry` (may be
-// empty) runs after every entry read.
+// empty) runs on the calling thread after every name read, and while the entries' status is
+// taken.
 bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask, bool dots,
                     std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {},
                     bool readArchive = true) {
     struct stat self;
     if (fstat(fd.Get(), &self) != 0)
         return false;
-    const DosVolumeKind volume = DosVolumeOfFd(fd.Get());
+    EntryLook look;
+    look.Volume = DosVolumeOfFd(fd.Get());
+    look.Path = std::move(path);
+    look.ReadArchive = readArchive;
+    look.Mask = mask;
+    look.Pattern = pattern;
     bool ok = true;
     int failure = 0;
     {
         HostDir dir(std::move(fd));
         if (!dir.IsOpen())
             return false;
+        look.DirFd = dir.Fd();
         if (dots && MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
             out.push_back(MakeEntry(".", faDirectory, self));
             struct stat parent;
             out.push_back(
                 MakeEntry("..", faDirectory, fstatat(dir.Fd(), "..", &parent, 0) == 0 ? parent : self));
         }
-        // Host paths of the entries, for their extended attributes, built in one buffer.
-        const qsizetype base = path.size();
+        // The names first: the listing's own failure is this loop's.
+        FolderNames names;
         for (;;) {
             const dirent* e = dir.Next();
             if (ListFaultHits()) {
@@ -133,25 +220,14 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            names.Add(name);
             if (eachEntry)
                 eachEntry();
-            struct stat st;
-            if (!ListedStatus(dir.Fd(), name, st))
-                continue;
-            path.truncate(base);
-            path += name;
-            const int attr = DosAttrOf(st, name, path, volume, dir.Fd(), readArchive);
-            if (!MaskAdmits(attr, mask))
-                continue;
-            const QString dosName = DosNameFromHost(QByteArray(name));
-            if (!MatchesPattern(pattern, dosName))
-                continue;
-            out.push_back(MakeEntry(dosName, attr, st));
-            out.back().Nameable = !dosName.contains('\\');
         }
         failure = errno;
+        LookAtAll(look, names, out, eachEntry);
     }
-    // Closing the listing must not hide why it failed.
+    // Neither the entries' status nor closing the listing may hide why it failed.
     errno = failure;
     return ok;
 }
@@ -210,6 +286,10 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
 
 int DosFaultListFailAfter(int entries) {
     return std::exchange(ListFaultAfter, entries);
+}
+
+bool DosFaultListOnOneThread(bool on) {
+    return std::exchange(ListOnOneThread, on);
 }
 
 DosFind::~DosFind() {

@@ -21,7 +21,7 @@
 
 namespace {
 
-qint64 DiskFullAfter = -1;
+std::atomic<qint64> DiskFullAfter = -1;
 
 // The status of the entry a DOS path names, links followed.
 bool StatusOf(const QString& path, DosParsedPath& parsed, QByteArray& host, struct stat& st) {
@@ -345,10 +345,12 @@ qint64 DosFile::Write(const char* buffer, qint64 count) {
     if (!IsOpen() || count < 0)
         return -1;
     qint64 allowed = count;
-    if (DiskFullAfter >= 0) {
-        allowed = qMin(count, DiskFullAfter);
-        DiskFullAfter -= allowed;
+    // Copies on several threads share the simulated disk's room.
+    qint64 room = DiskFullAfter.load();
+    while (room >= 0 && !DiskFullAfter.compare_exchange_weak(room, room - qMin(count, room))) {
     }
+    if (room >= 0)
+        allowed = qMin(count, room);
     qint64 done = 0;
     while (done < allowed) {
         const ssize_t n = write(Fd.Get(), buffer + done, size_t(allowed - done));
@@ -365,7 +367,7 @@ qint64 DosFile::Write(const char* buffer, qint64 count) {
 }
 
 qint64 DosFaultDiskFullAfter(qint64 bytes) {
-    return std::exchange(DiskFullAfter, bytes);
+    return DiskFullAfter.exchange(bytes);
 }
 
 // ---- Temporary files of copies
@@ -381,12 +383,10 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
     Reset();
     if (!folder.IsOpen())
         return false;
-    if (!folder.TempsSwept) {
-        folder.TempsSwept = true;
+    if (!folder.TempsSwept.exchange(true))
         SweepDeadTemps(folder);
-    }
     static const QByteArray pid = QByteArray::number(getpid());
-    static unsigned serial = 0;
+    static std::atomic<unsigned> serial = 0;
     // Group bits only for a file of the group they are meant for.
     mode_t born = mode_t(permissions & 0777);
     if (group < 0)
@@ -425,7 +425,7 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
         Fd = std::move(fd);
         Path = HostChild(folder.HostPath, name);
         Temp = true;
-        ProgramEndSetPendingTemp(Path);
+        PendingSlot = ProgramEndAddPendingTemp(Path);
         return true;
     }
     return false;
@@ -508,7 +508,7 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     }
     Temp = false;
     Path = HostChild(folder.HostPath, target);
-    ProgramEndClearPendingTemp();
+    ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
     return true;
 }
 
@@ -532,7 +532,7 @@ void DosFile::Abandon() {
     const QByteArray host = Path;
     ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
     Temp = false;
-    ProgramEndClearPendingTemp();
+    ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
 }
 
 // ---- Held folders
@@ -554,7 +554,7 @@ DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
         Permissions = other.Permissions;
         Group = other.Group;
         Id = other.Id;
-        TempsSwept = other.TempsSwept;
+        TempsSwept = other.TempsSwept.load();
         other.Close();
     }
     return *this;

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -145,8 +146,9 @@ public:
     int Permissions = 0;
     quint32 Group = 0;
     DosFileId Id;
-    // Copy temporaries of ended processes are removed once per held folder.
-    mutable bool TempsSwept = false;
+    // Copy temporaries of ended processes are removed once per held folder (by whichever
+    // copy thread comes first).
+    mutable std::atomic<bool> TempsSwept = false;
 };
 
 // How a name is matched in a held folder: its exact host name, or the DOS way (a-z
@@ -230,6 +232,8 @@ private:
     int Permissions = 0;
     quint32 Group = 0;
     bool BornKnown = false;
+    // The temporary file's place among those the program end removes.
+    int PendingSlot = -1;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
@@ -248,7 +252,9 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
                       const DosNewFolder* make = nullptr);
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
 // relative to the folder, so no host path length limit applies. `eachEntry`, when given,
-// runs after every entry read (a caller with a window keeps it alive through a long folder).
+// runs on the calling thread after every entry read, and at least every few milliseconds
+// while the entries' status is taken on a few threads (a caller with a window keeps it alive
+// through a long folder): it is the only code of the listing that runs the caller's code.
 // Without `readArchive` the archive attribute is not read: every file counts as modified.
 bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
                    const std::function<void()>& eachEntry = {}, bool readArchive = true);
@@ -302,6 +308,9 @@ bool DosFaultNoXattr(bool on);
 // After `entries` more entries read from folders, reading a folder fails (as a folder
 // that breaks while it is listed); -1 switches it off.
 int DosFaultListFailAfter(int entries);
+// Takes the status of every folder's entries on the calling thread alone, as for a small
+// folder, so that tests can compare the listings of both ways.
+bool DosFaultListOnOneThread(bool on);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
 bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so

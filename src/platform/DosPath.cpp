@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -99,6 +100,9 @@ struct FolderNames {
 constexpr int CachedFolders = 8;
 std::array<FolderNames, CachedFolders> Cache;
 int NextSlot = 0;
+// Copies run on several threads: each routine of the cache holds this while it reads or
+// changes it. The cache only serves folded look-ups, which the copy threads never make.
+std::mutex CacheLock;
 
 bool SameState(const FolderNames& f, const struct stat& st) {
     return f.Dev == st.st_dev && f.Ino == st.st_ino && f.MTime.tv_sec == st.st_mtim.tv_sec &&
@@ -126,6 +130,7 @@ bool FolderStatus(const QByteArray& folder, int dirFd, struct stat& st) {
 } // namespace
 
 QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int dirFd) {
+    const std::lock_guard lock(CacheLock);
     struct stat st;
     if (!FolderStatus(folder, dirFd, st) || !S_ISDIR(st.st_mode))
         return {};
@@ -175,6 +180,7 @@ void DosInitDrives(const QString& hostExeDir) {
     }
     Shares.clear();
     ReadShares(devices + "/unc");
+    const std::lock_guard lock(CacheLock);
     for (FolderNames& f : Cache)
         f.Folder.clear();
 }
@@ -417,6 +423,7 @@ bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
 }
 
 DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd) {
+    const std::lock_guard lock(CacheLock);
     DosFolderChange change;
     change.Folder = folder;
     change.DirFd = dirFd;
@@ -428,6 +435,7 @@ DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd) {
 }
 
 void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed) {
+    const std::lock_guard lock(CacheLock);
     FolderNames* f = CachedFolder(change.Folder);
     if (f == nullptr)
         return;

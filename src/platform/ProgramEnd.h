@@ -1,6 +1,6 @@
 #pragma once
 // The immediate program end: no window asks anything, no event is handled. The temporary
-// file of a copy in progress is removed first. The program ends with exit code 0; the
+// files of the copies in progress are removed first. The program ends with exit code 0; the
 // unattended run gives codes of its own.
 
 #include <QByteArray>
@@ -12,6 +12,8 @@
 // windows tell a script that the run could not go on.
 void ProgramEndSetExitCode(int exitCode);
 
-// Registered by the copy while its temporary file exists.
-void ProgramEndSetPendingTemp(const QByteArray& hostPath);
-void ProgramEndClearPendingTemp();
+// Registered by each copy while its temporary file exists (copies run on several threads):
+// the place it was given, or -1 when every place is taken (the file is then left for the
+// next run's sweep of dead processes' temporaries). Removing -1 does nothing.
+int ProgramEndAddPendingTemp(const QByteArray& hostPath);
+void ProgramEndRemovePendingTemp(int slot);

@@ -11,6 +11,7 @@
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "engine/CopyPool.h"
 #include "platform/DosFs.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -18,7 +19,7 @@
 
 // Clears the global window pointers (before the windows themselves go), the program
 // folder and parameter file, the run state, the message boxes' queued answers and log,
-// the help's recording and file, and the file layer's fault switches.
+// the help's recording and file, the file layer's fault switches and the run's copy threads.
 inline void ResetProgramState() {
     frmMain = nullptr;
     frmGestionProcedure = nullptr;
@@ -39,6 +40,8 @@ inline void ResetProgramState() {
     DosFaultDiskFullAfter(-1);
     DosFaultNoXattr(false);
     DosFaultListFailAfter(-1);
+    DosFaultListOnOneThread(false);
     DosFaultCoarseClock(false);
     DosFaultHoldFlushes(false);
+    SetRunCopyThreads(CopyThreads);
 }

@@ -77,10 +77,13 @@ inline QByteArray Pattern(qint64 size, char seed = 'a') {
 
 // Rewrites the source from an event handled inside the copy, once the copy's (hidden)
 // temporary file exists (so after the source has been opened and its state taken).
+// The copies are made on the run's own thread meanwhile, so that the rewrite comes inside
+// the copy's own calls to ProcessEvents.
 class RewriteDuringCopy {
 public:
     RewriteDuringCopy(QString targetFolder, std::function<void()> rewrite)
-        : Folder(std::move(targetFolder)), Rewrite(std::move(rewrite)), Watch([this] {
+        : OneAtATime(SetRunCopyThreads, 0), Folder(std::move(targetFolder)), Rewrite(std::move(rewrite)),
+          Watch([this] {
               if (!Done && !QDir(Folder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty()) {
                   Done = true;
                   Rewrite();
@@ -89,6 +92,7 @@ public:
     bool Done = false;
 
 private:
+    DosFaultScope<int> OneAtATime;
     QString Folder;
     std::function<void()> Rewrite;
     AtEveryProcessEvents Watch;

@@ -234,7 +234,9 @@ TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
         WriteHostFile(FHost(QString("BACKUP/DATA/") + name), "older copy");
     }
     {
-        // Room for the first file and part of the second.
+        // Room for the first file and part of the second, the files copied one after the
+        // other in the walk's order.
+        const DosFaultScope oneAtATime(SetRunCopyThreads, 0);
         const DosFaultScope full(DosFaultDiskFullAfter, 25000);
         RunCommand(Ctx, Command("C:\\DATA", false, false));
     }

@@ -15,6 +15,7 @@
 #include "base/Cp1252.h"
 #include "base/RunState.h"
 #include "base/TextList.h"
+#include "engine/CopyPool.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "store/ParFile.h"
@@ -399,10 +400,10 @@ int TreeCheck(const QString& source, const QString& destination, bool final, con
         else if (copy != VersionBytes(rel, version))
             Problem(QStringLiteral("%1: the copy of version %2 is not whole").arg(rel).arg(version));
     }
-    // Each folder keeps at most the temporary of the one copy a killed run had in progress
-    // there: the next copy into the folder removes it.
+    // Each folder keeps at most the temporaries of the copies a killed run had in progress
+    // there, one per copy thread: the next copy into the folder removes them.
     for (auto i = deadTemps.cbegin(); i != deadTemps.cend(); ++i) {
-        if (i.value() > (final ? 0 : 1))
+        if (i.value() > (final ? 0 : CopyThreads))
             Problem(QStringLiteral("%1 temporaries of ended runs in %2").arg(i.value()).arg(i.key()));
     }
     int cleared = 0;

@@ -1,8 +1,14 @@
 // Directory searches: listings of folders and look-ups of one entry.
 #include "DosTestSupport.h"
+#include "platform/HostFd.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iterator>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -223,4 +229,205 @@ TEST_F(DosDriveC, PatternsAndMasksSelectEntries) {
         want.sort();
         EXPECT_EQ(got, want) << c.Pattern;
     }
+}
+
+// ---- Listings of held folders, whose entries' status is taken on several threads
+
+namespace {
+
+// The kinds of entry a mixed folder holds, each made `Rounds` times with its number
+// after the prefix, and the attribute byte each is listed with (-1: left out).
+constexpr int Rounds = 40;
+struct Kind {
+    const char* Prefix;
+    int Attr;
+};
+const Kind Kinds[] = {
+    {"New", faArchive},             // never saved
+    {"Saved", 0},                   // saved since: its archive stamp holds
+    {".hid", faHidden | faArchive}, // hidden
+    {"RO", faReadOnly},             // read-only, saved
+    {"Sub", faDirectory},           // a folder
+    {"ToNew", faArchive},           // a link to a file never saved
+    {"ToSaved", 0},                 // a link to a saved file: what it reaches counts
+    {"ToSub", -1},                  // a link to a folder
+    {"Dangling", -1},               // a link to nothing
+    {"Fifo", faArchive},            // never opened, always modified
+    {"Raw\xff\xfe", faArchive},     // bytes that are not UTF-8
+};
+
+const Kind& KindOf(const QByteArray& name) {
+    const Kind* best = nullptr;
+    for (const Kind& k : Kinds)
+        if (name.startsWith(k.Prefix) && (best == nullptr || qstrlen(k.Prefix) > qstrlen(best->Prefix)))
+            best = &k;
+    return *best;
+}
+
+// One entry as text, so that listings compare field by field with a readable difference.
+std::string Shown(const DosDirEntry& e) {
+    return QString("%1 attr %2 size %3 id %4:%5%6%7")
+        .arg(DosReadablePath(e.Name))
+        .arg(e.Attr)
+        .arg(e.Size)
+        .arg(e.Id.Dev)
+        .arg(e.Id.Ino)
+        .arg(e.Nameable ? "" : " unnameable")
+        .arg(e.Regular ? " regular" : "")
+        .toStdString();
+}
+
+std::vector<std::string> Shown(const std::vector<DosDirEntry>& entries) {
+    std::vector<std::string> shown;
+    for (const DosDirEntry& e : entries)
+        shown.push_back(Shown(e));
+    return shown;
+}
+
+// The pooled threads that help listings, by the name they run under.
+int WorkThreads() {
+    int count = 0;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (ReadHostFile("/proc/self/task/" + task + "/comm").trimmed() == "pelkano-work")
+            ++count;
+    return count;
+}
+
+class DosHeldListing : public DosDriveC {
+protected:
+    // Makes C:\<dir> with every kind of entry; returns its host path.
+    QByteArray MakeMixed(const QString& dir) {
+        const QByteArray folder = HostC(dir).toUtf8();
+        QDir().mkpath(HostC(dir));
+        for (int i = 0; i < Rounds; ++i) {
+            const auto host = [&](const char* prefix) {
+                return folder + "/" + prefix + QByteArray::number(i);
+            };
+            const auto dos = [&](const char* prefix) {
+                return "C:\\" + dir + "\\" + prefix + QString::number(i);
+            };
+            WriteHostFile(host("New"), QByteArray(i, 'n'));
+            WriteHostFile(host("Saved"), QByteArray(i + 1, 's'));
+            WriteHostFile(host(".hid"), "h");
+            WriteHostFile(host("RO"), "ro");
+            chmod(host("RO").constData(), 0444); // before the stamp, which a change of bits undoes
+            for (const char* saved : {"Saved", "RO"}) {
+                DosFileStamp stamp;
+                EXPECT_TRUE(DosGetStamp(dos(saved), stamp)) << saved << i;
+                DosClearArchive(dos(saved), stamp);
+            }
+            QDir().mkpath(QString::fromUtf8(host("Sub")));
+            EXPECT_EQ(symlink(host("New").constData(), host("ToNew").constData()), 0);
+            EXPECT_EQ(symlink(host("Saved").constData(), host("ToSaved").constData()), 0);
+            EXPECT_EQ(symlink(host("Sub").constData(), host("ToSub").constData()), 0);
+            EXPECT_EQ(symlink(host("Nothing").constData(), host("Dangling").constData()), 0);
+            EXPECT_EQ(mkfifo(host("Fifo").constData(), 0644), 0);
+            const int fd = open(host("Raw\xff\xfe").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            EXPECT_GE(fd, 0);
+            close(fd);
+        }
+        return folder;
+    }
+
+    // The listing the walk makes of C:\<dir>.
+    std::vector<DosDirEntry> ListHeld(const QString& dir, const std::function<void()>& eachEntry = {}) {
+        DosFolder folder;
+        std::vector<DosDirEntry> entries;
+        EXPECT_TRUE(DosOpenFolder("C:\\" + dir, folder)) << dir.toStdString();
+        EXPECT_TRUE(DosListFolder(folder, entries, eachEntry)) << dir.toStdString();
+        return entries;
+    }
+
+    // The entries a mixed folder must list, in the host's order, built from what each kind
+    // was made to be and what the host says of it.
+    static std::vector<DosDirEntry> Expected(const QByteArray& folder) {
+        std::vector<DosDirEntry> entries;
+        HostDir dir(folder);
+        while (const dirent* d = dir.Next()) {
+            const QByteArray name(d->d_name);
+            if (name == "." || name == ".." || KindOf(name).Attr < 0)
+                continue;
+            struct stat st;
+            EXPECT_EQ(stat((folder + "/" + name).constData(), &st), 0) << name.constData();
+            DosDirEntry e;
+            e.Name = DosNameFromHost(name);
+            e.Attr = KindOf(name).Attr;
+            e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
+            e.Id = DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+            e.Regular = S_ISREG(st.st_mode);
+            entries.push_back(e);
+        }
+        return entries;
+    }
+};
+
+} // namespace
+
+TEST_F(DosHeldListing, ListsEveryKindOfEntryAsTheHostReadsThemOnEveryThreadAlike) {
+    const QByteArray folder = MakeMixed("Mixed");
+    const std::vector<DosDirEntry> expected = Expected(folder);
+    ASSERT_EQ(expected.size(), size_t(Rounds) * (std::size(Kinds) - 2));
+
+    const std::vector<DosDirEntry> shared = ListHeld("Mixed");
+    std::vector<DosDirEntry> alone;
+    {
+        const DosFaultScope oneThread(DosFaultListOnOneThread, true);
+        alone = ListHeld("Mixed");
+    }
+    EXPECT_EQ(Shown(shared), Shown(expected));
+    EXPECT_EQ(Shown(shared), Shown(alone));
+    const int hardware = int(std::thread::hardware_concurrency());
+    if (hardware > 1) {
+        EXPECT_GE(WorkThreads(), 1) << "the listing was helped";
+        EXPECT_LE(WorkThreads(), std::min(3, hardware - 1));
+    }
+}
+
+// The caller's callback keeps its window alive: it runs for every name read and while the
+// status is taken, always on the calling thread, and a listing made from inside it (a
+// window's event) lists as well as any other.
+TEST_F(DosHeldListing, TheCallbackRunsForEveryEntryOnTheCallingThreadOnly) {
+    const QByteArray folder = MakeMixed("Mixed");
+    const QByteArray other = MakeMixed("Other");
+    const size_t names = size_t(Rounds) * std::size(Kinds);
+    const std::thread::id caller = std::this_thread::get_id();
+    size_t calls = 0;
+    size_t elsewhere = 0;
+    std::vector<DosDirEntry> inside;
+    const std::vector<DosDirEntry> listed = ListHeld("Mixed", [&] {
+        ++calls;
+        if (std::this_thread::get_id() != caller)
+            ++elsewhere;
+        if (calls == names + 1) // the first call once the names are read
+            inside = ListHeld("Other");
+    });
+    EXPECT_GE(calls, names + 1);
+    EXPECT_EQ(elsewhere, 0u);
+    EXPECT_EQ(Shown(listed), Shown(Expected(folder)));
+    EXPECT_EQ(Shown(inside), Shown(Expected(other)));
+}
+
+// Entries that go while the names are read are left out; so is a link whose file went.
+TEST_F(DosHeldListing, EntriesRemovedAfterTheirNamesWereReadAreLeftOut) {
+    const QByteArray folder = MakeMixed("Mixed");
+    const std::vector<DosDirEntry> before = ListHeld("Mixed");
+    const size_t names = size_t(Rounds) * std::size(Kinds);
+    size_t calls = 0;
+    const std::vector<DosDirEntry> listed = ListHeld("Mixed", [&] {
+        if (++calls != names)
+            return; // the last name is read: none of their status is taken yet
+        for (int i = 0; i < Rounds; i += 2) {
+            EXPECT_EQ(unlink((folder + "/New" + QByteArray::number(i)).constData()), 0);
+            EXPECT_EQ(rmdir((folder + "/Sub" + QByteArray::number(i)).constData()), 0);
+        }
+    });
+    QStringList removed;
+    for (int i = 0; i < Rounds; i += 2)
+        removed << QString("New%1").arg(i) << QString("Sub%1").arg(i) << QString("ToNew%1").arg(i);
+    std::vector<DosDirEntry> left;
+    for (const DosDirEntry& e : before)
+        if (!removed.contains(e.Name))
+            left.push_back(e);
+    EXPECT_EQ(before.size() - left.size(), size_t(3 * Rounds / 2));
+    EXPECT_EQ(Shown(listed), Shown(left));
 }

@@ -1,4 +1,4 @@
-// The immediate program end: exit code 0 at once, the pending temporary file of a copy
+// The immediate program end: exit code 0 at once, the pending temporary files of copies
 // removed first, and the message-box log line kept on stderr.
 
 #include "TestSupport.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(ProgramEndDeathTest, RemovesThePendingTemporaryFileThenExitsWithZero) {
     PendingFile pending("PELKANO_TEST_PENDING_REMOVED");
     EXPECT_EXIT(
         {
-            ProgramEndSetPendingTemp(QFile::encodeName(pending.Path));
+            ProgramEndAddPendingTemp(QFile::encodeName(pending.Path));
             ProgramEnd();
         },
         ::testing::ExitedWithCode(0), "");
@@ -57,27 +58,36 @@ TEST(ProgramEndDeathTest, AClearedTemporaryFileIsLeftAlone) {
     PendingFile pending("PELKANO_TEST_PENDING_KEPT");
     EXPECT_EXIT(
         {
-            ProgramEndSetPendingTemp(QFile::encodeName(pending.Path));
+            const int slot = ProgramEndAddPendingTemp(QFile::encodeName(pending.Path));
             // The copy finished: its temporary file is the backup copy's new name.
-            ProgramEndClearPendingTemp();
+            ProgramEndRemovePendingTemp(slot);
             ProgramEnd();
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadHostFile(pending.Path), "half a copy");
 }
 
-TEST(ProgramEndDeathTest, OnlyTheLastRegisteredFileIsRemoved) {
+// Copies run side by side: each one's temporary file is removed, and only a finished copy's
+// place is given up.
+TEST(ProgramEndDeathTest, EveryPendingFileOfCopiesSideBySideIsRemoved) {
     PendingFile first("PELKANO_TEST_PENDING_FIRST");
     PendingFile second("PELKANO_TEST_PENDING_SECOND");
+    PendingFile third("PELKANO_TEST_PENDING_THIRD");
     EXPECT_EXIT(
         {
-            ProgramEndSetPendingTemp(QFile::encodeName(first.Path));
-            ProgramEndSetPendingTemp(QFile::encodeName(second.Path));
+            const int firstSlot = ProgramEndAddPendingTemp(QFile::encodeName(first.Path));
+            const int secondSlot = ProgramEndAddPendingTemp(QFile::encodeName(second.Path));
+            if (firstSlot < 0 || secondSlot < 0 || firstSlot == secondSlot)
+                ::_exit(3);
+            ProgramEndRemovePendingTemp(secondSlot);
+            // The place given up serves the next copy.
+            ProgramEndAddPendingTemp(QFile::encodeName(third.Path));
             ProgramEnd();
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_TRUE(HostFileExists(first.Path));
-    EXPECT_FALSE(HostFileExists(second.Path));
+    EXPECT_FALSE(HostFileExists(first.Path));
+    EXPECT_TRUE(HostFileExists(second.Path));
+    EXPECT_FALSE(HostFileExists(third.Path));
 }
 
 TEST(ProgramEndDeathTest, EndsWithZeroWhenNothingIsPending) {

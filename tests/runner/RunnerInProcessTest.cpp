@@ -4,6 +4,7 @@
 
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "engine/CopyPool.h"
 #include "platform/DosFs.h"
 #include "runner/Runner.h"
 #include "runner/RunnerArgs.h"
@@ -66,7 +67,9 @@ TEST_F(RunnerSignalTest, SignalDuringACopyAbandonsItAndLeavesUnflushedArchivesSe
                 std::signal(s.Signal, SIG_DFL);
                 // No flush reaches the disk: the small file's copy stays unflushed.
                 DosFaultHoldFlushes(true);
-                // The signal comes once the big file's temporary copy exists.
+                // The signal comes once the big file's temporary copy exists, from inside
+                // that copy, made on the run's own thread.
+                SetRunCopyThreads(0);
                 AtEveryProcessEvents during([&] {
                     if (!QDir(FHost("BACKUP/DATA/SUB"))
                              .entryList({".pelkano-*"}, QDir::Files | QDir::Hidden)

@@ -1,0 +1,124 @@
+// The copy threads of a walk.
+#include "engine/CopyPool.h"
+
+#include "base/Texts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+std::atomic<int> CopyThreadsSetting = CopyThreads;
+constexpr size_t CopiesWaitingPerThread = 128;
+
+} // namespace
+
+int SetRunCopyThreads(int threads) {
+    return CopyThreadsSetting.exchange(threads);
+}
+
+int RunCopyThreads() {
+    return CopyThreadsSetting.load();
+}
+
+TCopyPool::TCopyPool(int threads) {
+    const int count = std::max(1, std::min(threads, int(std::max(1u, std::thread::hardware_concurrency()))));
+    // Copies wait their turn from several folders ahead (a few hundred files), so that
+    // each thread finds a folder of its own.
+    Limit = size_t(count) * CopiesWaitingPerThread;
+    for (int i = 0; i < count; ++i)
+        Threads.emplace_back([this] { Work(); });
+}
+
+TCopyPool::~TCopyPool() {
+    {
+        const std::lock_guard lock(Lock);
+        Stopping = true;
+    }
+    Started.notify_all();
+    for (std::thread& thread : Threads)
+        thread.join();
+}
+
+void TCopyPool::Submit(std::unique_ptr<TCopyJob> job) {
+    auto slot = std::make_shared<Slot>();
+    slot->Job = std::move(job);
+    {
+        const std::lock_guard lock(Lock);
+        Order.push_back(std::move(slot));
+    }
+    Started.notify_one();
+}
+
+bool TCopyPool::IsFull() const {
+    const std::lock_guard lock(Lock);
+    return Order.size() >= Limit;
+}
+
+bool TCopyPool::IsEmpty() const {
+    const std::lock_guard lock(Lock);
+    return Order.empty();
+}
+
+std::unique_ptr<TCopyJob> TCopyPool::TakeDone() {
+    const std::lock_guard lock(Lock);
+    if (Order.empty() || !Order.front()->Done)
+        return nullptr;
+    std::unique_ptr<TCopyJob> job = std::move(Order.front()->Job);
+    Order.pop_front();
+    if (FirstWaiting > 0)
+        --FirstWaiting;
+    return job;
+}
+
+void TCopyPool::WaitFor(int ms) {
+    std::unique_lock lock(Lock);
+    Finished.wait_for(lock, std::chrono::milliseconds(ms),
+                      [this] { return Order.empty() || Order.front()->Done; });
+}
+
+bool TCopyPool::AnyWaiting() {
+    while (FirstWaiting < Order.size() && Order[FirstWaiting]->Started)
+        ++FirstWaiting;
+    return FirstWaiting < Order.size();
+}
+
+std::shared_ptr<TCopyPool::Slot> TCopyPool::NextCopy() {
+    std::shared_ptr<Slot> chosen = Order[FirstWaiting];
+    for (size_t i = FirstWaiting; i < Order.size(); ++i) {
+        const std::shared_ptr<Slot>& slot = Order[i];
+        if (!slot->Started &&
+            std::find(Writing.begin(), Writing.end(), slot->Job->To.get()) == Writing.end()) {
+            chosen = slot;
+            break;
+        }
+    }
+    chosen->Started = true;
+    Writing.push_back(chosen->Job->To.get());
+    return chosen;
+}
+
+void TCopyPool::Work() {
+    // The copy calls ProcessEvents as it goes; only the walk's thread handles events.
+    MarkNoEventsThread();
+    for (;;) {
+        std::shared_ptr<Slot> slot;
+        {
+            std::unique_lock lock(Lock);
+            Started.wait(lock, [this] { return Stopping || AnyWaiting(); });
+            if (Stopping)
+                return;
+            slot = NextCopy();
+        }
+        TCopyJob& job = *slot->Job;
+        job.Ok = CopyInFolders(*job.From, job.SourceName, *job.To, job.TargetName, job.Match,
+                               job.Copies.get(), job.Copied, job.ListedRegular);
+        {
+            const std::lock_guard lock(Lock);
+            slot->Done = true;
+            Writing.erase(std::find(Writing.begin(), Writing.end(), job.To.get()));
+        }
+        Finished.notify_all();
+    }
+}
