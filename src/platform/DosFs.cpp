@@ -393,15 +393,23 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
         born &= ~mode_t(S_IRWXG);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
+        // Registered as it is made: a program that ends meanwhile still removes it.
+        if (!ProgramEndMakingTemp()) {
+            errno = ECANCELED;
+            return false;
+        }
         HostFd fd;
         const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
             fd.Reset(openat(folder.Fd.Get(), name.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
             return fd.IsOpen();
         });
+        const int failure = errno;
+        const int slot = ProgramEndTempMade(created ? HostChild(folder.HostPath, name) : QByteArray());
         if (!created) {
-            if (errno == EEXIST)
+            if (failure == EEXIST)
                 continue;
+            errno = failure;
             return false;
         }
         struct stat st;
@@ -413,6 +421,7 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
             fd.Reset();
             ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
                          [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+            ProgramEndRemovePendingTemp(slot);
             born &= ~mode_t(S_IRWXG);
             continue;
         }
@@ -425,7 +434,7 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
         Fd = std::move(fd);
         Path = HostChild(folder.HostPath, name);
         Temp = true;
-        PendingSlot = ProgramEndAddPendingTemp(Path);
+        PendingSlot = slot;
         return true;
     }
     return false;

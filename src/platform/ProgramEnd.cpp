@@ -2,6 +2,8 @@
 #include "platform/ProgramEnd.h"
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
@@ -13,7 +15,24 @@ constexpr int PendingPlaces = 16;
 struct PendingTemps {
     std::mutex Lock;
     std::array<QByteArray, PendingPlaces> Paths;
+    // Temporary files being created now, and whether the program is ending.
+    int Making = 0;
+    bool Ending = false;
+    std::condition_variable Made;
 };
+
+// How long the end waits for a file being created (an unanswering network share).
+constexpr auto MakingWait = std::chrono::seconds(1);
+
+int AddLocked(PendingTemps& pending, const QByteArray& hostPath) {
+    for (int slot = 0; slot < PendingPlaces; ++slot) {
+        if (pending.Paths[slot].isEmpty()) {
+            pending.Paths[slot] = hostPath;
+            return slot;
+        }
+    }
+    return -1;
+}
 
 PendingTemps& Pending() {
     // Never destroyed: a copy thread may still register while the program ends.
@@ -30,9 +49,13 @@ void ProgramEnd() {
 }
 
 void ProgramEndWithCode(int exitCode) {
-    // Held to the end, so that no copy registers or commits a file while they are removed.
-    Pending().Lock.lock();
-    for (const QByteArray& path : Pending().Paths)
+    // Held to the end, so that no copy registers or commits a file while they are removed;
+    // the files being created are waited for first.
+    PendingTemps& pending = Pending();
+    std::unique_lock lock(pending.Lock);
+    pending.Ending = true;
+    pending.Made.wait_for(lock, MakingWait, [&] { return pending.Making == 0; });
+    for (const QByteArray& path : pending.Paths)
         if (!path.isEmpty())
             ::unlink(path.constData());
     // Lines already written to stderr (the message-box log) must not be lost with _exit.
@@ -47,13 +70,28 @@ void ProgramEndSetExitCode(int exitCode) {
 
 int ProgramEndAddPendingTemp(const QByteArray& hostPath) {
     const std::lock_guard lock(Pending().Lock);
-    for (int slot = 0; slot < PendingPlaces; ++slot) {
-        if (Pending().Paths[slot].isEmpty()) {
-            Pending().Paths[slot] = hostPath;
-            return slot;
-        }
+    return AddLocked(Pending(), hostPath);
+}
+
+bool ProgramEndMakingTemp() {
+    const std::lock_guard lock(Pending().Lock);
+    if (Pending().Ending)
+        return false;
+    ++Pending().Making;
+    return true;
+}
+
+int ProgramEndTempMade(const QByteArray& hostPath) {
+    PendingTemps& pending = Pending();
+    int slot = -1;
+    {
+        const std::lock_guard lock(pending.Lock);
+        --pending.Making;
+        if (!hostPath.isEmpty())
+            slot = AddLocked(pending, hostPath);
     }
-    return -1;
+    pending.Made.notify_all();
+    return slot;
 }
 
 void ProgramEndRemovePendingTemp(int slot) {

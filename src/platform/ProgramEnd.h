@@ -17,3 +17,11 @@ void ProgramEndSetExitCode(int exitCode);
 // next run's sweep of dead processes' temporaries). Removing -1 does nothing.
 int ProgramEndAddPendingTemp(const QByteArray& hostPath);
 void ProgramEndRemovePendingTemp(int slot);
+// A copy is about to create its temporary file: false once the program is ending, when no
+// file may be created any more. Each true is followed by ProgramEndTempMade, and the program
+// end waits for that (a moment at most) before it removes the files, so that no file made
+// meanwhile is left behind.
+bool ProgramEndMakingTemp();
+// The file begun with ProgramEndMakingTemp exists at hostPath (empty: it was not made): it
+// is registered as ProgramEndAddPendingTemp does; its place.
+int ProgramEndTempMade(const QByteArray& hostPath);

@@ -5,8 +5,12 @@
 #include "EngineSupport.h"
 #include "base/Texts.h"
 #include "engine/Walk.h"
+#include "platform/ProgramEnd.h"
 
+#include <cstdio>
 #include <thread>
+
+using ::testing::ExitedWithCode;
 
 using CopyPoolTest = EngineTest;
 
@@ -141,4 +145,36 @@ TEST_F(CopyPoolTest, APoolEndedEarlyLeavesWholeCopiesOrNone) {
         const int i = name.mid(1, name.indexOf('.') - 1).toInt();
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/" + name)), Pattern(1 << 20, char('a' + i % 20)));
     }
+}
+
+// The program ended while copies are under way on several threads: each one's temporary
+// file is removed, and the older copies stand as they were.
+TEST_F(CopyPoolTest, ProgramEndedDuringCopiesSideBySideLeavesNoTemporaryFile) {
+    SharedFolder shared;
+    MapDrivesUnder(shared.Path);
+    const QStringList folders{"A", "B", "C", "D"};
+    EXPECT_EXIT(
+        {
+            for (const QString& folder : folders) {
+                Source("DATA/" + folder + "/BIG.BIN", Pattern(64 << 20, folder[0].toLatin1()));
+                WriteHostFile(FHost("BACKUP/DATA/" + folder + "/BIG.BIN"), "older copy");
+            }
+            AtEveryProcessEvents end([&] {
+                QDirIterator it(FHost("BACKUP"), {".pelkano-*"}, QDir::Files | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+                int temporaries = 0;
+                for (; it.hasNext(); it.next())
+                    ++temporaries;
+                if (temporaries >= 2)
+                    ProgramEnd();
+            });
+            RunCommand(Ctx, Command("C:\\DATA", true, false));
+            fprintf(stderr, "the copies were not interrupted\n");
+        },
+        ExitedWithCode(0), "");
+    for (const QString& folder : folders)
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/" + folder + "/BIG.BIN")), "older copy")
+            << folder.toStdString();
+    EXPECT_EQ(HostTree(FHost("BACKUP/DATA")),
+              (QStringList{"A", "A/BIG.BIN", "B", "B/BIG.BIN", "C", "C/BIG.BIN", "D", "D/BIG.BIN"}));
 }

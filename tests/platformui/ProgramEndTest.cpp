@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +91,35 @@ TEST(ProgramEndDeathTest, EveryPendingFileOfCopiesSideBySideIsRemoved) {
     EXPECT_FALSE(HostFileExists(first.Path));
     EXPECT_TRUE(HostFileExists(second.Path));
     EXPECT_FALSE(HostFileExists(third.Path));
+}
+
+// A copy thread that is creating its temporary file as the program ends: the end waits for
+// it, then removes it; a copy that starts creating one afterwards is refused.
+TEST(ProgramEndDeathTest, AFileBeingCreatedAsTheProgramEndsIsRemovedToo) {
+    PendingFile pending("PELKANO_TEST_PENDING_BEING_MADE");
+    const QString path = pending.Path;
+    const QString late = pending.Path + ".late";
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> made = false;
+            std::thread copy([&] {
+                if (!ProgramEndMakingTemp())
+                    ::_exit(3);
+                WriteHostFile(path, "half a copy");
+                made = true;
+                // Registered only once the end has begun.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ProgramEndTempMade(QFile::encodeName(path));
+                if (ProgramEndMakingTemp())
+                    WriteHostFile(late, "made after the end");
+            });
+            while (!made)
+                std::this_thread::yield();
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(HostFileExists(path));
+    EXPECT_FALSE(HostFileExists(late));
 }
 
 TEST(ProgramEndDeathTest, EndsWithZeroWhenNothingIsPending) {
