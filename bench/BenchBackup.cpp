@@ -1,16 +1,19 @@
 // Drives one backup of a source folder into a destination folder, the way a run does, and
 // reports how long it took and the longest time the window went without its events:
-//   pelkano_bench [--windows] [--modified-only] <source folder> <destination folder>
+//   pelkano_bench [--windows] [--modified-only] [--copy-threads N] <source folder> <destination folder>
 // The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
 // Without --windows, one command of the engine with a visible status line registered for
 // the progress, as on the run page; with it, the program's own windows: the procedure
 // list, Save now, the run options, the run page, the summary, and the program's end.
-// Prints one line: files <n> bytes <n> failed <n> run-ms <ms> max-gap-ms <ms>.
+// --copy-threads makes the run's copies on N threads instead of the program's number (0:
+// on the run's own thread). Prints one line: files <n> bytes <n> failed <n> run-ms <ms>
+// max-gap-ms <ms>.
 #include "base/RunState.h"
 #include "controls/ProgressLabel.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "engine/CopyPool.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "platform/ProgramEnd.h"
@@ -157,9 +160,20 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments().mid(1);
     const bool windows = args.removeAll("--windows") > 0;
     const bool modifiedOnly = args.removeAll("--modified-only") > 0;
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--windows] [--modified-only] <source folder> <destination folder>\n",
-                     argv[0]);
+    const qsizetype threadsAt = args.indexOf("--copy-threads");
+    bool threadsOk = true;
+    if (threadsAt >= 0) {
+        threadsOk = threadsAt + 1 < args.size();
+        if (threadsOk)
+            SetRunCopyThreads(args[threadsAt + 1].toInt(&threadsOk));
+        args.remove(threadsAt, std::min<qsizetype>(2, args.size() - threadsAt));
+    }
+    if (args.size() != 2 || !threadsOk) {
+        std::fprintf(
+            stderr,
+            "usage: %s [--windows] [--modified-only] [--copy-threads N] <source folder> <destination "
+            "folder>\n",
+            argv[0]);
         return 2;
     }
 

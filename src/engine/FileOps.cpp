@@ -83,13 +83,31 @@ bool CopyFileTo(const QString& source, const QString& target) {
 
 bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source) const {
     const std::lock_guard lock(Lock);
-    const auto made = Made.constFind({target.Dev, target.Ino});
-    return made != Made.constEnd() && *made != qMakePair(source.Dev, source.Ino);
+    if (DevicesSet && target.Dev == TargetDev) {
+        const auto made = Made.constFind(target.Ino);
+        if (made != Made.constEnd())
+            return source.Dev != SourceDev || *made != source.Ino;
+    }
+    const auto made = MadeElsewhere.constFind({target.Dev, target.Ino});
+    return made != MadeElsewhere.constEnd() && *made != qMakePair(source.Dev, source.Ino);
 }
 
 void TRunCopies::Record(const DosFileId& target, const DosFileId& source) {
     const std::lock_guard lock(Lock);
-    Made.insert({target.Dev, target.Ino}, {source.Dev, source.Ino});
+    if (!DevicesSet) {
+        DevicesSet = true;
+        TargetDev = target.Dev;
+        SourceDev = source.Dev;
+    }
+    // A target is kept in one place only: its last copy's.
+    if (target.Dev == TargetDev && source.Dev == SourceDev) {
+        Made.insert(target.Ino, source.Ino);
+        MadeElsewhere.remove({target.Dev, target.Ino});
+        return;
+    }
+    if (target.Dev == TargetDev)
+        Made.remove(target.Ino);
+    MadeElsewhere.insert({target.Dev, target.Ino}, {source.Dev, source.Ino});
 }
 
 namespace {

@@ -49,7 +49,13 @@ public:
 
 private:
     mutable std::mutex Lock;
-    QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> Made;
+    // Most copies of a run go from one file system to one other: those are kept by their
+    // file numbers alone (a million copies take some 25 MB), the others in full.
+    bool DevicesSet = false;
+    quint64 TargetDev = 0;
+    quint64 SourceDev = 0;
+    QHash<quint64, quint64> Made; // target file number -> source file number
+    QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> MadeElsewhere;
 };
 
 // Why an entry was not saved: an error the system gave (its errno), or a cause of the

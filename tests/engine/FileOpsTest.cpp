@@ -270,3 +270,37 @@ TEST_F(FileOpsTest, CopiesThroughHeldFoldersFollowEachCopysOwnFolders) {
     EXPECT_TRUE(CopyFileExact(c, "F:\\BACKUP\\ONE\\C2.TXT", copied, folders));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/ONE/C2.TXT")), "third file");
 }
+
+// The run's copies are kept by file number for the usual pair of file systems and in full
+// for any other: a copy is "made from another source" whichever way it was kept, and only
+// its last copy counts.
+TEST(RunCopies, TellsCopiesOfOtherSourcesAcrossFileSystems) {
+    TRunCopies copies;
+    const DosFileId sourceA{1, 10}, sourceB{1, 11}, otherDevSource{2, 10};
+    const DosFileId target{5, 100}, otherDevTarget{6, 100};
+    EXPECT_FALSE(copies.MadeFromOther(target, sourceA)) << "nothing recorded yet";
+    copies.Record(target, sourceA);
+    copies.Record(otherDevTarget, sourceA);
+    const struct {
+        const char* Name;
+        DosFileId Target, Source;
+        bool Other;
+    } rows[] = {
+        {"same source", target, sourceA, false},
+        {"another file of the same file system", target, sourceB, true},
+        {"the same number on another file system", target, otherDevSource, true},
+        {"a target on another file system, same source", otherDevTarget, sourceA, false},
+        {"a target on another file system, other source", otherDevTarget, sourceB, true},
+        {"a file the run never made", DosFileId{5, 101}, sourceB, false},
+        {"the same number on a third file system", DosFileId{7, 100}, sourceB, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(copies.MadeFromOther(r.Target, r.Source), r.Other) << r.Name;
+    // Copied again from a source of another file system, then back: the last copy counts.
+    copies.Record(target, otherDevSource);
+    EXPECT_TRUE(copies.MadeFromOther(target, sourceA));
+    EXPECT_FALSE(copies.MadeFromOther(target, otherDevSource));
+    copies.Record(target, sourceB);
+    EXPECT_TRUE(copies.MadeFromOther(target, otherDevSource));
+    EXPECT_FALSE(copies.MadeFromOther(target, sourceB));
+}

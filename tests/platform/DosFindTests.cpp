@@ -379,7 +379,8 @@ TEST_F(DosHeldListing, ListsEveryKindOfEntryAsTheHostReadsThemOnEveryThreadAlike
     const int hardware = int(std::thread::hardware_concurrency());
     if (hardware > 1) {
         EXPECT_GE(WorkThreads(), 1) << "the listing was helped";
-        EXPECT_LE(WorkThreads(), std::min(3, hardware - 1));
+        // Seven helpers at most, and never more than the other processors.
+        EXPECT_LE(WorkThreads(), std::min(7, hardware - 1));
     }
 }
 
