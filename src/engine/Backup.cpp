@@ -221,9 +221,8 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     }
     // The copy goes to the destination path itself: a file standing where the folder
     // should be is never overwritten with another file's contents.
-    job->Ok = PlaceCopy(ctx, destDir, *job) &&
-              CopyInFolders(*job->From, job->SourceName, *job->To, job->TargetName, job->Match,
-                            job->Copies.get(), job->Copied, job->ListedRegular);
+    if (PlaceCopy(ctx, destDir, *job))
+        MakeCopy(*job);
     FinishFile(ctx, *job);
 }
 
@@ -251,7 +250,10 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
 void FinishListedFiles(TRunContext& ctx) {
     while (ctx.Pool && !ctx.Pool->IsEmpty())
         TakeBackCopies(ctx, true);
-    // The threads end with the walk's copies.
+}
+
+void EndListedFiles(TRunContext& ctx) {
+    FinishListedFiles(ctx);
     ctx.Pool.reset();
 }
 

@@ -101,13 +101,15 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
                 bool listedRegular = false);
 
 // The same for the walk's files: the copy is handed to the copy threads and its outcome
-// taken back later, in the walk's order, by this or a later call or by FinishListedFiles.
+// taken back later, in the walk's order, by this or a later call or by FinishListedFiles
+// and EndListedFiles.
 void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
                       bool listedRegular);
 // Takes back every copy handed over, waiting for each (the window's events handled
-// meanwhile): its file is then counted, or recorded in the discard lists. The copy threads
-// end.
+// meanwhile): its file is then counted, or recorded in the discard lists.
 void FinishListedFiles(TRunContext& ctx);
+// The same at the end of a walk; the copy threads end.
+void EndListedFiles(TRunContext& ctx);
 
 // Records an entry that was not saved in the discard lists, with the command it belongs to
 // and why; ends the program when the lists can take no more.

@@ -22,6 +22,11 @@ int RunCopyThreads() {
     return CopyThreadsSetting.load();
 }
 
+void MakeCopy(TCopyJob& job) {
+    job.Ok = CopyInFolders(*job.From, job.SourceName, *job.To, job.TargetName, job.Match, job.Copies.get(),
+                           job.Copied, job.ListedRegular);
+}
+
 TCopyPool::TCopyPool(int threads) {
     const int count = std::max(1, std::min(threads, int(std::max(1u, std::thread::hardware_concurrency()))));
     // Copies wait their turn from several folders ahead (a few hundred files), so that
@@ -42,11 +47,9 @@ TCopyPool::~TCopyPool() {
 }
 
 void TCopyPool::Submit(std::unique_ptr<TCopyJob> job) {
-    auto slot = std::make_shared<Slot>();
-    slot->Job = std::move(job);
     {
         const std::lock_guard lock(Lock);
-        Order.push_back(std::move(slot));
+        Order.push_back(Slot{std::move(job)});
     }
     Started.notify_one();
 }
@@ -63,9 +66,9 @@ bool TCopyPool::IsEmpty() const {
 
 std::unique_ptr<TCopyJob> TCopyPool::TakeDone() {
     const std::lock_guard lock(Lock);
-    if (Order.empty() || !Order.front()->Done)
+    if (Order.empty() || !Order.front().Done)
         return nullptr;
-    std::unique_ptr<TCopyJob> job = std::move(Order.front()->Job);
+    std::unique_ptr<TCopyJob> job = std::move(Order.front().Job);
     Order.pop_front();
     if (FirstWaiting > 0)
         --FirstWaiting;
@@ -75,45 +78,44 @@ std::unique_ptr<TCopyJob> TCopyPool::TakeDone() {
 void TCopyPool::WaitFor(int ms) {
     std::unique_lock lock(Lock);
     Finished.wait_for(lock, std::chrono::milliseconds(ms),
-                      [this] { return Order.empty() || Order.front()->Done; });
+                      [this] { return Order.empty() || Order.front().Done; });
 }
 
 bool TCopyPool::AnyWaiting() {
-    while (FirstWaiting < Order.size() && Order[FirstWaiting]->Started)
+    while (FirstWaiting < Order.size() && Order[FirstWaiting].Started)
         ++FirstWaiting;
     return FirstWaiting < Order.size();
 }
 
-std::shared_ptr<TCopyPool::Slot> TCopyPool::NextCopy() {
-    std::shared_ptr<Slot> chosen = Order[FirstWaiting];
+TCopyPool::Slot& TCopyPool::NextCopy() {
+    Slot* chosen = &Order[FirstWaiting];
     for (size_t i = FirstWaiting; i < Order.size(); ++i) {
-        const std::shared_ptr<Slot>& slot = Order[i];
-        if (!slot->Started &&
-            std::find(Writing.begin(), Writing.end(), slot->Job->To.get()) == Writing.end()) {
-            chosen = slot;
+        Slot& slot = Order[i];
+        if (!slot.Started && std::find(Writing.begin(), Writing.end(), slot.Job->To.get()) == Writing.end()) {
+            chosen = &slot;
             break;
         }
     }
     chosen->Started = true;
     Writing.push_back(chosen->Job->To.get());
-    return chosen;
+    return *chosen;
 }
 
 void TCopyPool::Work() {
     // The copy calls ProcessEvents as it goes; only the walk's thread handles events.
     MarkNoEventsThread();
     for (;;) {
-        std::shared_ptr<Slot> slot;
+        Slot* slot = nullptr;
         {
             std::unique_lock lock(Lock);
             Started.wait(lock, [this] { return Stopping || AnyWaiting(); });
             if (Stopping)
                 return;
-            slot = NextCopy();
+            slot = &NextCopy();
         }
+        // The slot stays in place until it is done and taken back.
         TCopyJob& job = *slot->Job;
-        job.Ok = CopyInFolders(*job.From, job.SourceName, *job.To, job.TargetName, job.Match,
-                               job.Copies.get(), job.Copied, job.ListedRegular);
+        MakeCopy(job);
         {
             const std::lock_guard lock(Lock);
             slot->Done = true;

@@ -45,6 +45,9 @@ struct TCopyJob {
     bool Ok = false;
 };
 
+// Makes the job's copy, on whichever thread runs it, and notes its outcome in the job.
+void MakeCopy(TCopyJob& job);
+
 class TCopyPool {
 public:
     explicit TCopyPool(int threads);
@@ -64,6 +67,8 @@ public:
     void WaitFor(int ms);
 
 private:
+    // A copy's place in Order; it stays where it is until it is taken back (a deque keeps
+    // its elements in place as it grows and shrinks at its ends).
     struct Slot {
         std::unique_ptr<TCopyJob> Job;
         bool Started = false;
@@ -74,14 +79,14 @@ private:
     bool AnyWaiting();
     // The next copy to start, once AnyWaiting (under Lock): the oldest one waiting whose
     // destination folder no other thread is writing to, else the oldest one waiting.
-    std::shared_ptr<Slot> NextCopy();
+    Slot& NextCopy();
 
     mutable std::mutex Lock;
     std::condition_variable Started; // a copy was handed over, or the pool ends
     std::condition_variable Finished;
     // Every copy handed over and not taken back, oldest first; the first FirstWaiting of them
     // are under way or done.
-    std::deque<std::shared_ptr<Slot>> Order;
+    std::deque<Slot> Order;
     size_t FirstWaiting = 0;
     // The destination folders of the copies under way: creating and renaming entries of
     // one folder takes the kernel's lock on it, so the threads keep to different folders

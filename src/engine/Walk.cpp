@@ -137,7 +137,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             }
         }
     }
-    FinishListedFiles(ctx);
+    EndListedFiles(ctx);
     return firstListed;
 }
 

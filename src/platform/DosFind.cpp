@@ -107,7 +107,7 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
 }
 
 // The names of a folder in the order they were read, each ending with its NUL.
-struct FolderNames {
+struct ListedNames {
     std::string Bytes;
     std::vector<size_t> Starts;
 
@@ -151,7 +151,7 @@ bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEnt
 
 // Appends the entries of the names to `out` in the names' order. Their status is taken on
 // a few threads, for folders large enough to repay the hand-off; each writes its own slot.
-void LookAtAll(const EntryLook& look, const FolderNames& names, std::vector<DosDirEntry>& out,
+void LookAtAll(const EntryLook& look, const ListedNames& names, std::vector<DosDirEntry>& out,
                const std::function<void()>& eachEntry) {
     const size_t base = out.size();
     out.resize(base + names.Size());
@@ -206,7 +206,7 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
                 MakeEntry("..", faDirectory, fstatat(dir.Fd(), "..", &parent, 0) == 0 ? parent : self));
         }
         // The names first: the listing's own failure is this loop's.
-        FolderNames names;
+        ListedNames names;
         for (;;) {
             const dirent* e = dir.Next();
             if (ListFaultHits()) {

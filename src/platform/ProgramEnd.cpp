@@ -68,11 +68,6 @@ void ProgramEndSetExitCode(int exitCode) {
     EndCode = exitCode;
 }
 
-int ProgramEndAddPendingTemp(const QByteArray& hostPath) {
-    const std::lock_guard lock(Pending().Lock);
-    return AddLocked(Pending(), hostPath);
-}
-
 bool ProgramEndMakingTemp() {
     const std::lock_guard lock(Pending().Lock);
     if (Pending().Ending)

@@ -12,16 +12,15 @@
 // windows tell a script that the run could not go on.
 void ProgramEndSetExitCode(int exitCode);
 
-// Registered by each copy while its temporary file exists (copies run on several threads):
-// the place it was given, or -1 when every place is taken (the file is then left for the
-// next run's sweep of dead processes' temporaries). Removing -1 does nothing.
-int ProgramEndAddPendingTemp(const QByteArray& hostPath);
-void ProgramEndRemovePendingTemp(int slot);
-// A copy is about to create its temporary file: false once the program is ending, when no
-// file may be created any more. Each true is followed by ProgramEndTempMade, and the program
-// end waits for that (a moment at most) before it removes the files, so that no file made
-// meanwhile is left behind.
+// Each copy registers its temporary file while it exists (copies run on several threads).
+// A copy about to create one first calls ProgramEndMakingTemp: false once the program is
+// ending, when no file may be created any more. Each true is followed by ProgramEndTempMade,
+// and the program end waits for that (a moment at most) before it removes the files, so
+// that no file made meanwhile is left behind.
 bool ProgramEndMakingTemp();
-// The file begun with ProgramEndMakingTemp exists at hostPath (empty: it was not made): it
-// is registered as ProgramEndAddPendingTemp does; its place.
+// The file begun with ProgramEndMakingTemp exists at hostPath (empty: it was not made): the
+// place it is registered in, or -1 when every place is taken (the file is then left for the
+// next run's sweep of dead processes' temporaries).
 int ProgramEndTempMade(const QByteArray& hostPath);
+// The file of that place is gone or committed; removing -1 does nothing.
+void ProgramEndRemovePendingTemp(int slot);

@@ -44,13 +44,20 @@ private:
     std::unique_ptr<QTemporaryDir> Dir;
 };
 
+// Registers a file as a copy does once it has made it.
+int RegisterTemp(const QString& path) {
+    if (!ProgramEndMakingTemp())
+        return -1;
+    return ProgramEndTempMade(QFile::encodeName(path));
+}
+
 } // namespace
 
 TEST(ProgramEndDeathTest, RemovesThePendingTemporaryFileThenExitsWithZero) {
     PendingFile pending("PELKANO_TEST_PENDING_REMOVED");
     EXPECT_EXIT(
         {
-            ProgramEndAddPendingTemp(QFile::encodeName(pending.Path));
+            RegisterTemp(pending.Path);
             ProgramEnd();
         },
         ::testing::ExitedWithCode(0), "");
@@ -61,7 +68,7 @@ TEST(ProgramEndDeathTest, AClearedTemporaryFileIsLeftAlone) {
     PendingFile pending("PELKANO_TEST_PENDING_KEPT");
     EXPECT_EXIT(
         {
-            const int slot = ProgramEndAddPendingTemp(QFile::encodeName(pending.Path));
+            const int slot = RegisterTemp(pending.Path);
             // The copy finished: its temporary file is the backup copy's new name.
             ProgramEndRemovePendingTemp(slot);
             ProgramEnd();
@@ -78,13 +85,13 @@ TEST(ProgramEndDeathTest, EveryPendingFileOfCopiesSideBySideIsRemoved) {
     PendingFile third("PELKANO_TEST_PENDING_THIRD");
     EXPECT_EXIT(
         {
-            const int firstSlot = ProgramEndAddPendingTemp(QFile::encodeName(first.Path));
-            const int secondSlot = ProgramEndAddPendingTemp(QFile::encodeName(second.Path));
+            const int firstSlot = RegisterTemp(first.Path);
+            const int secondSlot = RegisterTemp(second.Path);
             if (firstSlot < 0 || secondSlot < 0 || firstSlot == secondSlot)
                 ::_exit(3);
             ProgramEndRemovePendingTemp(secondSlot);
             // The place given up serves the next copy.
-            ProgramEndAddPendingTemp(QFile::encodeName(third.Path));
+            RegisterTemp(third.Path);
             ProgramEnd();
         },
         ::testing::ExitedWithCode(0), "");
