@@ -61,12 +61,13 @@ TEST_F(EngineTest, DISABLED_AsOrdinaryUserOverOtherUsersFiles) {
     const QString root = qEnvironmentVariable(RootVariable);
     ASSERT_FALSE(root.isEmpty());
     MapDrivesUnder(root);
-    RewriteDuringCopy writer(FHost("BACKUP/SRC/LIVE"),
-                             [&] { WriteHostFile(CHost("SRC/LIVE/LIVE.BIN"), Pattern(4 << 20, 'w')); });
-    StartRun(Ctx);
-    RunCommand(Ctx, Command("C:\\SRC", true, true));
-
-    ASSERT_TRUE(writer.Done);
+    {
+        RewriteDuringCopy writer(FHost("BACKUP/SRC/LIVE"),
+                                 [&] { WriteHostFile(CHost("SRC/LIVE/LIVE.BIN"), Pattern(4 << 20, 'w')); });
+        StartRun(Ctx);
+        RunCommand(Ctx, Command("C:\\SRC", true, true));
+        ASSERT_TRUE(writer.Done);
+    }
     QStringList failed = In.Strings();
     failed.sort();
     EXPECT_EQ(failed, QStringList({"C:\\SRC\\CLOSED\\", "C:\\SRC\\LIVE\\LIVE.BIN"}));
@@ -79,6 +80,21 @@ TEST_F(EngineTest, DISABLED_AsOrdinaryUserOverOtherUsersFiles) {
     EXPECT_EQ(HostMode(FHost("BACKUP/SRC/PRIVATE")), 0700);
     EXPECT_EQ(HostMode(FHost("BACKUP/SRC/PRIVATE/INSIDE.TXT")), 0644);
     EXPECT_EQ(HostMode(FHost("BACKUP/SRC/PLAIN.TXT")), 0644);
+
+    // Every file saved again, the copies made on the copy threads this time: the same bits
+    // and group, into a destination of their own.
+    State.CurDestDir = "F:\\THREADS\\";
+    StartRun(Ctx);
+    RunCommand(Ctx, Command("C:\\SRC", true, false));
+    EXPECT_EQ(In.Strings(), QStringList{"C:\\SRC\\CLOSED\\"});
+    EXPECT_EQ(State.RunFileCount, 4);
+    const struct {
+        const char* Path;
+        int Mode;
+    } modes[] = {{"GROUP.TXT", 0600}, {"PRIVATE", 0700}, {"PRIVATE/INSIDE.TXT", 0644}, {"PLAIN.TXT", 0644}};
+    for (const auto& m : modes)
+        EXPECT_EQ(HostMode(FHost(QString("THREADS/SRC/") + m.Path)), m.Mode) << m.Path;
+    EXPECT_EQ(OwnerOf(FHost("THREADS/SRC/GROUP.TXT")).Gid, ::getegid());
 }
 
 TEST(OtherUsers, AsNobodyCopiesKeepNoForeignGroupAndChangedOrClosedEntriesFail) {
