@@ -122,6 +122,11 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 continue; // never descend into the run's own copies
             if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll))
                 continue;
+            // A link has no archive attribute: it counts as modified until the destination
+            // holds the same link.
+            if (entry.Link && entry.Nameable && command.ModifiedOnly && !state.OptSaveAll &&
+                LinkAlreadySaved(ctx, dir + entry.Name, state.CurDestDir, entry.LinkTarget))
+                continue;
             if (!entry.Nameable) {
                 // No DOS path can hold the name: recorded under one that names no other file.
                 const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
@@ -133,7 +138,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else {
-                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
+                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry);
             }
         }
     }
@@ -178,6 +183,8 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
 }
 
 void StartRun(TRunContext& ctx) {
+    ctx.Pending.FailedManyNamed.clear();
+    ctx.Pending.ClearedManyNamed.clear();
     ctx.lstDiscardIn.Clear();
     ctx.lstDiscardOut.Clear();
     ctx.DiscardOrigins.clear();
