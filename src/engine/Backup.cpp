@@ -195,6 +195,8 @@ void FinishFile(TRunContext& ctx, const TCopyJob& job) {
     }
     // A retry leaves the archive attribute set, and so does a copy of a state that a later
     // write could repeat; a link has none.
+    if (job.Copied.ManyNames)
+        ctx.Pending.CopiedManyNamed.insert(Key(job.Copied.SourceId));
     if (!ctx.Retry && !job.Copied.Racy && !job.Copied.Link)
         QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
     CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
@@ -279,6 +281,10 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
         TakeBackCopies(ctx, true);
     ctx.Pool->Submit(std::move(job));
     TakeBackCopies(ctx, false);
+}
+
+bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed) {
+    return listed.ManyNames && ctx.Pending.CopiedManyNamed.contains(Key(listed.Id));
 }
 
 bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& destDir,

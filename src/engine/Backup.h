@@ -65,6 +65,9 @@ struct TPendingClears {
     // by the name that cleared it, get it back when another of their names fails later.
     QSet<QPair<quint64, quint64>> FailedManyNamed;
     QHash<QPair<quint64, quint64>, Item> ClearedManyNamed;
+    // Those copied under one of their names in this run: modified when the run began, and
+    // so saved under every other name, whatever their attribute reads since.
+    QSet<QPair<quint64, quint64>> CopiedManyNamed;
 };
 
 // What a run works on: the run state, the main window's lists, and the display it tells
@@ -114,6 +117,10 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
 // and EndListedFiles.
 void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir,
                       const DosDirEntry& listed);
+
+// Whether a file of several names the walk found with its archive attribute clear was
+// copied under another of its names in this run (which cleared the attribute they share).
+bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed);
 
 // Whether the destination of the source link already holds a link with the same target
 // text: a command that saves only modified files then leaves it (links carry no archive

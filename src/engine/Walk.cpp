@@ -120,7 +120,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             const bool isDir = entry.Attr & faDirectory;
             if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
                 continue; // never descend into the run's own copies
-            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll))
+            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll) &&
+                !CopiedUnderAnotherName(ctx, entry))
                 continue;
             // A link has no archive attribute: it counts as modified until the destination
             // holds the same link.
@@ -185,6 +186,7 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
 void StartRun(TRunContext& ctx) {
     ctx.Pending.FailedManyNamed.clear();
     ctx.Pending.ClearedManyNamed.clear();
+    ctx.Pending.CopiedManyNamed.clear();
     ctx.lstDiscardIn.Clear();
     ctx.lstDiscardOut.Clear();
     ctx.DiscardOrigins.clear();
