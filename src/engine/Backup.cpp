@@ -193,10 +193,10 @@ void FinishFile(TRunContext& ctx, const TCopyJob& job) {
         DiscardEntry(ctx, job.Source, job.Destination, job.Copied.Failure);
         return;
     }
-    // A retry leaves the archive attribute set, and so does a copy of a state that a later
-    // write could repeat; a link has none.
     if (job.Copied.ManyNames)
         ctx.Pending.CopiedManyNamed.insert(Key(job.Copied.SourceId));
+    // A retry leaves the archive attribute set, and so does a copy of a state that a later
+    // write could repeat; a link has none.
     if (!ctx.Retry && !job.Copied.Racy && !job.Copied.Link)
         QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
     CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
