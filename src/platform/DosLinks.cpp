@@ -157,8 +157,10 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
     QByteArray temp;
     int slot = -1;
     for (int attempt = 0;; ++attempt) {
-        if (attempt == 100)
+        if (attempt == 100) {
+            errno = EEXIST;
             return false;
+        }
         temp = DosNextTempName();
         // Registered as it is made: a program that ends meanwhile still removes it.
         if (!ProgramEndMakingTemp()) {

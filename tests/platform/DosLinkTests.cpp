@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -151,4 +153,32 @@ TEST_F(DosDriveC, TheArchiveAttributeIsNeverWrittenThroughALink) {
     EXPECT_EQ(DosGetAttr("C:\\DIR\\FILE.TXT") & faArchive, 0);
     DosSetArchiveIn(folder, "File.txt", fileId);
     EXPECT_EQ(DosGetAttr("C:\\DIR\\FILE.TXT") & faArchive, faArchive);
+}
+
+// A FAT volume holds no links: saving one fails with the reason the run reports (EPERM or
+// EOPNOTSUPP), and leaves nothing behind.
+TEST(DosLinkVolumes, AFatVolumeRefusesLinks) {
+    QTemporaryDir scratch;
+    const QString image = scratch.path() + "/fat.img";
+    const QString mountPoint = scratch.path() + "/fat";
+    QFile img(image);
+    ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(img.resize(4 * 1024 * 1024));
+    img.close();
+    if (QProcess::execute("mkfs.vfat", {image}) != 0)
+        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not available";
+    QString reason;
+    if (!MountScratch("vfat", image, "loop", mountPoint, reason))
+        GTEST_SKIP() << reason.toStdString();
+    TempDrives drives;
+    drives.MapTo('A', mountPoint);
+    DosFolder folder;
+    ASSERT_TRUE(DosOpenFolder("A:\\", folder));
+    DosFileId made;
+    errno = 0;
+    EXPECT_FALSE(DosSaveLinkIn(folder, "LINK", "TARGET", made));
+    EXPECT_TRUE(errno == EPERM || errno == EOPNOTSUPP) << std::strerror(errno);
+    EXPECT_TRUE(HostEntries(mountPoint).isEmpty());
+    folder.Close();
+    Unmount(mountPoint);
 }
