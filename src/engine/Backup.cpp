@@ -18,14 +18,23 @@ QString DestinationPath(const QString& source, const QString& destDir) {
 
 namespace {
 
-void ClearCovered(const QList<TPendingClears::Item>& items, bool flushed) {
+QPair<quint64, quint64> Key(const DosFileId& id) {
+    return {id.Dev, id.Ino};
+}
+
+void ClearCovered(TPendingClears& pending, const QList<TPendingClears::Item>& items, bool flushed) {
     // A copy that may not be on the disk keeps its source's archive attribute, so that the
     // next run saves it again.
     if (!flushed)
         return;
     for (const TPendingClears::Item& item : items) {
+        // A file another of whose names was not saved stays marked as modified.
+        if (item.ManyNames && pending.FailedManyNamed.contains(Key(item.Id)))
+            continue;
         if (const auto folder = item.Tree->Reach(DirPartOf(item.Source)))
             DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
+        if (item.ManyNames)
+            pending.ClearedManyNamed.insert(Key(item.Id), item);
         // A long batch keeps the window alive too; a program ended here has cleared only
         // attributes of copies that are on the disk.
         ProcessEvents();
@@ -47,7 +56,7 @@ void LandFlight(TPendingClears& pending) {
             ProcessEvents();
         flushed = flush->Wait() && flushed;
     }
-    ClearCovered(flight->Items, flushed);
+    ClearCovered(pending, flight->Items, flushed);
 }
 
 // Starts a flush of every file system written to since the last one; it covers the copies
@@ -115,7 +124,7 @@ void QueueArchiveClear(TRunContext& ctx, const QString& sourceRoot, const QStrin
         pending.Volumes.insert(dest.Id.Dev, dest.DosPath);
     if (pending.Items.isEmpty())
         pending.Since.start();
-    pending.Items.append({ctx.ClearTree, source, copied.SourceId, copied.Stamp});
+    pending.Items.append({ctx.ClearTree, source, copied.SourceId, copied.Stamp, copied.ManyNames});
     pending.Bytes += copied.Stamp.Size;
 }
 
@@ -143,6 +152,7 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
         ctx.ClearTree.reset();
         ctx.Trees.Open(job.SourceRoot, destDir);
     }
+    ctx.Trees.Copies = ctx.Copies;
     job.From = ctx.Trees.Source.Reach(sourceDir);
     job.To = job.From ? ctx.Trees.DestFolderOf(DirPartOf(job.Destination)) : nullptr;
     if (!job.To) {
@@ -159,31 +169,55 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
     return true;
 }
 
+// A name of a file of several names was not saved: the file stays marked as modified for
+// the rest of the run, and gets its archive attribute back when another of its names
+// cleared it already (the next run then saves every name again).
+void KeepModified(TPendingClears& pending, const DosFileId& id) {
+    pending.FailedManyNamed.insert(Key(id));
+    const auto cleared = pending.ClearedManyNamed.constFind(Key(id));
+    if (cleared == pending.ClearedManyNamed.constEnd())
+        return;
+    if (const auto folder = cleared->Tree->Reach(DirPartOf(cleared->Source)))
+        DosSetArchiveIn(*folder, FileNameOf(cleared->Source), id);
+    pending.ClearedManyNamed.erase(cleared);
+}
+
 // What follows a file's copy: the file counted and its archive attribute queued for the
 // next flush, or the file recorded in the discard lists.
 void FinishFile(TRunContext& ctx, const TCopyJob& job) {
     if (!job.Ok) {
+        if (job.Copied.ManyNames)
+            KeepModified(ctx.Pending, job.Copied.SourceId);
         // A folder may be what failed: the next file reaches its folders again.
         ctx.Trees.Close();
         DiscardEntry(ctx, job.Source, job.Destination, job.Copied.Failure);
         return;
     }
+    if (job.Copied.ManyNames)
+        ctx.Pending.CopiedManyNamed.insert(Key(job.Copied.SourceId));
     // A retry leaves the archive attribute set, and so does a copy of a state that a later
-    // write could repeat.
-    if (!ctx.Retry && !job.Copied.Racy)
+    // write could repeat; a link has none.
+    if (!ctx.Retry && !job.Copied.Racy && !job.Copied.Link)
         QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
     CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
     ProgressPendingClears(ctx.Pending);
 }
 
-std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, qint64 listedSize,
-                                 bool listedRegular) {
+std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, const DosDirEntry& listed) {
     auto job = std::make_unique<TCopyJob>();
     job->Source = source;
     job->Destination = DestinationPath(source, destDir);
     // A file that vanished before it was counted adds nothing to the total.
-    job->Size = std::max<qint64>(listedSize, 0);
-    job->ListedRegular = listedRegular;
+    job->Size = std::max<qint64>(listed.Size, 0);
+    job->Listed = listed.Link      ? TListedKind::Link
+                  : listed.Regular ? TListedKind::Regular
+                                   : TListedKind::Unknown;
+    // What the listing knows of the file holds until its opening tells more: a name that
+    // fails before it is opened still keeps a file of several names marked as modified.
+    if (listed.Regular) {
+        job->Copied.SourceId = listed.Id;
+        job->Copied.ManyNames = listed.ManyNames;
+    }
     return job;
 }
 
@@ -209,12 +243,14 @@ void TakeBackCopies(TRunContext& ctx, bool waitForOldest) {
 } // namespace
 
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir) {
-    BackupFile(ctx, source, destDir, FileSizeOf(source));
+    // No listing has looked at the entry: the copy finds out what it is.
+    DosDirEntry unlisted;
+    unlisted.Size = FileSizeOf(source);
+    BackupFile(ctx, source, destDir, unlisted);
 }
 
-void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
-                bool listedRegular) {
-    const std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listedSize, listedRegular);
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, const DosDirEntry& listed) {
+    const std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listed);
     if (ctx.State.OptSimulate) {
         CountFile(ctx, job->Size);
         return;
@@ -226,13 +262,13 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir,
     FinishFile(ctx, *job);
 }
 
-void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
-                      bool listedRegular) {
+void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir,
+                      const DosDirEntry& listed) {
     if (ctx.State.OptSimulate || (!ctx.Pool && RunCopyThreads() <= 0)) {
-        BackupFile(ctx, source, destDir, listedSize, listedRegular);
+        BackupFile(ctx, source, destDir, listed);
         return;
     }
-    std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listedSize, listedRegular);
+    std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listed);
     if (!PlaceCopy(ctx, destDir, *job)) {
         // Recorded in the walk's order: the copies handed over before it are taken back first.
         FinishListedFiles(ctx);
@@ -245,6 +281,27 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
         TakeBackCopies(ctx, true);
     ctx.Pool->Submit(std::move(job));
     TakeBackCopies(ctx, false);
+}
+
+bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed) {
+    return listed.ManyNames && ctx.Pending.CopiedManyNamed.contains(Key(listed.Id));
+}
+
+bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& destDir,
+                      const QByteArray& target) {
+    const QString destination = DestinationPath(source, destDir);
+    const QString sourceRoot = ctx.Command.SourceRoot;
+    // The trees the copies go through when they are held; otherwise the destination's own,
+    // which makes nothing (a simulated run, a first file that is a link).
+    std::shared_ptr<const DosFolder> folder;
+    TCopyTree own;
+    if (ctx.Trees.Covers(sourceRoot, destDir))
+        folder = ctx.Trees.Dest.Reach(DirPartOf(destination));
+    else if (own.Open(destDir, DestFoldedLevels(sourceRoot)))
+        folder = own.Reach(DirPartOf(destination));
+    QByteArray saved;
+    return folder != nullptr && DosReadLinkIn(*folder, FileNameOf(destination), saved, DosMatch::Exact) &&
+           saved == target;
 }
 
 void FinishListedFiles(TRunContext& ctx) {

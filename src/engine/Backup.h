@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -40,6 +42,7 @@ struct TPendingClears {
         QString Source;
         DosFileId Id;
         DosFileStamp Copied;
+        bool ManyNames = false;
     };
     // When a flush is due (tests widen or narrow them).
     qint64 IntervalMs = FlushIntervalMs;
@@ -57,6 +60,14 @@ struct TPendingClears {
         QList<Item> Items;
     };
     std::unique_ptr<Flight> InFlight;
+    // Files of several names (hard links), by identity: those one of whose names failed to
+    // copy in this run keep their archive attribute, and those whose attribute was cleared,
+    // by the name that cleared it, get it back when another of their names fails later.
+    QSet<QPair<quint64, quint64>> FailedManyNamed;
+    QHash<QPair<quint64, quint64>, Item> ClearedManyNamed;
+    // Those copied under one of their names in this run: modified when the run began, and
+    // so saved under every other name, whatever their attribute reads since.
+    QSet<QPair<quint64, quint64>> CopiedManyNamed;
 };
 
 // What a run works on: the run state, the main window's lists, and the display it tells
@@ -93,18 +104,29 @@ struct TRunContext {
 // without the two leading backslashes of the network form.
 QString DestinationPath(const QString& source, const QString& destDir);
 
-// Saves (or, when simulating, counts) one file, or records it in the discard lists.
+// Saves (or, when simulating, counts) one file, or records it in the discard lists. A
+// symbolic link is saved as a link with the same target text, never followed; it counts as
+// a file of the size of that text and has no archive attribute to clear.
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir);
-// The same for a file the walk's listing has just found: its size as FileSizeOf would read
-// it, and whether it is a regular file.
-void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
-                bool listedRegular = false);
+// The same for an entry the walk's listing has just found (its size as FileSizeOf would read
+// it, its kind and identity).
+void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, const DosDirEntry& listed);
 
 // The same for the walk's files: the copy is handed to the copy threads and its outcome
 // taken back later, in the walk's order, by this or a later call or by FinishListedFiles
 // and EndListedFiles.
-void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
-                      bool listedRegular);
+void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir,
+                      const DosDirEntry& listed);
+
+// Whether a file of several names the walk found with its archive attribute clear was
+// copied under another of its names in this run (which cleared the attribute they share).
+bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed);
+
+// Whether the destination of the source link already holds a link with the same target
+// text: a command that saves only modified files then leaves it (links carry no archive
+// attribute). Nothing is made to find out.
+bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& destDir,
+                      const QByteArray& target);
 // Takes back every copy handed over, waiting for each (the window's events handled
 // meanwhile): its file is then counted, or recorded in the discard lists.
 void FinishListedFiles(TRunContext& ctx);

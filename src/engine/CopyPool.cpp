@@ -24,7 +24,7 @@ int RunCopyThreads() {
 
 void MakeCopy(TCopyJob& job) {
     job.Ok = CopyInFolders(*job.From, job.SourceName, *job.To, job.TargetName, job.Match, job.Copies.get(),
-                           job.Copied, job.ListedRegular);
+                           job.Copied, job.Listed);
 }
 
 TCopyPool::TCopyPool(int threads) {

@@ -33,7 +33,7 @@ struct TCopyJob {
     QString TargetName;
     DosMatch Match = DosMatch::Exact;
     std::shared_ptr<TRunCopies> Copies;
-    bool ListedRegular = false;
+    TListedKind Listed = TListedKind::Unknown;
     // The walk's own record of the file: its DOS paths, its command's source directory and
     // its size as listed.
     QString Source;

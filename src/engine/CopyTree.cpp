@@ -14,14 +14,14 @@ QStringList NamesBelow(const QString& root, const QString& dosDir) {
     return rest.isEmpty() ? QStringList() : rest.split('\\');
 }
 
-// The number of names of a DOS directory below its drive (all of them in the network form,
-// whose copies keep the server and share names).
-int LevelsOf(const QString& dosDir) {
-    const QString rest = dosDir.startsWith(QLatin1String("\\\\")) ? dosDir.mid(2) : dosDir.mid(3);
+} // namespace
+
+// The number of names of the source directory below its drive (all of them in the network
+// form, whose copies keep the server and share names).
+int DestFoldedLevels(const QString& sourceRoot) {
+    const QString rest = sourceRoot.startsWith(QLatin1String("\\\\")) ? sourceRoot.mid(2) : sourceRoot.mid(3);
     return int(rest.split('\\', Qt::SkipEmptyParts).size());
 }
-
-} // namespace
 
 bool TCopyTree::Open(const QString& rootDir, int foldedLevels) {
     Close();
@@ -77,9 +77,9 @@ bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
     if (!Source.Open(sourceRoot))
         return false;
     // The destination directory itself is the user's: made the usual way when missing.
-    if (!Dest.Open(destRoot, LevelsOf(sourceRoot))) {
+    if (!Dest.Open(destRoot, DestFoldedLevels(sourceRoot))) {
         ForceDirs(destRoot);
-        if (!Dest.Open(destRoot, LevelsOf(sourceRoot)))
+        if (!Dest.Open(destRoot, DestFoldedLevels(sourceRoot)))
             DestError = errno;
     }
     return true;
@@ -109,6 +109,8 @@ std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& dest
         if (!Source.Holds(sourceDir))
             sourceDir = SourceRoot;
         DosNewFolder bits;
+        if (Copies)
+            bits.RefuseLink = [copies = Copies](const DosFileId& link) { return copies->MadeByRun(link); };
         TCopyTree side;
         std::shared_ptr<const DosFolder> folder;
         if (side.Open(SourceRoot))

@@ -6,6 +6,7 @@
 // entries that differ only in case never share one copy. Below a root nothing is reached
 // through a symbolic link.
 
+#include "engine/FileOps.h"
 #include "platform/DosFs.h"
 
 #include <QString>
@@ -45,6 +46,10 @@ private:
     QStringList ChainNames;
 };
 
+// The number of names below the destination directory that are matched the DOS way for a
+// command's source directory: those above it, which the user wrote.
+int DestFoldedLevels(const QString& sourceRoot);
+
 // The source and destination trees of one command, and where its copies go.
 struct TCommandTrees {
     TCopyTree Source;
@@ -52,6 +57,9 @@ struct TCommandTrees {
     QString SourceRoot; // the command's source directory
     QString DestRoot;   // the destination directory
     int DestError = 0;  // why the destination's root could not be held (errno)
+    // The run's copies: a link of the destination that one of them is stays where a
+    // folder for copies would replace it.
+    std::shared_ptr<TRunCopies> Copies;
 
     // Holds both trees for a source directory and a destination directory; the
     // destination's root is made when missing. False when the source cannot be opened.

@@ -92,6 +92,12 @@ bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source)
     return made != MadeElsewhere.constEnd() && *made != qMakePair(source.Dev, source.Ino);
 }
 
+bool TRunCopies::MadeByRun(const DosFileId& target) const {
+    const std::lock_guard lock(Lock);
+    return (DevicesSet && target.Dev == TargetDev && Made.contains(target.Ino)) ||
+           MadeElsewhere.contains({target.Dev, target.Ino});
+}
+
 void TRunCopies::Record(const DosFileId& target, const DosFileId& source) {
     const std::lock_guard lock(Lock);
     if (!DevicesSet) {
@@ -150,16 +156,65 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
     return true;
 }
 
+namespace {
+
+// Saves the link sourceName as the link targetName with the same target text.
+bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
+              const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied) {
+    copied.Link = true;
+    copied.ManyNames = false;
+    QByteArray target;
+    DosFileId source;
+    if (!DosReadLinkIn(sourceFolder, sourceName, target, match, &source)) {
+        // No longer a link since it was listed: its next save takes it as what it is now.
+        copied.Failure = errno == EINVAL ? TFailReason{TFailCause::Changed} : SystemFailure();
+        return false;
+    }
+    ProcessEvents();
+    // A copy of this run made from another source is never replaced, nor a folder that holds one.
+    bool ownCopy = false;
+    const auto madeFromOther = [&](const DosFileId& existing) {
+        ownCopy = copies != nullptr && copies->MadeFromOther(existing, source);
+        return ownCopy;
+    };
+    DosFileId made;
+    if (!DosSaveLinkIn(targetFolder, targetName, target, made, match, madeFromOther)) {
+        const int error = errno;
+        if (ownCopy)
+            copied.Failure = TFailReason{TFailCause::OwnCopy};
+        else if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+            copied.Failure = TFailReason{TFailCause::NoLinks, error};
+        else
+            copied.Failure = SystemFailure();
+        return false;
+    }
+    if (copies != nullptr)
+        copies->Record(made, source);
+    copied.Stamp = DosFileStamp{0, target.size(), 0};
+    copied.SourceId = source;
+    return true;
+}
+
+} // namespace
+
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-                   bool listedRegular) {
+                   TListedKind listed) {
+    if (listed == TListedKind::Link)
+        return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied);
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     ProcessEvents();
     DosFile in;
-    if (!in.OpenSourceIn(sourceFolder, sourceName, match, listedRegular)) {
+    if (!in.OpenSourceIn(sourceFolder, sourceName, match, listed == TListedKind::Regular)) {
+        // A link found where no listing looked (the review's retry) is saved as a link; one
+        // swapped in for a listed file is refused.
+        if (errno == ELOOP && listed == TListedKind::Unknown)
+            return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied);
         copied.Failure = SystemFailure();
         return false;
     }
+    copied.SourceId = in.Id();
+    copied.ManyNames = in.OpenedManyNames();
     // The state the opening found: the one the copy must still hold when it is complete.
     const DosFileStamp before = in.OpenedStamp();
     const int permissions = in.OpenedPermissions();

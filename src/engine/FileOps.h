@@ -45,6 +45,8 @@ class TRunCopies {
 public:
     // Whether the file `target` is a copy this run made from a source other than `source`.
     bool MadeFromOther(const DosFileId& target, const DosFileId& source) const;
+    // Whether `target` is a copy this run made, from whatever source.
+    bool MadeByRun(const DosFileId& target) const;
     void Record(const DosFileId& target, const DosFileId& source);
 
 private:
@@ -66,6 +68,7 @@ enum class TFailCause {
     Changed,    // the source changed while it was copied
     OwnCopy,    // the target is the run's copy of another source
     Unnameable, // no DOS path can hold the host name
+    NoLinks,    // the destination cannot hold symbolic links (Error: the errno)
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;
@@ -77,20 +80,30 @@ TFailReason SystemFailure();
 
 // What a copy found: the source's state that the copy holds and its identity, and whether
 // that state is too recent to be told apart from a later version; for a failed copy, why.
+// The identity, and whether the source has several names, are known once it is opened (or
+// listed).
 struct TCopied {
     DosFileStamp Stamp;
     DosFileId SourceId;
     bool Racy = false;
+    // The source is a regular file of more than one name (hard links).
+    bool ManyNames = false;
+    // The source is a symbolic link, saved as a link: Stamp.Size is its target text's length.
+    bool Link = false;
     TFailReason Failure;
 };
 
+// What a listing has just found under a source's exact name.
+enum class TListedKind { Unknown, Regular, Link };
+
 // Copies the entry sourceName of a held folder to targetName of another, matching both
 // names as `match` says; `copies`, when given, keeps the run from replacing its own copies
-// of other files and learns this one.
-// `listedRegular`: a listing has just found the source as a regular file under its exact name.
+// of other files and learns this one. A symbolic link is saved as a link with the same
+// target text, never followed; an entry `listed` as a regular file that is a link or
+// anything else by now is refused, before anything is read from it.
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-                   bool listedRegular = false);
+                   TListedKind listed = TListedKind::Unknown);
 
 // The file name of a path: the part after its last backslash or colon.
 QString FileNameOf(const QString& path);

@@ -120,7 +120,13 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             const bool isDir = entry.Attr & faDirectory;
             if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
                 continue; // never descend into the run's own copies
-            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll))
+            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll) &&
+                !CopiedUnderAnotherName(ctx, entry))
+                continue;
+            // A link has no archive attribute: it counts as modified until the destination
+            // holds the same link.
+            if (entry.Link && entry.Nameable && command.ModifiedOnly && !state.OptSaveAll &&
+                LinkAlreadySaved(ctx, dir + entry.Name, state.CurDestDir, entry.LinkTarget))
                 continue;
             if (!entry.Nameable) {
                 // No DOS path can hold the name: recorded under one that names no other file.
@@ -133,7 +139,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
             } else {
-                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry.Size, entry.Regular);
+                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry);
             }
         }
     }
@@ -178,6 +184,9 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
 }
 
 void StartRun(TRunContext& ctx) {
+    ctx.Pending.FailedManyNamed.clear();
+    ctx.Pending.ClearedManyNamed.clear();
+    ctx.Pending.CopiedManyNamed.clear();
     ctx.lstDiscardIn.Clear();
     ctx.lstDiscardOut.Clear();
     ctx.DiscardOrigins.clear();

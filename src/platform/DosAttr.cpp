@@ -61,9 +61,9 @@ DosVolumeKind KindOf(const struct statfs& fs) {
 }
 
 // The FAT attribute byte of a file on a FAT volume, or -1; the file stays open in fd for
-// the attributes to be written back.
+// the attributes to be written back. Never through a link.
 int FatAttributes(const QByteArray& hostPath, HostFd& fd) {
-    fd.Reset(open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fd.Reset(open(hostPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     __u32 attr = 0;
     if (!fd.IsOpen() || ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &attr) != 0)
         return -1;
@@ -74,15 +74,15 @@ int FatAttributes(const QByteArray& hostPath, HostFd& fd) {
 constexpr long SetxattratCall = 463;
 constexpr long GetxattratCall = 464;
 
-// getxattrat or setxattrat on the archive stamp of `name` in the held folder dirFd; the
-// kernel takes the value, its size and the set flags in one block.
+// getxattrat or setxattrat on the archive stamp of `name` in the held folder dirFd, never
+// through a link; the kernel takes the value, its size and the set flags in one block.
 long ArchiveXattrAt(long call, int dirFd, const char* name, const void* value, size_t size) {
     struct {
         quint64 Value;
         quint32 Size;
         quint32 Flags;
     } args{quint64(quintptr(value)), quint32(size), 0};
-    return syscall(call, dirFd, name, 0, ArchiveXattr, &args, sizeof args);
+    return syscall(call, dirFd, name, AT_SYMLINK_NOFOLLOW, ArchiveXattr, &args, sizeof args);
 }
 #endif
 
@@ -104,7 +104,7 @@ ssize_t ReadArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath
     (void)dirFd;
     (void)name;
 #endif
-    return getxattr(hostPath.constData(), ArchiveXattr, value, size);
+    return lgetxattr(hostPath.constData(), ArchiveXattr, value, size);
 }
 
 bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteArray& hostPath,
@@ -219,7 +219,7 @@ int WriteArchiveXattr(int dirFd, const char* name, const QByteArray& hostPath, c
     (void)dirFd;
     (void)name;
 #endif
-    return setxattr(hostPath.constData(), ArchiveXattr, value, size, 0);
+    return lsetxattr(hostPath.constData(), ArchiveXattr, value, size, 0);
 }
 
 } // namespace
@@ -252,9 +252,23 @@ void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp,
         if (NowNs(CLOCK_REALTIME) <= bound)
             return;
         struct stat st;
-        const bool seen =
-            dirFd != AT_FDCWD ? fstatat(dirFd, name, &st, 0) == 0 : stat(hostPath.constData(), &st) == 0;
+        const bool seen = dirFd != AT_FDCWD ? fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                                            : lstat(hostPath.constData(), &st) == 0;
         if (!seen || DosStampOf(st).CTimeNs <= bound)
             return;
     }
+}
+
+void DosRemoveArchiveStamp(const QByteArray& hostPath, DosVolumeKind volume) {
+    if (volume == DosVolumeKind::Fat) {
+        HostFd fd;
+        const int attr = FatAttributes(hostPath, fd);
+        if (attr >= 0) {
+            __u32 set = __u32(attr | ATTR_ARCH);
+            ioctl(fd.Get(), FAT_IOCTL_SET_ATTRIBUTES, &set);
+        }
+        return;
+    }
+    // A file without the stamp counts as modified; one that never had it stays so.
+    lremovexattr(hostPath.constData(), ArchiveXattr);
 }

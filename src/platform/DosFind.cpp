@@ -1,6 +1,7 @@
 // Directory searches: every entry of a folder, or one named entry.
 #include "base/Texts.h"
 #include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
 #include "platform/DosFs.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
@@ -86,16 +87,20 @@ DosFileId IdOf(const struct stat& st) {
     return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-// The status listings use for an entry: a symbolic link counts as what it reaches,
-// except that links to folders and links that reach nothing are left out (false).
-bool ListedStatus(int dirFd, const char* name, struct stat& st) {
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return false; // vanished since the folder was read
-    if (!S_ISLNK(st.st_mode))
-        return true;
-    return fstatat(dirFd, name, &st, 0) == 0 && !S_ISDIR(st.st_mode);
+// Whether listings give an entry of this status: folders, regular files and symbolic
+// links (never followed, whatever they reach). Sockets, FIFOs and device nodes hold no
+// data to save and are left out.
+bool Listed(const struct stat& st) {
+    return S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
+// The status listings use for an entry: its own, a link not followed; false when it
+// vanished since the folder was read or is left out.
+bool ListedStatus(int dirFd, const char* name, struct stat& st) {
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && Listed(st);
+}
+
+// A link's size is the length of its target text, as its status gives it.
 DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     DosDirEntry e;
     e.Name = name;
@@ -103,6 +108,8 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
     e.Id = IdOf(st);
     e.Regular = S_ISREG(st.st_mode);
+    e.ManyNames = e.Regular && st.st_nlink > 1;
+    e.Link = S_ISLNK(st.st_mode);
     return e;
 }
 
@@ -129,9 +136,9 @@ struct EntryLook {
     QString Pattern;
 };
 
-// The entry of one name; false when it is left out (vanished since the folder was read,
-// a link to a folder or to nothing, kept out by the mask or the pattern). `path` is the
-// caller's buffer for the entry's host path.
+// The entry of one name; false when it is left out (vanished since the folder was read, a
+// socket, FIFO or device, kept out by the mask or the pattern). `path` is the caller's
+// buffer for the entry's host path.
 bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEntry& entry) {
     struct stat st;
     if (!ListedStatus(look.DirFd, name, st))
@@ -146,6 +153,8 @@ bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEnt
         return false;
     entry = MakeEntry(dosName, attr, st);
     entry.Nameable = !dosName.contains('\\');
+    if (entry.Link && !DosReadLinkAt(look.DirFd, name, qint64(st.st_size), entry.LinkTarget))
+        return false; // gone since its status was taken
     return true;
 }
 
@@ -259,14 +268,17 @@ DosFindStatus FindOne(const DosParsedPath& parsed, int mask, std::vector<DosDirE
             stat(DosHostParent(host).constData(), &folder) == 0 && S_ISDIR(folder.st_mode);
         return folderThere ? DosFindStatus::NoMore : DosFindStatus::Failed;
     }
-    // As in listings: a link counts as what it reaches, unless that is a folder or nothing.
-    if (S_ISLNK(st.st_mode) && (stat(host.constData(), &st) != 0 || S_ISDIR(st.st_mode)))
+    // As in listings: a link is itself, and sockets, FIFOs and devices are left out.
+    if (!Listed(st))
         return DosFindStatus::NoMore;
     const QByteArray name = DosHostName(host);
     const int attr = DosAttrOf(st, name.constData(), host, DosVolumeOf(st, host));
     if (!MaskAdmits(attr, mask))
         return DosFindStatus::NoMore;
-    out.push_back(MakeEntry(DosNameFromHost(name), attr, st));
+    DosDirEntry entry = MakeEntry(DosNameFromHost(name), attr, st);
+    if (entry.Link && !DosReadLinkAt(AT_FDCWD, host.constData(), qint64(st.st_size), entry.LinkTarget))
+        return DosFindStatus::NoMore;
+    out.push_back(std::move(entry));
     return DosFindStatus::Found;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/DosFs.h"
 
 #include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
@@ -68,69 +69,16 @@ bool HeldOpenForWriting(int fd) {
     return errno == EAGAIN;
 }
 
-// Creates, renames or removes an entry of a folder while keeping the name cache current.
-template <typename Change>
-bool ChangeFolder(const QByteArray& folder, int dirFd, const QByteArray& added, const QByteArray& removed,
-                  Change change) {
-    const DosFolderChange before = DosFolderWillChange(folder, dirFd);
-    const bool ok = change();
-    const int saved = errno;
-    DosFolderChanged(before, ok ? added : QByteArray(), ok ? removed : QByteArray());
-    errno = saved;
-    return ok;
-}
-
-template <typename Change>
-bool ChangeFolder(const QByteArray& folder, const QByteArray& added, const QByteArray& removed,
-                  Change change) {
-    return ChangeFolder(folder, -1, added, removed, change);
-}
-
-QByteArray HostChild(const QByteArray& folder, const QByteArray& name) {
-    return (folder == "/" ? QByteArray() : folder) + '/' + name;
-}
-
-// Whether a DOS name can be one entry's name.
-bool ValidName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
-}
-
-// The host name of the DOS name `name` in a held folder, resolved as a path's last name
-// is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
-// name as given; with whether it exists and its lstat status. False for what cannot be one
-// entry's name.
-bool NameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists, struct stat& st,
-            DosMatch match = DosMatch::Folded) {
-    exists = false;
-    if (!folder.IsOpen() || !ValidName(name))
-        return false;
-    actual = DosNameToHost(name);
-    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        exists = true;
-        return true;
-    }
-    if (errno != ENOENT || match == DosMatch::Exact)
-        return true;
-    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
-    if (!found.isEmpty()) {
-        actual = found;
-        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    return true;
-}
-
-// The same, links followed: the status of what the name reaches.
-bool StatusIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
-              DosMatch match = DosMatch::Folded) {
+// The status of the entry `name` itself (a link not followed); false when it does not
+// exist (ENOENT) or cannot be one entry's name.
+bool EntryIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+             DosMatch match = DosMatch::Folded) {
     bool exists = false;
-    if (!NameIn(folder, name, actual, exists, st, match) || !exists)
+    if (!DosNameIn(folder, name, actual, exists, st, match))
         return false;
-    return !S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), actual.constData(), &st, 0) == 0;
-}
-
-DosFileId IdOf(const struct stat& st) {
-    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+    if (!exists)
+        errno = ENOENT;
+    return exists;
 }
 
 // The path through which an entry of a held folder is reached whatever the folder's depth.
@@ -161,11 +109,57 @@ void SweepDeadTemps(const DosFolder& folder) {
             dead.push_back(name);
     }
     for (const QByteArray& name : dead)
-        ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
-                     [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+        DosChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                        [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
 }
 
 } // namespace
+
+// ---- Entries of held folders
+
+DosFileId DosIdOf(const struct stat& st) {
+    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name) {
+    return (folder == "/" ? QByteArray() : folder) + '/' + name;
+}
+
+bool DosValidName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
+bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
+               struct stat& st, DosMatch match) {
+    exists = false;
+    if (!folder.IsOpen() || !DosValidName(name))
+        return false;
+    actual = DosNameToHost(name);
+    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        return true;
+    }
+    if (errno != ENOENT || match == DosMatch::Exact)
+        return true;
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
+    if (!found.isEmpty()) {
+        actual = found;
+        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return true;
+}
+
+QByteArray DosNextTempName() {
+    static const QByteArray pid = QByteArray::number(getpid());
+    static std::atomic<unsigned> serial = 0;
+    return ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
+}
+
+void DosSweepDeadTempsOnce(const DosFolder& folder) {
+    if (!folder.TempsSwept.exchange(true))
+        SweepDeadTemps(folder);
+}
 
 // ---- Attributes and identities
 
@@ -201,7 +195,9 @@ bool DosGetStamp(const QString& path, DosFileStamp& stamp) {
 void DosClearArchive(const QString& path, const DosFileStamp& copied) {
     QByteArray host;
     struct stat st;
-    if (!StatusOf(path, host, st) || !S_ISREG(st.st_mode))
+    // Only a regular file carries the attribute; nothing is written through a link.
+    if (!StatusOf(path, host, st) || !S_ISREG(st.st_mode) || lstat(host.constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return;
     // A file written since its copy keeps its attribute: it has not been saved as it is.
     if (!(DosStampOf(st) == copied))
@@ -228,6 +224,7 @@ void DosFile::Reset() {
     ReadBytes = 0;
     Permissions = 0;
     Group = 0;
+    ManyNames = false;
     BornKnown = false;
 }
 
@@ -242,18 +239,25 @@ bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatc
     Reset();
     QByteArray actual;
     struct stat st;
-    if (listedRegular && match == DosMatch::Exact && ValidName(name)) {
+    if (listedRegular && match == DosMatch::Exact && DosValidName(name)) {
         actual = DosNameToHost(name);
     } else {
-        // FIFOs, sockets and devices are refused before anything opens them.
-        if (!StatusIn(folder, name, actual, st, match))
+        // Links, FIFOs, sockets and devices are refused before anything opens them.
+        if (!EntryIn(folder, name, actual, st, match))
             return false;
+        if (S_ISLNK(st.st_mode)) {
+            errno = ELOOP; // what opening a link without following it answers
+            return false;
+        }
         if (!S_ISREG(st.st_mode)) {
             errno = ENXIO; // what opening a socket answers
             return false;
         }
     }
-    HostFd fd(openat(folder.Fd.Get(), actual.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // Never through a link, never a terminal taken over, never a wait for a writer: a link,
+    // FIFO or device swapped in since the look is refused before anything is read from it.
+    HostFd fd(openat(folder.Fd.Get(), actual.constData(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.IsOpen())
         return false;
     // The entry may have been replaced between the two looks at it.
@@ -270,18 +274,19 @@ bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatc
         return false;
     }
     Fd = std::move(fd);
-    Path = HostChild(folder.HostPath, actual);
-    Identity = IdOf(st);
+    Path = DosHostChild(folder.HostPath, actual);
+    Identity = DosIdOf(st);
     Stamp = DosStampOf(st);
     Permissions = int(st.st_mode & 0777);
     Group = quint32(st.st_gid);
+    ManyNames = st.st_nlink > 1;
     return true;
 }
 
 bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp, DosMatch match) {
     QByteArray actual;
     struct stat st;
-    if (!StatusIn(folder, name, actual, st, match))
+    if (!EntryIn(folder, name, actual, st, match))
         return false;
     stamp = DosStampOf(st);
     return true;
@@ -306,7 +311,7 @@ bool DosFile::Create(const QString& path) {
     if (lstat(host.constData(), &st) == 0 && (!S_ISREG(st.st_mode) || ReadOnly(st)))
         return false; // a folder, a link, a device or a read-only file
     HostFd fd;
-    const bool created = ChangeFolder(DosHostParent(host), DosHostName(host), {}, [&] {
+    const bool created = DosChangeFolder(DosHostParent(host), -1, DosHostName(host), {}, [&] {
         fd.Reset(open(host.constData(),
                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
         return fd.IsOpen();
@@ -383,29 +388,26 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
     Reset();
     if (!folder.IsOpen())
         return false;
-    if (!folder.TempsSwept.exchange(true))
-        SweepDeadTemps(folder);
-    static const QByteArray pid = QByteArray::number(getpid());
-    static std::atomic<unsigned> serial = 0;
+    DosSweepDeadTempsOnce(folder);
     // Group bits only for a file of the group they are meant for.
     mode_t born = mode_t(permissions & 0777);
     if (group < 0)
         born &= ~mode_t(S_IRWXG);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
+        const QByteArray name = DosNextTempName();
         // Registered as it is made: a program that ends meanwhile still removes it.
         if (!ProgramEndMakingTemp()) {
             errno = ECANCELED;
             return false;
         }
         HostFd fd;
-        const bool created = ChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
+        const bool created = DosChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
             fd.Reset(openat(folder.Fd.Get(), name.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
             return fd.IsOpen();
         });
         const int failure = errno;
-        const int slot = ProgramEndTempMade(created ? HostChild(folder.HostPath, name) : QByteArray());
+        const int slot = ProgramEndTempMade(created ? DosHostChild(folder.HostPath, name) : QByteArray());
         if (!created) {
             if (failure == EEXIST)
                 continue;
@@ -419,20 +421,20 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
             // be open to that group: it is removed before anything is written to it, and
             // the next one is born private to its owner.
             fd.Reset();
-            ChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
-                         [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+            DosChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                            [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
             ProgramEndRemovePendingTemp(slot);
             born &= ~mode_t(S_IRWXG);
             continue;
         }
         if (seen) {
-            Identity = IdOf(st);
+            Identity = DosIdOf(st);
             Group = quint32(st.st_gid);
             Permissions = int(st.st_mode & 0777);
             BornKnown = true;
         }
         Fd = std::move(fd);
-        Path = HostChild(folder.HostPath, name);
+        Path = DosHostChild(folder.HostPath, name);
         Temp = true;
         PendingSlot = slot;
         return true;
@@ -459,23 +461,18 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     QByteArray target;
     struct stat st;
     bool exists = false;
-    bool ok = NameIn(folder, name, target, exists, st, match);
+    bool ok = DosNameIn(folder, name, target, exists, st, match);
     if (!ok)
         errno = EINVAL;
     // The entry's one look-up also tells the caller what the copy would replace.
-    if (ok && exists && refuseExisting && refuseExisting(IdOf(st))) {
+    if (ok && exists && refuseExisting && refuseExisting(DosIdOf(st))) {
         ok = false;
         errno = EEXIST;
     }
-    // An exact commit writes only inside its folder: a link standing at the target is not
-    // replaced by the copy.
-    if (ok && exists && match == DosMatch::Exact && S_ISLNK(st.st_mode)) {
-        ok = false;
-        errno = ELOOP;
-    }
-    // The read-only attribute protects the file at the target path, as it does on DOS.
-    if (ok && exists && (!S_ISLNK(st.st_mode) || fstatat(folder.Fd.Get(), target.constData(), &st, 0) == 0) &&
-        (S_ISDIR(st.st_mode) || ReadOnly(st))) {
+    // The read-only attribute protects the file at the target path, as it does on DOS. The
+    // entry itself is looked at: a link standing there is replaced as an entry, never
+    // followed (its source became a file since it was saved).
+    if (ok && exists && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && ReadOnly(st)))) {
         ok = false;
         errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     }
@@ -501,8 +498,8 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     if (ok) {
         const QByteArray tempName = DosHostName(Path);
         const bool sameFolder = DosHostParent(Path) == folder.HostPath;
-        ok =
-            ChangeFolder(folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
+        ok = DosChangeFolder(
+            folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
                 if (sameFolder)
                     return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
                                     target.constData()) == 0;
@@ -516,7 +513,7 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
         return false;
     }
     Temp = false;
-    Path = HostChild(folder.HostPath, target);
+    Path = DosHostChild(folder.HostPath, target);
     ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
     return true;
 }
@@ -525,13 +522,24 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
                        const DosFileStamp& copied) {
     const QByteArray host = DosNameToHost(name);
     struct stat st;
-    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
         return;
     // Only the very file that was copied, and only while it is as it was copied.
-    if (!(IdOf(st) == id) || !(DosStampOf(st) == copied))
+    if (!(DosIdOf(st) == id) || !(DosStampOf(st) == copied))
         return;
     const QByteArray path = ThroughFd(folder.Fd.Get(), host);
     DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path), folder.Fd.Get(), host.constData());
+}
+
+void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id) {
+    const QByteArray host = DosNameToHost(name);
+    struct stat st;
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || !(DosIdOf(st) == id))
+        return;
+    const QByteArray path = ThroughFd(folder.Fd.Get(), host);
+    DosRemoveArchiveStamp(path, DosVolumeOf(st, path));
 }
 
 void DosFile::Abandon() {
@@ -539,7 +547,8 @@ void DosFile::Abandon() {
     if (!Temp)
         return;
     const QByteArray host = Path;
-    ChangeFolder(DosHostParent(host), {}, DosHostName(host), [&] { return unlink(host.constData()) == 0; });
+    DosChangeFolder(DosHostParent(host), -1, {}, DosHostName(host),
+                    [&] { return unlink(host.constData()) == 0; });
     Temp = false;
     ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
 }
@@ -592,7 +601,7 @@ bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QStr
     folder.DosPath = dosPath;
     folder.Permissions = int(st.st_mode & 0777);
     folder.Group = quint32(st.st_gid);
-    folder.Id = IdOf(st);
+    folder.Id = DosIdOf(st);
     return true;
 }
 
@@ -614,13 +623,25 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
     QByteArray actual;
     struct stat st;
     bool exists = false;
-    if (!NameIn(parent, name, actual, exists, st, match))
+    if (!DosNameIn(parent, name, actual, exists, st, match))
         return false;
-    const QByteArray host = HostChild(parent.HostPath, actual);
+    const QByteArray host = DosHostChild(parent.HostPath, actual);
     const QString dosPath = parent.DosPath + DosNameFromHost(actual) + '\\';
+    // A link standing where a folder for copies must be (its source was a link when it was
+    // saved) is removed as an entry, never followed, and the folder made in its place.
+    if (exists && make != nullptr && S_ISLNK(st.st_mode)) {
+        if (make->RefuseLink && make->RefuseLink(DosIdOf(st))) {
+            errno = EEXIST;
+            return false;
+        }
+        if (!DosChangeFolder(parent.HostPath, parent.Fd.Get(), {}, actual,
+                             [&] { return unlinkat(parent.Fd.Get(), actual.constData(), 0) == 0; }))
+            return false;
+        exists = false;
+    }
     if (!exists && make != nullptr) {
         // Private until its bits are set, so that nobody slips in meanwhile.
-        const bool made = ChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
+        const bool made = DosChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
             return mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0 || errno == EEXIST;
         });
         if (!made)
@@ -647,7 +668,7 @@ bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {
     if (!folder.IsOpen() ||
         fstatat(folder.Fd.Get(), DosNameToHost(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    id = IdOf(st);
+    id = DosIdOf(st);
     return true;
 }
 
@@ -680,8 +701,8 @@ bool DosDeleteFile(const QString& path) {
     struct stat st;
     if (lstat(host.constData(), &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))
         return false;
-    return ChangeFolder(DosHostParent(host), {}, DosHostName(host),
-                        [&] { return unlink(host.constData()) == 0; });
+    return DosChangeFolder(DosHostParent(host), -1, {}, DosHostName(host),
+                           [&] { return unlink(host.constData()) == 0; });
 }
 
 bool DosMakeDir(const QString& path) {
@@ -689,8 +710,8 @@ bool DosMakeDir(const QString& path) {
     QByteArray host;
     if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
         return false;
-    return ChangeFolder(DosHostParent(host), DosHostName(host), {},
-                        [&] { return mkdir(host.constData(), 0777) == 0; });
+    return DosChangeFolder(DosHostParent(host), -1, DosHostName(host), {},
+                           [&] { return mkdir(host.constData(), 0777) == 0; });
 }
 
 namespace {

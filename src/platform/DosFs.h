@@ -8,6 +8,10 @@
 // source another process holds open for writing, ENXIO for a source that is not a regular
 // file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
 // ENODEV for a drive that is not ready or a network share that cannot be reached.
+//
+// Symbolic links are never followed below a folder the user named: listings give a link as
+// a link, sources are opened without following one, and no archive attribute is read or
+// written through one. Sockets, FIFOs and device nodes are left out of listings.
 
 #include "platform/HostFd.h"
 
@@ -67,8 +71,14 @@ struct DosDirEntry {
     DosFileId Id;
     // False for a host name that no DOS path can hold (it contains a backslash).
     bool Nameable = true;
-    // The listing found a regular file (a link counts as what it reaches).
+    // The listing found a regular file.
     bool Regular = false;
+    // A regular file of more than one name (hard links).
+    bool ManyNames = false;
+    // A symbolic link (to a file, a folder or nothing), never followed: LinkTarget holds
+    // its target text, Size that text's length, Id the link's own identity.
+    bool Link = false;
+    QByteArray LinkTarget;
 };
 
 // Host names are bytes. In DOS form a name keeps every character of its valid UTF-8, and
@@ -168,7 +178,8 @@ public:
     DosFile& operator=(const DosFile&) = delete;
 
     // Opens a source for reading. Fails at once when another process holds the file open
-    // for writing, and when it is not a regular file (FIFO, socket, device): never blocks.
+    // for writing, and when it is not a regular file: ELOOP for a symbolic link (never
+    // followed), ENXIO for a FIFO, socket or device. Never blocks.
     bool OpenSource(const QString& path);
     // The same for the entry `name` of a held folder (matched as DOS names are, or exactly).
     // `listedRegular`: a listing of the folder has just found a regular file under that
@@ -214,6 +225,8 @@ public:
     const DosFileStamp& OpenedStamp() const { return Stamp; }
     int OpenedPermissions() const { return Permissions; }
     quint32 OpenedGroup() const { return Group; }
+    // Whether the source opened has more than one name (hard links).
+    bool OpenedManyNames() const { return ManyNames; }
 
 private:
     // Abandons a temporary file still held and forgets everything about the last file.
@@ -231,6 +244,7 @@ private:
     // (when BornKnown).
     int Permissions = 0;
     quint32 Group = 0;
+    bool ManyNames = false;
     bool BornKnown = false;
     // The temporary file's place among those the program end removes.
     int PendingSlot = -1;
@@ -243,11 +257,15 @@ struct DosNewFolder {
     int Permissions = 0777;
     quint32 Group = 0;
     bool HasGroup = false;
+    // Asked about a symbolic link standing where the folder must be made (links not
+    // followed); true leaves it in place and fails with EEXIST.
+    std::function<bool(const DosFileId&)> RefuseLink;
 };
 // Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
 // missing sub-folder is created: its source folder's permission bits plus the owner's
 // write and search bits, and its source folder's group where the process may give it
-// (otherwise no group bits).
+// (otherwise no group bits); a symbolic link standing there is removed first (itself,
+// never what it leads to).
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
                       const DosNewFolder* make = nullptr);
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
@@ -268,6 +286,26 @@ bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& s
 // provided it is still the file `id` in the state `copied`.
 void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
                        const DosFileStamp& copied);
+// Sets the archive attribute of the entry `name` (exact host name) of a held folder again,
+// provided it is still the regular file `id`: the file counts as modified.
+void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id);
+
+// The target text of the symbolic link `name` of a held folder (matched as DOS names are,
+// or exactly), and the link's own identity when `id` is given. False when the entry is
+// missing (ENOENT) or is not a link (EINVAL).
+bool DosReadLinkIn(const DosFolder& folder, const QString& name, QByteArray& target,
+                   DosMatch match = DosMatch::Folded, DosFileId* id = nullptr);
+// Saves a symbolic link with the target text `target` as the entry `name` of a held folder,
+// as copies are saved: made under a temporary name, then renamed over the entry, so that a
+// failure leaves the entry as it was. What stands there is replaced as an entry, never
+// followed: a file or link, or a folder with everything in it; a read-only file stays
+// (EACCES). `refuseExisting`, when given, is asked about every entry the link would
+// replace (links not followed); true for any of them leaves everything in place and fails
+// with EEXIST. `made` gets the new link's identity. Fails with EPERM or EOPNOTSUPP where
+// the file system cannot hold links (vfat, exfat).
+bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArray& target, DosFileId& made,
+                   DosMatch match = DosMatch::Folded,
+                   const std::function<bool(const DosFileId&)>& refuseExisting = {});
 
 bool DosDeleteFile(const QString& path);
 // Creates one directory level.
@@ -311,6 +349,8 @@ int DosFaultListFailAfter(int entries);
 // Takes the status of every folder's entries on the calling thread alone, as for a small
 // folder, so that tests can compare the listings of both ways.
 bool DosFaultListOnOneThread(bool on);
+// Makes saving a symbolic link fail as on a file system that holds none (vfat: EPERM).
+bool DosFaultNoLinks(bool on);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
 bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so

@@ -117,6 +117,9 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::Unnameable:
         return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
                         "a name that cannot be written (it holds a backslash)");
+    case TFailCause::NoLinks:
+        return LangText("la destination ne peut pas contenir de liens symboliques",
+                        "the destination cannot hold symbolic links");
     case TFailCause::DestFolder:
         return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
                         "the destination folder cannot be made or reached: ") +

@@ -2,6 +2,10 @@
 
 #include "platform/DosFs.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +38,19 @@ QString TempDrives::Host(char letter, const QString& relative) const {
     QString link = ExeDir() + "dosdevices/" + QChar(letter).toLower() + ":";
     QString base = QFileInfo(link).symLinkTarget();
     return relative.isEmpty() ? base : base + "/" + relative;
+}
+
+bool MakeHostSocket(const QString& hostPath) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(hostPath);
+    if (fd < 0 || path.size() >= qsizetype(sizeof addr.sun_path))
+        return false;
+    qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound;
 }
 
 void WriteHostFile(const QString& hostPath, const QByteArray& bytes) {

@@ -31,6 +31,8 @@ private:
 // Writes bytes to a host file, creating the folders on the way.
 void WriteHostFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray ReadHostFile(const QString& hostPath);
+// Makes a Unix socket at a host path (its folder must exist); false when it cannot.
+bool MakeHostSocket(const QString& hostPath);
 
 class QWidget;
 #include <QStringList>

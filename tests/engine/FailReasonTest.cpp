@@ -47,15 +47,14 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
          },
          "C:\\DATA\\X.TXT",
          {TFailCause::System, EBUSY}},
-        {"not a regular file",
+        {"a link where the destination cannot hold links",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
-             const QString dir = f.CHost("DATA");
-             QDir().mkpath(dir);
-             EXPECT_EQ(::mkfifo(QFile::encodeName(dir + "/X.TXT").constData(), 0644), 0);
-             return nullptr;
+             QDir().mkpath(f.CHost("DATA"));
+             EXPECT_EQ(::symlink("elsewhere", QFile::encodeName(f.CHost("DATA/X.TXT")).constData()), 0);
+             return std::make_shared<DosFaultScope<bool>>(DosFaultNoLinks, true);
          },
          "C:\\DATA\\X.TXT",
-         {TFailCause::System, ENXIO}},
+         {TFailCause::NoLinks, EPERM}},
         {"destination disk full",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
              f.Source("DATA/X.TXT", Pattern(20000));
@@ -149,7 +148,9 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
 TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason) {
     const QString held = Source("DATA/HELD.TXT", "held until the retry");
     const QString gone = Source("DATA/GONE.TXT", "removed before the retry");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    // Its copy's place is taken by a folder, run and retry alike.
+    Source("DATA/PIPE", "blocked");
+    QDir().mkpath(FHost("BACKUP/DATA/PIPE"));
     auto holdHeld = std::make_unique<WriterHolding>(CHost("DATA/HELD.TXT"));
     auto holdGone = std::make_unique<WriterHolding>(CHost("DATA/GONE.TXT"));
     ASSERT_TRUE(holdHeld->Ready && holdGone->Ready);
@@ -174,7 +175,7 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
     for (qsizetype i = 0; i < In.Count(); ++i) {
         SCOPED_TRACE(In[i].toStdString());
         EXPECT_EQ(Out[i], DestinationPath(In[i], "F:\\BACKUP\\"));
-        EXPECT_EQ(Ctx.DiscardReasons[i].Error, In[i] == gone ? ENOENT : ENXIO);
+        EXPECT_EQ(Ctx.DiscardReasons[i].Error, In[i] == gone ? ENOENT : EISDIR);
         EXPECT_EQ(Ctx.DiscardOrigins[i].SourceRoot, "C:\\DATA\\");
     }
     // Saved by the retry: counted in the run's totals, its archive attribute left set.
@@ -187,21 +188,24 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
 TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd) {
     Source("DATA/A.TXT", Pattern(30000));
     Source("DATA/SUB/B.TXT", "b");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    Source("DATA/PIPE", "blocked");
+    QDir().mkpath(FHost("BACKUP/DATA/PIPE"));
     StartRun(Ctx);
     {
-        // SUB is out of the way while the walk reaches it, back for the retry with a pipe.
+        // SUB is out of the way while the walk reaches it, back for the retry with a file whose
+        // copy's place is taken.
         RewriteDuringCopy move(FHost("BACKUP/DATA"),
                                [this] { ASSERT_TRUE(QDir().rename(CHost("DATA/SUB"), CHost("SUB.AWAY"))); });
         RunCommand(Ctx, Command("C:\\DATA", true, false));
     }
     ASSERT_TRUE(In.Strings().contains("C:\\DATA\\SUB\\"));
     ASSERT_TRUE(QDir().rename(CHost("SUB.AWAY"), CHost("DATA/SUB")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/SUB/PIPE2")).constData(), 0644), 0);
+    Source("DATA/SUB/PIPE2", "blocked too");
+    QDir().mkpath(FHost("BACKUP/DATA/SUB/PIPE2"));
 
     RetryDiscarded(Ctx);
     EXPECT_EQ(In.Strings(), (QStringList{"C:\\DATA\\PIPE", "C:\\DATA\\SUB\\PIPE2"}));
     EXPECT_EQ(Ctx.DiscardReasons,
-              (QList<TFailReason>{{TFailCause::System, ENXIO}, {TFailCause::System, ENXIO}}));
+              (QList<TFailReason>{{TFailCause::System, EISDIR}, {TFailCause::System, EISDIR}}));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/B.TXT")), "b");
 }

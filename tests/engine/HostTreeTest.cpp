@@ -207,17 +207,20 @@ TEST_F(HostTreeTest, CopiesTooRecentForTheClockToTellAWriteApartKeepTheirArchive
     }
 }
 
-TEST_F(HostTreeTest, LinksInTheDestinationTreeAreNeverFollowed) {
+// A link in the destination tree where a folder of the copies or a copy must stand (its
+// source was a link when it was saved) is replaced as an entry: nothing is written through
+// it, and what it leads to stays as it was.
+TEST_F(HostTreeTest, LinksInTheDestinationTreeAreReplacedNeverFollowed) {
     struct Case {
         const char* Name;
         const char* LinkAt; // below F:, replaced by a link to the outside folder
         const char* Target; // below the outside folder
-        const char* Failed; // the source that goes to the review
+        const char* Saved;  // the source whose copy takes the link's place
     };
     const Case cases[] = {
-        {"a folder of the copies", "BACKUP/SRC/SUB", "", "C:\\SRC\\SUB\\A.TXT"},
-        {"the destination file itself", "BACKUP/SRC/B.TXT", "B.TXT", "C:\\SRC\\B.TXT"},
-        {"a deeper folder made on the way", "BACKUP/SRC/SUB/DEEP", "", "C:\\SRC\\SUB\\DEEP\\C.TXT"},
+        {"a folder of the copies", "BACKUP/SRC/SUB", "", "SRC/SUB/A.TXT"},
+        {"the destination file itself", "BACKUP/SRC/B.TXT", "B.TXT", "SRC/B.TXT"},
+        {"a deeper folder made on the way", "BACKUP/SRC/SUB/DEEP", "", "SRC/SUB/DEEP/C.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,11 +233,12 @@ TEST_F(HostTreeTest, LinksInTheDestinationTreeAreNeverFollowed) {
         ASSERT_TRUE(QFile::link(outside.path() + "/" + c.Target, FHost(c.LinkAt)));
 
         RunAll({Command("C:\\SRC", true, false)});
-        EXPECT_TRUE(In.Strings().contains(c.Failed)) << In.Strings().join(",").toStdString();
+        EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
         EXPECT_EQ(HostTree(outside.path()), QStringList({"B.TXT"}));
         EXPECT_EQ(ReadHostFile(outside.path() + "/B.TXT"), "outside");
-        EXPECT_TRUE(QFileInfo(FHost(c.LinkAt)).isSymLink());
-        EXPECT_TRUE(ArchiveSet(c.Failed));
+        EXPECT_FALSE(QFileInfo(FHost(c.LinkAt)).isSymLink());
+        EXPECT_EQ(ReadHostFile(FHost(QString("BACKUP/") + c.Saved)), ReadHostFile(CHost(c.Saved)));
+        EXPECT_FALSE(ArchiveSet("C:\\" + QString(c.Saved).replace('/', '\\')));
         QDir(C).removeRecursively();
         QDir(F).removeRecursively();
         QDir().mkpath(C);
@@ -302,7 +306,8 @@ TEST_F(HostTreeTest, AFolderThatCannotBeListedGoesToTheReviewAndItsRetryWalksIt)
     Source("SRC/GONE/G.TXT", "g again");
     Source("SRC/GONE/DEEP/D.TXT", "d");
     ClearArchiveBit(Source("SRC/GONE/OLD.TXT", "saved before"));
-    ASSERT_EQ(::mkfifo(Raw(CHost("SRC/GONE/PIPE")).constData(), 0644), 0);
+    Source("SRC/GONE/PIPE", "its copy's place is taken");
+    QDir().mkpath(FHost("BACKUP/SRC/GONE/PIPE"));
     const TDiscardOrigin origin = Ctx.DiscardOrigins[0];
     In.Clear();
     Out.Clear();
@@ -321,16 +326,19 @@ TEST_F(HostTreeTest, NamesThatAreNotUtf8AreSavedUnderTheirExactNames) {
     ASSERT_EQ(::mkdir((c + "/" + folder).constData(), 0755), 0);
     WriteRaw(c + "/" + latin1, "latin-1 name");
     WriteRaw(c + "/" + folder + "/" + mixed, "half valid");
-    ASSERT_EQ(::mkfifo((c + "/" + folder + "/p\xe9").constData(), 0644), 0);
+    WriteRaw(c + "/" + folder + "/p\xe9", "its copy's place is taken");
+    const QByteArray f = Raw(FHost("BACKUP/RAW"));
+    ASSERT_TRUE(QDir().mkpath(FHost("BACKUP/RAW")));
+    ASSERT_EQ(::mkdir((f + "/" + folder).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((f + "/" + folder + "/p\xe9").constData(), 0755), 0);
     RunAll({Command("C:\\RAW", true, false)});
 
-    const QByteArray f = Raw(FHost("BACKUP/RAW"));
     EXPECT_EQ(RawNames(f), QList<QByteArray>({latin1, folder}));
     EXPECT_EQ(ReadRaw(f + "/" + latin1), "latin-1 name");
-    EXPECT_EQ(RawNames(f + "/" + folder), QList<QByteArray>({mixed}));
+    EXPECT_EQ(RawNames(f + "/" + folder), QList<QByteArray>({"p\xe9", mixed}));
     EXPECT_EQ(ReadRaw(f + "/" + folder + "/" + mixed), "half valid");
     EXPECT_EQ(State.FileCount, 2);
-    // The pipe fails; the review shows its name readably.
+    // The blocked copy fails; the review shows its name readably.
     ASSERT_EQ(In.Count(), 1);
     EXPECT_EQ(DosReadablePath(In[0]), "C:\\RAW\\d\\xFF\\xFE\\p\\xE9");
 }

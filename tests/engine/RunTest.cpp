@@ -199,8 +199,8 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
 }
 
 // One procedure over a hostile tree: the first command's only file is held open, two
-// names differ only in letter case, a folder of the copies in the destination is a link
-// to elsewhere, and a sub-folder vanishes before the walk reaches it. Every failure of
+// names differ only in letter case, a file stands where a folder of the copies belongs,
+// and a sub-folder vanishes before the walk reaches it. Every failure of
 // the run reaches the review, the rest is saved, and the summary counts the whole run.
 TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsTheRun) {
     const QString outside = Shared.Path + "/OUTSIDE";
@@ -213,8 +213,7 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
             Source("DATA/GONE/G.TXT", "g");
             Source("DATA/SUB/A.TXT", "a");
             QDir().mkpath(outside);
-            QDir().mkpath(FHost("BACKUP/DATA"));
-            QFile::link(outside, FHost("BACKUP/DATA/SUB"));
+            WriteHostFile(FHost("BACKUP/DATA/SUB"), "in the way");
             CreateWindows({ProcedureLine("HOSTILE", "F:\\BACKUP"), Command("C:\\HELD", false, false),
                            Command("C:\\DATA", true, false)});
             Select(0);
@@ -250,12 +249,12 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
         "after retry \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT\\] 4\n.*"
         "summary 4\n$");
 
-    // Both names of one letter case each have their own copy; nothing went through the link.
+    // Both names of one letter case each have their own copy; the file in the way stays.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/README.TXT")), "upper");
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/Readme.txt")), "lower");
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/HELD/H.TXT")), Pattern(300));
     EXPECT_TRUE(HostTree(outside).isEmpty());
-    EXPECT_TRUE(QFileInfo(FHost("BACKUP/DATA/SUB")).isSymLink());
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB")), "in the way");
     EXPECT_FALSE(ArchiveSet("C:\\DATA\\README.TXT"));
     EXPECT_FALSE(ArchiveSet("C:\\DATA\\Readme.txt"));
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\SUB\\A.TXT"));

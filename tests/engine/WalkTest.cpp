@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ::testing::ExitedWithCode;
 using WalkTest = EngineTest;
@@ -334,15 +335,19 @@ TEST_F(WalkTest, FileStandingWhereTheFolderBelongsIsNotOverwritten) {
     EXPECT_EQ(State.FileCount, 0);
 }
 
-TEST_F(WalkTest, FifoInTheTreeFailsAndTheWalkGoesOn) {
+// Sockets and FIFOs hold no data to save: the walk leaves them out, and a run over a tree
+// that holds them ends with nothing to review.
+TEST_F(WalkTest, SocketsAndFifosInTheTreeAreLeftOut) {
     Source("DATA/A.TXT", "a");
     Source("DATA/SUB/B.TXT", "b");
     ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
+    ASSERT_TRUE(MakeHostSocket(CHost("DATA/SUB/SOCK")));
+    alarm(20); // a walk that opens the FIFO blocks: the test program ends instead
     RunCommand(Ctx, Command("C:\\DATA", true, false));
-    EXPECT_EQ(In.Strings(), QStringList{"C:\\DATA\\PIPE"});
-    EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\PIPE"});
+    alarm(0);
+    EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
     EXPECT_EQ(State.FileCount, 2);
-    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/DATA/PIPE")));
+    EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), QStringList({"A.TXT", "SUB", "SUB/B.TXT"}));
 }
 
 TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
@@ -362,8 +367,9 @@ TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
 }
 
 TEST_F(WalkTest, FailuresGatherOverTheRunWhileCountersRestartWithEachCommand) {
-    QDir().mkpath(CHost("FIRST"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("FIRST/PIPE")).constData(), 0644), 0);
+    // A folder takes the place of PIPE's copy.
+    Source("FIRST/PIPE", "blocked");
+    QDir().mkpath(FHost("BACKUP/FIRST/PIPE"));
     Source("FIRST/A.TXT", Pattern(100));
     Source("SECOND/B.TXT", Pattern(50));
     RunCommand(Ctx, Command("C:\\FIRST", false, false));

@@ -35,7 +35,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -260,13 +262,36 @@ bool WriteVersion(const QString& source, const QString& rel, qint64 version, boo
     return true;
 }
 
+// Links of every kind, saved as links and never followed: to a file inside, to a file
+// outside the tree, to a folder, to nothing, to a device, to a FIFO, to itself.
+const QList<QPair<QString, QByteArray>> TreeLinks{
+    {"Docs/to-file", "file1.dat"},    {"Docs/Sub/to-outside", "/etc/hostname"},
+    {"Data/to-folder", "../Docs"},    {"DATA/dangling", "nothing/here"},
+    {"Media/to-device", "/dev/zero"}, {"Media/to-fifo", "../fifo"},
+    {"Mixed/to-itself", "to-itself"}, {"Docs/Sub/Deep/to-root", "../../.."},
+};
+
 int TreeMake(const QString& source) {
     for (const QString& folder : TreeFolders)
         QDir().mkpath(source + "/" + folder);
     for (const QString& rel : TreeFiles())
         if (!WriteVersion(source, rel, 1, false))
             return 1;
-    return 0;
+    for (const auto& link : TreeLinks)
+        if (::symlink(link.second.constData(), QFile::encodeName(source + "/" + link.first).constData()) != 0)
+            return 1;
+    // A FIFO and a socket, which the walk leaves out: nothing may ever be read from them.
+    if (::mkfifo(QFile::encodeName(source + "/fifo").constData(), 0644) != 0)
+        return 1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(source + "/Mixed/socket");
+    qstrncpy(addr.sun_path, socketPath.constData(), sizeof addr.sun_path);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? 0 : 1;
 }
 
 int TreeChange(const QString& source, quint32 seed, int count) {
@@ -313,7 +338,11 @@ int Backup(const QString& source, const QString& destination, bool modifiedOnly)
     return discardIn.IsEmpty() ? 0 : 1;
 }
 
-// The archive attribute of every source file, by its path below the source folder.
+// The target texts of the source links, by their paths below the source folder.
+QHash<QString, QByteArray> SourceLinks;
+
+// The archive attribute of every source file, by its path below the source folder; links,
+// which have none, go to SourceLinks.
 void ArchiveBits(const DosFolder& folder, const QString& rel, QHash<QString, bool>& bits) {
     std::vector<DosDirEntry> entries;
     if (!DosListFolder(folder, entries)) {
@@ -328,6 +357,8 @@ void ArchiveBits(const DosFolder& folder, const QString& rel, QHash<QString, boo
                 ArchiveBits(child, path, bits);
             else
                 Problem("cannot open source folder " + path);
+        } else if (entry.Link) {
+            SourceLinks.insert(path, entry.LinkTarget);
         } else {
             bits.insert(path, (entry.Attr & faArchive) != 0);
         }
@@ -372,16 +403,39 @@ int TreeCheck(const QString& source, const QString& destination, bool final, con
 
     static const QRegularExpression temp(QStringLiteral("^\\.pelkano-(\\d+)-\\d+\\.tmp$"));
     QHash<QString, int> deadTemps;
-    int temps = 0, copies = 0;
-    QDirIterator it(destination, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int temps = 0, copies = 0, links = 0;
+    // Every entry but folders, links included and never followed.
+    QDirIterator it(destination, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(destination).relativeFilePath(path);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
         const auto match = temp.match(it.fileName());
         if (match.hasMatch()) {
             ++temps;
             if (!ProcessAlive(match.captured(1).toLong()))
                 deadTemps[QFileInfo(path).path()] += 1;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            ++links;
+            char text[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+            if (!SourceLinks.contains(rel))
+                Problem(rel + ": a link in the destination that is no source link");
+            else if (n < 0 || QByteArray(text, int(n)) != SourceLinks.value(rel))
+                Problem(rel + ": the link's copy does not hold its target text");
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            Problem(rel + ": neither a copy nor a link in the destination");
+            continue;
+        }
+        if (!archive.contains(rel)) {
+            Problem(rel + ": a copy of what is no source file (a link followed?)");
             continue;
         }
         ++copies;
@@ -422,8 +476,12 @@ int TreeCheck(const QString& source, const QString& destination, bool final, con
     }
     if (final && copies != archive.size())
         Problem(QStringLiteral("%1 copies for %2 sources after a whole run").arg(copies).arg(archive.size()));
-    std::printf("copies %d sources %lld cleared %d temporaries %d\n", copies, qint64(archive.size()), cleared,
-                temps);
+    if (final && links != SourceLinks.size())
+        Problem(QStringLiteral("%1 links saved for %2 source links after a whole run")
+                    .arg(links)
+                    .arg(SourceLinks.size()));
+    std::printf("copies %d sources %lld links %d of %lld cleared %d temporaries %d\n", copies,
+                qint64(archive.size()), links, qint64(SourceLinks.size()), cleared, temps);
     return Problems == 0 ? 0 : 1;
 }
 

@@ -11,8 +11,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -78,22 +80,37 @@ TEST_F(DosDriveC, AnOpenSourceDoesNotDelayALaterWriter) {
     EXPECT_EQ(ReadAll(file), "sharedmore\n");
 }
 
+// Only a regular file is ever opened as a source: a link is never followed, whatever it
+// leads to, and a FIFO or device is never opened.
 TEST_F(DosDriveC, SourcesThatAreNotRegularFilesFailAtOnce) {
     ASSERT_EQ(mkfifo(HostC("Fifo").toUtf8().constData(), 0644), 0);
     QDir().mkpath(HostC("Folder"));
     QFile::link(HostC("Nothing"), HostC("Dangling"));
     WriteHostFile(HostC("Real.txt"), "real");
     QFile::link(HostC("Real.txt"), HostC("ToReal"));
+    QFile::link(HostC("Fifo"), HostC("ToFifo"));
+    QFile::link("/dev/zero", HostC("ToDevice"));
+    struct Case {
+        const char* Name;
+        int Error;
+    };
+    const Case cases[] = {{"FIFO", ENXIO},   {"FOLDER", ENXIO},   {"DANGLING", ELOOP},    {"TOREAL", ELOOP},
+                          {"TOFIFO", ELOOP}, {"TODEVICE", ELOOP}, {"MISSING.TXT", ENOENT}};
     alarm(20); // a source open that blocks ends the test program instead of hanging
-    for (const char* name : {"FIFO", "FOLDER", "DANGLING", "MISSING.TXT", "A/B"}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
         DosFile file;
-        EXPECT_FALSE(file.OpenSource(QString("C:\\") + name)) << name;
-        EXPECT_FALSE(file.IsOpen()) << name;
+        errno = 0;
+        EXPECT_FALSE(file.OpenSource(QString("C:\\") + c.Name));
+        EXPECT_EQ(errno, c.Error) << std::strerror(errno);
+        EXPECT_FALSE(file.IsOpen());
     }
+    DosFile file;
+    EXPECT_FALSE(file.OpenSource("C:\\A/B"));
     alarm(0);
-    DosFile linked;
-    ASSERT_TRUE(linked.OpenSource("C:\\TOREAL")) << "a link to a file is that file";
-    EXPECT_EQ(ReadAll(linked), "real");
+    DosFile real;
+    ASSERT_TRUE(real.OpenSource("C:\\REAL.TXT"));
+    EXPECT_EQ(ReadAll(real), "real");
 }
 
 TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
@@ -498,11 +515,20 @@ TEST_F(DosDriveC, ASourceListedAsAFileButReplacedSinceIsStillRefusedAtOnce) {
     WriteHostFile(HostC("Data/Keep.txt"), "kept");
     QDir().mkpath(HostC("Data/Folder"));
     ASSERT_EQ(mkfifo(HostC("Data/Pipe").toLocal8Bit().constData(), 0644), 0);
+    // Links another user could plant in place of a listed file: to a file outside, to a
+    // FIFO (a read would block for ever), to a terminal.
+    WriteHostFile(HostC("Secret.txt"), "not in the tree");
+    QFile::link(HostC("Secret.txt"), HostC("Data/ToSecret"));
+    QFile::link(HostC("Data/Pipe"), HostC("Data/ToPipe"));
+    QFile::link("/dev/tty", HostC("Data/ToTty"));
+    const bool haveDevice = mknod(HostC("Data/Tty").toUtf8().constData(), S_IFCHR | 0666, makedev(5, 0)) == 0;
     DosFolder folder;
     QString name;
     ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\KEEP.TXT", name));
     alarm(20); // an open that blocks ends the test program instead of hanging
-    for (const char* replaced : {"Pipe", "Folder", "Missing.txt"}) {
+    for (const char* replaced : {"Pipe", "Folder", "Missing.txt", "ToSecret", "ToPipe", "ToTty", "Tty"}) {
+        if (QString(replaced) == "Tty" && !haveDevice)
+            continue;
         DosFile file;
         EXPECT_FALSE(file.OpenSourceIn(folder, replaced, DosMatch::Exact, true)) << replaced;
         EXPECT_FALSE(file.IsOpen()) << replaced;

@@ -142,44 +142,79 @@ TEST_F(DosDriveC, ListingsThatCannotBeMadeFailDistinctlyFromTheirEnd) {
     EXPECT_EQ(List("C:\\FULL\\*.*").Entries.size(), 7u);
 }
 
-// Links to folders are left out (no loops, no leaving the tree); a link to a file is
-// that file; a link that reaches nothing is left out.
-TEST_F(DosDriveC, SymbolicLinksToFoldersAndDanglingLinksAreLeftOut) {
+// A symbolic link is listed as itself, never followed, whatever it reaches (a file, a folder
+// inside or outside the tree, itself, nothing): its size is the length of its target text,
+// its identity its own, and it always counts as modified.
+TEST_F(DosDriveC, SymbolicLinksAreListedAsLinksNeverFollowed) {
     WriteHostFile(HostC("Dir/Target.txt"), "0123456789");
     const QString outside = QFileInfo(CFolder).absolutePath() + "/outside";
     QDir().mkpath(outside);
-    QFile::link(outside, HostC("Dir/ToOutside"));
-    QFile::link(HostC("Dir"), HostC("Dir/Loop"));
-    QFile::link(HostC("Dir/Target.txt"), HostC("Dir/ToFile"));
-    QFile::link(HostC("Dir/Nothing"), HostC("Dir/Dangling"));
+    struct Case {
+        const char* Name;
+        QString Target;
+    };
+    const Case cases[] = {
+        {"ToOutside", outside},     // a folder outside the tree
+        {"Loop", HostC("Dir")},     // the folder that holds it
+        {"ToFile", "Target.txt"},   // a file beside it, by a relative text
+        {"Dangling", "../Nothing"}, // nothing
+        {"ToDevice", "/dev/null"},  // a device
+        {".Hidden", HostC("Dir/Target.txt")},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(QFile::link(c.Target, HostC(QString("Dir/") + c.Name))) << c.Name;
+    DosFileStamp saved;
+    ASSERT_TRUE(DosGetStamp("C:\\DIR\\TARGET.TXT", saved));
+    DosClearArchive("C:\\DIR\\TARGET.TXT", saved); // what a link reaches tells nothing of the link
 
     const Listing listing = List("C:\\DIR\\*.*");
-    QStringList names = listing.Names().mid(2);
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Target.txt", "ToFile"}));
-    ASSERT_NE(listing.Named("ToFile"), nullptr);
-    EXPECT_EQ(listing.Named("ToFile")->Size, 10);
-    EXPECT_EQ(listing.Named("ToFile")->Attr, faArchive);
-    EXPECT_EQ(listing.Named("ToFile")->Id, HostId(HostC("Dir/Target.txt")));
+    ASSERT_EQ(listing.Entries.size(), std::size(cases) + 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const DosDirEntry* entry = listing.Named(c.Name);
+        ASSERT_NE(entry, nullptr);
+        const QByteArray text = QFile::encodeName(c.Target);
+        EXPECT_TRUE(entry->Link);
+        EXPECT_FALSE(entry->Regular);
+        EXPECT_EQ(entry->LinkTarget, text);
+        EXPECT_EQ(entry->Size, text.size());
+        EXPECT_EQ(entry->Attr, faArchive | (c.Name[0] == '.' ? faHidden : 0));
+        struct stat st;
+        ASSERT_EQ(lstat(HostC(QString("Dir/") + c.Name).toUtf8().constData(), &st), 0);
+        EXPECT_EQ(entry->Id, (DosFileId{quint64(st.st_dev), quint64(st.st_ino)}));
+        // A search for the one path finds the link itself too.
+        const Listing one = List(QString("C:\\DIR\\") + c.Name);
+        ASSERT_EQ(one.Entries.size(), 1u);
+        EXPECT_TRUE(one.Entries[0].Link);
+        EXPECT_EQ(one.Entries[0].LinkTarget, text);
+    }
+    ASSERT_NE(listing.Named("Target.txt"), nullptr);
+    EXPECT_EQ(listing.Named("Target.txt")->Attr, 0);
+    EXPECT_FALSE(listing.Named("Target.txt")->Link);
 }
 
-// FIFOs, sockets and devices are listed as files and never opened by the listing (a
-// FIFO opened for reading would block it).
-TEST_F(DosDriveC, SpecialFilesAreListedAsFilesWithoutBeingOpened) {
+// Sockets, FIFOs and devices are left out of listings and never opened (a FIFO opened for
+// reading would block the listing).
+TEST_F(DosDriveC, SpecialFilesAreLeftOutOfListingsWithoutBeingOpened) {
     QDir().mkpath(HostC("Odd"));
+    WriteHostFile(HostC("Odd/Plain.txt"), "p");
     ASSERT_EQ(mkfifo(HostC("Odd/Fifo").toUtf8().constData(), 0644), 0);
     MakeSocket(HostC("Odd/Sock"));
     const bool haveDevice = mknod(HostC("Odd/Null").toUtf8().constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     alarm(20); // a listing that blocks ends the test program instead of hanging
     const Listing listing = List("C:\\ODD\\*.*");
+    std::vector<DosDirEntry> held;
+    DosFolder folder;
+    ASSERT_TRUE(DosOpenFolder("C:\\ODD", folder));
+    ASSERT_TRUE(DosListFolder(folder, held));
     alarm(0);
-    for (const char* name : {"Fifo", "Sock", "Null"}) {
-        if (QString(name) == "Null" && !haveDevice)
+    EXPECT_EQ(listing.Names(), QStringList({".", "..", "Plain.txt"}));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Name, "Plain.txt");
+    for (const char* name : {"FIFO", "SOCK", "NULL"}) {
+        if (QString(name) == "NULL" && !haveDevice)
             continue;
-        const DosDirEntry* entry = listing.Named(name);
-        ASSERT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->Attr & faDirectory, 0) << name;
-        EXPECT_EQ(entry->Attr & faArchive, faArchive) << name;
+        EXPECT_EQ(List(QString("C:\\ODD\\") + name).First, DosFindStatus::NoMore) << name;
     }
 }
 
@@ -198,7 +233,7 @@ TEST_F(DosDriveC, APlainPathFindsThatOneEntry) {
 
     EXPECT_EQ(List("C:\\DIR\\SUB").Entries.at(0).Attr, faDirectory);
     EXPECT_EQ(List("C:\\DIR\\NOPE.TXT").First, DosFindStatus::NoMore);
-    EXPECT_EQ(List("C:\\DIR\\LINKSUB").First, DosFindStatus::NoMore);
+    EXPECT_TRUE(List("C:\\DIR\\LINKSUB").Entries.at(0).Link); // the link itself, not its folder
     EXPECT_EQ(List("C:\\NODIR\\REPORT.TXT").First, DosFindStatus::Failed);
     // The mask leaves out hidden entries and folders unless it asks for them.
     EXPECT_EQ(List("C:\\DIR\\.SECRET", 0).First, DosFindStatus::NoMore);
@@ -248,11 +283,11 @@ const Kind Kinds[] = {
     {".hid", faHidden | faArchive}, // hidden
     {"RO", faReadOnly},             // read-only, saved
     {"Sub", faDirectory},           // a folder
-    {"ToNew", faArchive},           // a link to a file never saved
-    {"ToSaved", 0},                 // a link to a saved file: what it reaches counts
-    {"ToSub", -1},                  // a link to a folder
-    {"Dangling", -1},               // a link to nothing
-    {"Fifo", faArchive},            // never opened, always modified
+    {"ToNew", faArchive},           // a link to a file never saved: a link, never followed
+    {"ToSaved", faArchive},         // a link to a saved file: a link has no stamp of its own
+    {"ToSub", faArchive},           // a link to a folder
+    {"Dangling", faArchive},        // a link to nothing
+    {"Fifo", -1},                   // left out, never opened
     {"Raw\xff\xfe", faArchive},     // bytes that are not UTF-8
 };
 
@@ -273,7 +308,8 @@ std::string Shown(const DosDirEntry& e) {
         .arg(e.Id.Dev)
         .arg(e.Id.Ino)
         .arg(e.Nameable ? "" : " unnameable")
-        .arg(e.Regular ? " regular" : "")
+        .arg(QString(e.Regular ? " regular" : "") + (e.ManyNames ? " many names" : "") +
+             (e.Link ? " link to " + QString::fromUtf8(e.LinkTarget) : ""))
         .toStdString();
 }
 
@@ -348,13 +384,21 @@ protected:
             if (name == "." || name == ".." || KindOf(name).Attr < 0)
                 continue;
             struct stat st;
-            EXPECT_EQ(stat((folder + "/" + name).constData(), &st), 0) << name.constData();
+            EXPECT_EQ(lstat((folder + "/" + name).constData(), &st), 0) << name.constData();
             DosDirEntry e;
             e.Name = DosNameFromHost(name);
             e.Attr = KindOf(name).Attr;
             e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
             e.Id = DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
             e.Regular = S_ISREG(st.st_mode);
+            e.ManyNames = e.Regular && st.st_nlink > 1;
+            e.Link = S_ISLNK(st.st_mode);
+            if (e.Link) {
+                char text[4096];
+                const ssize_t n = readlink((folder + "/" + name).constData(), text, sizeof text);
+                EXPECT_GT(n, 0) << name.constData();
+                e.LinkTarget = QByteArray(text, int(qMax<ssize_t>(n, 0)));
+            }
             entries.push_back(e);
         }
         return entries;
@@ -366,7 +410,7 @@ protected:
 TEST_F(DosHeldListing, ListsEveryKindOfEntryAsTheHostReadsThemOnEveryThreadAlike) {
     const QByteArray folder = MakeMixed("Mixed");
     const std::vector<DosDirEntry> expected = Expected(folder);
-    ASSERT_EQ(expected.size(), size_t(Rounds) * (std::size(Kinds) - 2));
+    ASSERT_EQ(expected.size(), size_t(Rounds) * (std::size(Kinds) - 1));
 
     const std::vector<DosDirEntry> shared = ListHeld("Mixed");
     std::vector<DosDirEntry> alone;
@@ -408,7 +452,8 @@ TEST_F(DosHeldListing, TheCallbackRunsForEveryEntryOnTheCallingThreadOnly) {
     EXPECT_EQ(Shown(inside), Shown(Expected(other)));
 }
 
-// Entries that go while the names are read are left out; so is a link whose file went.
+// Entries that go while the names are read are left out; a link whose file went stays a
+// link.
 TEST_F(DosHeldListing, EntriesRemovedAfterTheirNamesWereReadAreLeftOut) {
     const QByteArray folder = MakeMixed("Mixed");
     const std::vector<DosDirEntry> before = ListHeld("Mixed");
@@ -424,11 +469,11 @@ TEST_F(DosHeldListing, EntriesRemovedAfterTheirNamesWereReadAreLeftOut) {
     });
     QStringList removed;
     for (int i = 0; i < Rounds; i += 2)
-        removed << QString("New%1").arg(i) << QString("Sub%1").arg(i) << QString("ToNew%1").arg(i);
+        removed << QString("New%1").arg(i) << QString("Sub%1").arg(i);
     std::vector<DosDirEntry> left;
     for (const DosDirEntry& e : before)
         if (!removed.contains(e.Name))
             left.push_back(e);
-    EXPECT_EQ(before.size() - left.size(), size_t(3 * Rounds / 2));
+    EXPECT_EQ(before.size() - left.size(), size_t(Rounds));
     EXPECT_EQ(Shown(listed), Shown(left));
 }

@@ -228,6 +228,10 @@ TEST(RunnerTextsLang, ReasonsReadAsTheCauseInTheBuildsLanguage) {
          false,
          fr ? "un nom qui ne peut pas être écrit (il contient une barre oblique inverse)"
             : "a name that cannot be written (it holds a backslash)"},
+        {{TFailCause::NoLinks, EPERM},
+         false,
+         fr ? "la destination ne peut pas contenir de liens symboliques"
+            : "the destination cannot hold symbolic links"},
         {{TFailCause::System, ENOENT},
          true,
          fr ? "dossier illisible: introuvable" : "folder cannot be listed: not found"},

@@ -210,18 +210,18 @@ TEST_F(PelkanoRunLang, OutputOfARunWithoutTerminalHoldsNoControlCharacter) {
     // Names a terminal would obey: an escape sequence, a tab, a bell, a line feed.
     const QByteArray hostile = "BAD\x1b[2J\tNAME\x07\n";
     Source("DATA/SAVED" + QString::fromUtf8(hostile), "saved all the same");
-    QDir().mkpath(CHost("DATA"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE" + QString::fromUtf8(hostile))).constData(), 0644),
-              0);
+    // Its copy's place is taken by a folder.
+    Source("DATA/PIPE" + QString::fromUtf8(hostile), "blocked");
+    ASSERT_TRUE(QDir().mkpath(FHost("BACKUP/DATA/PIPE" + QString::fromUtf8(hostile))));
     const ToolRun run = Run({"Daily"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(ControlCharactersIn(run.Out), "") << run.Out.constData();
     EXPECT_EQ(ControlCharactersIn(run.Err), "");
     // The failed file is named readably, with the reason the system gave.
-    EXPECT_TRUE(run.Out.contains(("C:\\DATA\\PIPEBAD\\x1B[2J\\x09NAME\\x07\\x0A: " +
-                                  LangText("pas un fichier ordinaire (tube, socket ou périphérique)",
-                                           "not a regular file (a pipe, socket or device)"))
-                                     .toUtf8()))
+    EXPECT_TRUE(run.Out.contains(
+        ("C:\\DATA\\PIPEBAD\\x1B[2J\\x09NAME\\x07\\x0A: " +
+         LangText("un dossier se trouve à la place du fichier", "a folder stands where the file belongs"))
+            .toUtf8()))
         << run.Out.constData();
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SAVED" + QString::fromUtf8(hostile))), "saved all the same");
     // Plain lines: the procedure, its command, the retry, the failure, the summary.
