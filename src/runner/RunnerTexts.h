@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the unattended run, in the build's language.
 
-#include "engine/FileOps.h"
+#include "engine/FailText.h"
 
 #include <QString>
 
@@ -13,10 +13,6 @@ constexpr int RunExitOtherInstance = 3; // the program or another run holds the 
 
 // The --help text.
 QString RunnerHelpText();
-
-// Why an entry was not saved, as a person reads it; `isFolder` for a folder entry (one
-// whose path ends with a backslash), which is a folder that could not be listed.
-QString FailReasonText(const TFailReason& reason, bool isFolder);
 
 // A path or name fit for a terminal or a log: escaped bytes and control characters shown
 // as \xNN.
