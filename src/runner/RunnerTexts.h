@@ -10,6 +10,8 @@ constexpr int RunExitSaved = 0;         // every file saved (or counted)
 constexpr int RunExitNotSaved = 1;      // some files not saved, even after the retry
 constexpr int RunExitInvalid = 2;       // the command line, the parameter file or the procedure
 constexpr int RunExitOtherInstance = 3; // the program or another run holds the program folder
+constexpr int RunExitNotReady = 4;      // the destination's drive is not ready, or its folder
+                                        // cannot be reached or made
 
 // The --help text.
 QString RunnerHelpText();
