@@ -184,6 +184,8 @@ void StartRun(TRunContext& ctx) {
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
                 const TDiscardOrigin& origin, TFailReason* failure) {
+    if (failure && failure->Cause == TFailCause::Unnameable)
+        return false;
     ctx.Command = origin;
     const bool wasRetry = std::exchange(ctx.Retry, true);
     bool done;

@@ -41,7 +41,8 @@ void RunProcedure(TfrmMain& w) {
         RunCommand(ctx, command);
 
     if (!w.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.Copies, &w);
+        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
+                              ctx.Copies, &w);
         frmDiscard->exec();
     }
     frmOkSave->exec();

@@ -106,7 +106,8 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
         },
         ExitedWithCode(0),
         "options DAILY F:/BACKUP/\n.*"
-        "review \\[C:/MAIL/HELD.TXT\\] \\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
+        "review \\[C:/MAIL/HELD.TXT \u2014 held open for writing by another program\\] "
+        "\\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
         "page 1 DAILY F:/BACKUP/ None C:/MAIL/ no no go off list off height 355\n.*"
         "summary 5 6 Kb review shown closed\n$");
 
@@ -174,8 +175,12 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
             QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
         },
         ExitedWithCode(0),
-        "review \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT,C:/HELD/H.TXT\\] 3\n.*"
-        "after retry \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT\\] 4\n.*"
+        // Each entry with its reason (the link's own words left to the file layer).
+        "review \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^,]*,"
+        "C:/HELD/H.TXT \u2014 held open for writing by another program\\] 3\n.*"
+        "after retry \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^]]*\\] 4\n.*"
         "summary 4\n$");
 
     // Both names of one letter case each have their own copy; nothing went through the link.
