@@ -16,8 +16,9 @@ constexpr int RunExitNotReady = 4;      // the destination's drive is not ready,
 // The --help text.
 QString RunnerHelpText();
 
-// A path or name fit for a terminal or a log: escaped bytes and control characters shown
-// as \xNN.
+// A path, name or option fit for a terminal or a log: escaped bytes and control characters
+// shown as \xNN, and the characters that reorder or break a line (bidirectional overrides,
+// embeddings and isolates, line and paragraph separators) as \uNNNN.
 QString PrintableText(const QString& text);
 
 // A duration in seconds as h:mm:ss.

@@ -5,6 +5,8 @@
 #include "base/Format.h"
 #include "base/Texts.h"
 
+#include <QRegularExpression>
+
 #include <csignal>
 #include <memory>
 #include <string>
@@ -305,4 +307,42 @@ TEST_F(PelkanoRunLang, ADestinationItCannotWorkOnEndsTheRunBeforeAnyCommand) {
     const ToolRun help = Run({"--help"});
     EXPECT_TRUE(help.Out.contains(LangText("4 la destination", "4 the destination").toUtf8()))
         << help.Out.constData();
+}
+
+// What pelkano-run prints from outside input (options, names, paths) is escaped, the
+// characters that reorder a line too, and each reason names the real cause: a name no path
+// can hold keeps its reason after the retry.
+TEST_F(PelkanoRunLang, PrintsOutsideInputEscapedWithTheRealReasons) {
+    const QString override = QString(QChar(0x202E));
+    const struct {
+        const char* Name;
+        QStringList Args;
+        QByteArray Shown; // how the option or name is shown
+    } refusals[] = {
+        {"an option with an escape sequence", {"--x\x1b[31m", "Daily"}, "--x\\x1B[31m"},
+        {"an option that reverses the line", {"--x" + override + "txt", "Daily"}, "--x\\u202Etxt"},
+        {"a wait with a line separator", {"--wait", "1" + QString(QChar(0x2028)), "Daily"}, "1\\u2028"},
+        {"a procedure name that reverses the line", {"Da" + override + "ily"}, "Da\\u202Eily"},
+    };
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.Name);
+        const ToolRun run = Run(r.Args);
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_TRUE(run.Err.contains(r.Shown)) << run.Err.constData();
+        EXPECT_EQ(ControlCharactersIn(run.Err), "");
+        EXPECT_FALSE(QString::fromUtf8(run.Err).contains(QRegularExpression("[\\x{202A}-\\x{202E}\\x{2066}-"
+                                                                            "\\x{2069}\\x{2028}\\x{2029}]")))
+            << run.Err.constData();
+    }
+
+    Source("DATA/WE\\IRD", "a name with a backslash");
+    const ToolRun run = Run({"Daily"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(run.Out.contains((LangText("Non sauvegardé: ", "Not saved: ") + "C:\\DATA\\WE/IRD: " +
+                                  LangText("un nom qui ne peut pas être écrit (il contient une barre oblique "
+                                           "inverse)",
+                                           "a name that cannot be written (it holds a backslash)"))
+                                     .toUtf8()))
+        << run.Out.constData();
 }
