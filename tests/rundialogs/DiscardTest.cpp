@@ -247,12 +247,12 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     ASSERT_TRUE(writer.Ready);
     dlg.LoadLists(In, Out, {}, reasons);
     const QString dash = QString::fromUtf8(" \u2014 ");
-    const QStringList held_ = {"C:\\DATA\\HELD.TXT" + dash + "held open for writing by another program"};
+    const QStringList heldLine = {"C:\\DATA\\HELD.TXT" + dash + "held open for writing by another program"};
     const QString folder = "C:\\DATA\\SUB\\" + dash + "folder cannot be listed: not found";
     const QString unnameable =
         "C:\\DATA\\WE/IRD" + dash + "a name that cannot be written (it holds a backslash)";
     EXPECT_EQ(Shown(),
-              held_ + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, unnameable,
+              heldLine + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, unnameable,
                                    "X:\\DATA\\A.TXT" + dash +
                                        "the destination folder cannot be made or reached: drive not "
                                        "ready or network share not reachable"}));
@@ -265,7 +265,7 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     });
     // The saved entry left; the others show why they failed this time (the source on a
     // drive that is not mapped cannot be reached), and the name no path can hold keeps its own.
-    EXPECT_EQ(Shown(), held_ + QStringList({folder, unnameable,
+    EXPECT_EQ(Shown(), heldLine + QStringList({folder, unnameable,
                                             "X:\\DATA\\A.TXT" + dash +
                                                 "drive not ready or network share not reachable"}));
     EXPECT_EQ(dlg.SourceAt(0), "C:\\DATA\\HELD.TXT");
