@@ -105,7 +105,7 @@ namespace {
 // The list's line for an entry: its path as a person reads it, then why it was not saved,
 // so that the user knows what to do before pressing Retry.
 QString EntryLine(const QString& source, const std::optional<TFailReason>& reason) {
-    const QString path = DosReadablePath(source);
+    QString path = DosReadablePath(source);
     if (!reason)
         return path;
     return path + QStringLiteral(" \u2014 ") + FailReasonText(*reason, source.endsWith('\\'));
