@@ -1,6 +1,8 @@
 // Bilingual texts and the small text helpers shared by the windows, the store and the engine.
 #include "base/Texts.h"
 
+#include "base/Cp1252.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,6 +61,10 @@ bool HoldsDotComponent(const QString& dir) {
     const qsizetype namesStart = dir.startsWith(QStringLiteral("\\\\")) ? 2 : 3;
     const QStringList names = dir.mid(namesStart).split(u'\\');
     return names.contains(QStringLiteral(".")) || names.contains(QStringLiteral(".."));
+}
+
+bool IsAcceptedDir(const QString& dir) {
+    return IsValidDir(dir) && IsCp1252Text(dir) && !HoldsDotComponent(dir);
 }
 
 bool IsYes(const QString& text) {

@@ -18,6 +18,9 @@ bool IsValidDir(const QString& text);
 // True when a directory path names a "." or ".." component, which would make it reach
 // another directory than the one it reads as (C:\..\OUT is C:\OUT).
 bool HoldsDotComponent(const QString& dir);
+// A directory as the editors accept it, and as a run takes it: the form IsValidDir tests,
+// only characters code page 1252 can hold, and no "." or ".." component.
+bool IsAcceptedDir(const QString& dir);
 bool IsYes(const QString& text);
 QString YesNoText(bool flag);
 QString YesNoToFlag(const QString& text);

@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
+#include "engine/FailText.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
 #include "platform/ProgramEnd.h"
@@ -99,13 +100,34 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     connect(btnAbandon, &QPushButton::clicked, this, &TfrmDiscard::btnAbandonClick);
 }
 
+namespace {
+
+// The list's line for an entry: its path as a person reads it, then why it was not saved,
+// so that the user knows what to do before pressing Retry.
+QString EntryLine(const QString& source, const std::optional<TFailReason>& reason) {
+    QString path = DosReadablePath(source);
+    if (!reason)
+        return path;
+    return path + QStringLiteral(" \u2014 ") + FailReasonText(*reason, source.endsWith('\\'));
+}
+
+} // namespace
+
+void TfrmDiscard::AddEntry(const QString& source, const std::optional<TFailReason>& reason) {
+    const QString line = EntryLine(source, reason);
+    auto* item = new QListWidgetItem(line, lstDiscardIn);
+    item->setData(Qt::UserRole, source);
+    item->setToolTip(line); // a long line is read whole there
+    Reasons.append(reason);
+}
+
 void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
-                            std::shared_ptr<TRunCopies> copies, TRunDisplay* display) {
+                            const QList<TFailReason>& reasons, std::shared_ptr<TRunCopies> copies,
+                            TRunDisplay* display) {
     lstDiscardIn->clear();
-    for (const QString& source : in.Strings()) {
-        auto* item = new QListWidgetItem(DosReadablePath(source), lstDiscardIn);
-        item->setData(Qt::UserRole, source);
-    }
+    Reasons.clear();
+    for (qsizetype i = 0; i < in.Count(); ++i)
+        AddEntry(in[i], i < reasons.size() ? std::optional(reasons[i]) : std::nullopt);
     lstDiscardOut.Assign(out);
     Origins = origins;
     // An entry of no known command is retried as a file of its own folder.
@@ -144,21 +166,28 @@ void TfrmDiscard::btnRetenterClick() {
     while (i < lstDiscardIn->count() && i < lstDiscardOut.Count() && !CloseAsked) {
         // The copy goes to the destination path itself: a file standing where its folder
         // should be makes the copy fail instead of being overwritten with this file.
-        if (RetryEntry(ctx, SourceAt(int(i)), lstDiscardOut[i], Origins.value(i))) {
+        std::optional<TFailReason>& reason = Reasons[i];
+        TFailReason why = reason.value_or(TFailReason{});
+        if (RetryEntry(ctx, SourceAt(int(i)), lstDiscardOut[i], Origins.value(i), &why)) {
             // The source keeps its archive attribute: a later run of modified files saves it again.
             ShowCounters();
             ProcessEvents();
             delete lstDiscardIn->takeItem(int(i));
             lstDiscardOut.Delete(i);
             Origins.removeAt(i);
+            Reasons.removeAt(i);
         } else {
+            // Shown with why it failed this time.
+            reason = why;
+            QListWidgetItem* item = lstDiscardIn->item(int(i));
+            item->setText(EntryLine(SourceAt(int(i)), reason));
+            item->setToolTip(item->text());
             ++i;
         }
     }
     FlushPendingClears(ctx.Pending);
     for (qsizetype k = 0; k < failedIn.Count(); ++k) {
-        auto* item = new QListWidgetItem(DosReadablePath(failedIn[k]), lstDiscardIn);
-        item->setData(Qt::UserRole, failedIn[k]);
+        AddEntry(failedIn[k], ctx.DiscardReasons.value(k));
         lstDiscardOut.Add(failedOut[k]);
         Origins.append(ctx.DiscardOrigins.value(k));
     }

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -22,12 +24,14 @@ public:
     TextList lstDiscardOut;    // their destinations, same order, not shown
     QPushButton *btnRetenter, *btnAbandon;
 
-    // Replaces both lists: in[i] is the source whose copy to out[i] failed. With the
-    // command of each entry and the run's copies, a retry tries them as the run did, and
-    // tells the run's display (when given) what it saves.
+    // Replaces both lists: in[i] is the source whose copy to out[i] failed, for the reason
+    // reasons[i], which the list shows after its path (an entry without a reason shows its
+    // path alone). With the command of each entry and the run's copies, a retry tries them
+    // as the run did, and tells the run's display (when given) what it saves.
     void LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins = {},
-                   std::shared_ptr<TRunCopies> copies = {}, TRunDisplay* display = nullptr);
-    // The source path of entry i (the list shows it readably).
+                   const QList<TFailReason>& reasons = {}, std::shared_ptr<TRunCopies> copies = {},
+                   TRunDisplay* display = nullptr);
+    // The source path of entry i (the list shows it readably, with its reason).
     QString SourceAt(int i) const;
 
     void FormActivate();
@@ -40,11 +44,14 @@ protected:
 
 private:
     void ShowCounters();
-    QList<TDiscardOrigin> Origins;      // paired with the lists
-    std::shared_ptr<TRunCopies> Copies; // the copies the run made
-    TRunDisplay* Display = nullptr;     // the run's, told of the retries
-    bool RetryRunning = false;          // a pass is under way: a second press is ignored
-    bool CloseAsked = false;            // the window was closed while a pass was under way
+    // Appends an entry to the shown list.
+    void AddEntry(const QString& source, const std::optional<TFailReason>& reason);
+    QList<TDiscardOrigin> Origins;             // paired with the lists
+    QList<std::optional<TFailReason>> Reasons; // paired with the lists: why each was not saved
+    std::shared_ptr<TRunCopies> Copies;        // the copies the run made
+    TRunDisplay* Display = nullptr;            // the run's, told of the retries
+    bool RetryRunning = false;                 // a pass is under way: a second press is ignored
+    bool CloseAsked = false;                   // the window was closed while a pass was under way
 };
 
 extern TfrmDiscard* frmDiscard;

@@ -3,7 +3,6 @@
 // editor's grid.
 #include "dialogs/Gestcom.h"
 
-#include "base/Cp1252.h"
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
@@ -152,7 +151,7 @@ void TfrmGestionCommande::btnOKClick() {
     QString failure;
     if (source.isEmpty())
         failure = LangText("Le répertoire de départ doit être renseigné.", "Missing source directory.");
-    else if (!IsValidDir(source) || !IsCp1252Text(source) || HoldsDotComponent(source))
+    else if (!IsAcceptedDir(source))
         failure = LangText("Le répertoire de départ est invalide.", "Invalid source directory.");
     if (!failure.isEmpty()) {
         setResult(QDialog::Rejected);

@@ -2,13 +2,13 @@
 // It only reads lstParms (in modify mode); the main window writes the result back.
 #include "dialogs/Gestproc.h"
 
-#include "base/Cp1252.h"
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/GetPath.h"
+#include "engine/RunStart.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
@@ -387,8 +387,15 @@ void TfrmGestionProcedure::btnOKClick() {
     const QString dest = TrimBlanks(txtDestDir->text());
     // A directory picked through the picker may hold a character the parameter file
     // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."
-    // would lead the copies elsewhere.
-    if (!IsValidDir(dest) || !IsCp1252Text(dest) || HoldsDotComponent(dest)) {
+    // would lead the copies elsewhere, and one where a command's copies would land on
+    // that command's own source (C:\DOCS saved to C:\).
+    bool ownSource = false;
+    for (int row = 1; row < GridCommande->rowCount() && IsAcceptedDir(dest); ++row) {
+        const QString source = TrimBlanks(Cell(row, 0));
+        if (!source.isEmpty() && CopiesLandOnSource(DirForPaths(source), DirForPaths(dest)))
+            ownSource = true;
+    }
+    if (!IsAcceptedDir(dest) || ownSource) {
         ShowCheckError("Le répertoire de destination est invalide.", "The destination directory is invalid.");
         txtDestDir->selectAll();
         txtDestDir->setFocus();

@@ -78,9 +78,11 @@ bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
         return false;
     // The destination directory itself is the user's: made the usual way when missing.
     if (!Dest.Open(destRoot, DestFoldedLevels(sourceRoot))) {
-        ForceDirs(destRoot);
+        // Why it cannot be made says more than the missing folder it leaves.
+        const bool made = ForceDirs(destRoot);
+        const int madeError = errno;
         if (!Dest.Open(destRoot, DestFoldedLevels(sourceRoot)))
-            DestError = errno;
+            DestError = made ? errno : madeError;
     }
     return true;
 }

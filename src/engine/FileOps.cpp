@@ -36,29 +36,50 @@ void ClearArchiveBit(const QString& path) {
         DosClearArchive(path, stamp);
 }
 
-void ForceDirs(const QString& path) {
+bool ForceDirs(const QString& path) {
     QString rest = path;
     if (rest.endsWith('\\'))
         rest.chop(1);
+    const QString whole = rest.size() == 2 && rest[1] == ':' ? rest + '\\' : rest;
+    const auto isFolder = [&whole] {
+        const int attr = DosGetAttr(whole);
+        return attr >= 0 && (attr & faDirectory);
+    };
     // Nothing is missing when the whole path is already a folder: spares one creation
     // attempt per level for every file of a run.
-    const int attr = DosGetAttr(rest.size() == 2 && rest[1] == ':' ? rest + '\\' : rest);
-    if (attr >= 0 && (attr & faDirectory))
-        return;
+    if (isFolder())
+        return true;
+    const int lookError = errno;
+    // The levels below the root: a drive's, or a network share's (\\SERVER\SHARE).
     QString text;
-    if (rest.size() >= 2 && rest[1] == ':') {
+    if (rest.startsWith(QLatin1String("\\\\"))) {
+        const qsizetype server = rest.indexOf('\\', 2);
+        const qsizetype share = server < 0 ? -1 : rest.indexOf('\\', server + 1);
+        text = share < 0 ? rest : rest.left(share);
+        rest = share < 0 ? QString() : rest.mid(share);
+    } else if (rest.size() >= 2 && rest[1] == ':') {
         text = rest.left(2);
         rest.remove(0, 2);
     }
     if (rest.startsWith('\\'))
         rest.remove(0, 1);
-    if (rest.isEmpty())
-        return;
+    if (rest.isEmpty()) {
+        errno = lookError; // a root that is not there: its drive is not ready
+        return false;
+    }
+    int firstError = 0;
     for (const QString& name : rest.split('\\')) {
         text += '\\';
         text += name;
-        DosMakeDir(text); // an existing level, or any other failure, is ignored
+        // An existing level is passed; the first level that fails otherwise says why the
+        // levels below it fail too.
+        if (!DosMakeDir(text) && errno != EEXIST && firstError == 0)
+            firstError = errno;
     }
+    if (isFolder())
+        return true;
+    errno = firstError != 0 ? firstError : ENOTDIR;
+    return false;
 }
 
 QString FileNameOf(const QString& path) {

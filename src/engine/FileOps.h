@@ -17,8 +17,10 @@ qint64 FileSizeOf(const QString& path);
 bool HasAttr(const QString& path, int mask);
 // Clears the archive attribute (0x20); failures are ignored.
 void ClearArchiveBit(const QString& path);
-// Creates every missing level of a directory path; reports nothing.
-void ForceDirs(const QString& path);
+// Creates every missing level of a directory path. True when the path is a folder then;
+// otherwise errno says why: the first level that could not be made (read-only file system,
+// access denied, drive not ready), or ENOTDIR for a file standing in the way.
+bool ForceDirs(const QString& path);
 // Copies source into target (a directory, or an existing file that is replaced); true
 // when the copy is complete. A failed copy leaves whatever stood at the target as it was.
 bool CopyFileTo(const QString& source, const QString& target);

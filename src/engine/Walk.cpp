@@ -3,7 +3,7 @@
 #include "engine/Walk.h"
 
 #include "base/Texts.h"
-#include "platform/MsgBox.h"
+#include "engine/RunStart.h"
 #include "store/ParFile.h"
 
 #include <optional>
@@ -17,12 +17,6 @@ bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
 }
 
 namespace {
-
-[[noreturn]] void InvalidDirectory(const QString& dir) {
-    FatalStop(LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
-                       "Parameter error: Invalid directory:") +
-              "\r\n" + dir);
-}
 
 // The folders a run writes to, as host folders: the destination directory and the folder
 // of this command's copies. The latter is looked up again until it exists, since the
@@ -199,6 +193,8 @@ void StartRun(TRunContext& ctx) {
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
                 const TDiscardOrigin& origin, TFailReason* failure) {
+    if (failure && failure->Cause == TFailCause::Unnameable)
+        return false;
     ctx.Command = origin;
     const bool wasRetry = std::exchange(ctx.Retry, true);
     bool done;

@@ -21,7 +21,9 @@ void StartRun(TRunContext& ctx);
 // Tries a discarded entry again as its command would, leaving archive attributes set: a
 // file is copied again, a folder (a path ending with a backslash) walked again, and what
 // fails there joins the context's discard lists. True when the entry itself is done;
-// otherwise why it failed again goes to `failure` when given.
+// otherwise why it failed again goes to `failure` when given. `failure` holds the entry's
+// reason so far: an entry whose name no DOS path can hold is not tried again (its path names
+// no file) and keeps it.
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
                 const TDiscardOrigin& origin, TFailReason* failure = nullptr);
 

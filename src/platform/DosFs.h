@@ -46,6 +46,17 @@ QString DosMappedDrives();
 // share) is not mapped or its folder is missing.
 bool DosToHost(const QString& dosPath, QByteArray& hostPath);
 
+// The drive (or network share) of a DOS path as the drive table maps it.
+struct DosDriveInfo {
+    QString Name;        // "F:" or "\\SERVER\SHARE"; empty when the path names neither
+    bool Mapped = false; // the table has an entry for it
+    bool Ready = false;  // its entry reaches a folder
+    // The host folder its entry stands for: the folder it reaches, or else the target its
+    // link names (a disk that is not mounted, a folder removed).
+    QByteArray Folder;
+};
+DosDriveInfo DosDriveOf(const QString& dosPath);
+
 // The DOS form of a host folder (through the drive of the longest matching folder), or
 // empty when no drive holds it.
 QString DosFromHost(const QByteArray& hostPath);

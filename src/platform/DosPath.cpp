@@ -193,6 +193,46 @@ QString DosMappedDrives() {
     return letters;
 }
 
+namespace {
+
+// What a table entry names: the folder it reaches, or the target of its link.
+QByteArray NamedFolder(TableEntry& entry, bool& ready) {
+    QByteArray folder;
+    ready = EntryFolder(entry, folder);
+    if (ready)
+        return folder;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(entry.Entry.constData(), target, sizeof target - 1);
+    if (length <= 0)
+        return entry.Entry;
+    const QByteArray named(target, int(length));
+    return named.startsWith('/') ? named : DosHostParent(entry.Entry) + '/' + named;
+}
+
+} // namespace
+
+DosDriveInfo DosDriveOf(const QString& dosPath) {
+    DosDriveInfo info;
+    DosParsedPath parsed;
+    if (!DosParse(dosPath, parsed))
+        return info;
+    TableEntry* entry = nullptr;
+    if (!parsed.Drive.isNull()) {
+        info.Name = QString(parsed.Drive) + ':';
+        entry = &Drives[parsed.Drive.unicode() - 'A'];
+    } else {
+        info.Name = "\\\\" + parsed.Server + '\\' + parsed.Share;
+        for (ShareEntry& s : Shares)
+            if (s.Server == UpperAZ(parsed.Server) && s.Share == UpperAZ(parsed.Share))
+                entry = &s.Target;
+    }
+    if (entry == nullptr || !entry->Mapped)
+        return info;
+    info.Mapped = true;
+    info.Folder = NamedFolder(*entry, info.Ready);
+    return info;
+}
+
 QString DosFromHost(const QByteArray& hostPath) {
     QByteArray path = RealFolder(hostPath);
     if (path.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "engine/RunStart.h"
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "platform/HostFile.h"
@@ -16,6 +17,7 @@
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
 #include "store/ParFile.h"
+#include "store/ProcList.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -97,6 +99,17 @@ bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
     return false;
 }
 
+// The destination that cannot be reached: where it is, its drive, the drive's folder on the
+// host, and why.
+QString NotReadyText(const TStartCheck& check) {
+    const DosDriveInfo drive = DosDriveOf(check.Dir);
+    const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
+                                        : LangText("absent de dosdevices/", "not in dosdevices/");
+    return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
+           " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
+           SystemErrorText(check.Reason.Error);
+}
+
 int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args, const TextList& lstParms,
                            qsizetype procLine) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
@@ -122,14 +135,27 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  PrintableText(RunState.CurDestDir) + " - " +
                  QString(RunOptionsText(args.SaveAll, args.Simulate)).replace("\r\n", ", "));
 
+    // A destination the run cannot work on stops it before any command, with one line.
+    const TStartCheck check = CheckRunStart(lstParms, procLine, args.Simulate);
+    if (check.Fault != TStartFault::None) {
+        display.LineTo(
+            output.Err,
+            Name + (check.Fault == TStartFault::NotReady
+                        ? NotReadyText(check)
+                        : PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " "))));
+        MsgSetSink({});
+        ProgramEndSetExitCode(0);
+        return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
+    }
+
     QElapsedTimer took;
     took.start();
     TextList dir, discardIn, discardOut;
     TRunContext ctx{RunState, dir, discardIn, discardOut};
     ctx.Display = &display;
     StartRun(ctx);
-    for (qsizetype j = procLine + 1; j < lstParms.Count() && lstParms[j].startsWith('&'); ++j)
-        RunCommand(ctx, lstParms[j]);
+    for (const QString& command : ProcCommandLines(lstParms, procLine))
+        RunCommand(ctx, command);
 
     if (!discardIn.IsEmpty()) {
         display.Line(

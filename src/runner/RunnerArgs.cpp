@@ -2,6 +2,7 @@
 #include "runner/RunnerArgs.h"
 
 #include "base/Texts.h"
+#include "runner/RunnerTexts.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             if (!ok || seconds < 0 || seconds > MaxWaitSeconds || value.startsWith('+'))
                 result.Error = LangText("nombre de secondes invalide pour --wait: ",
                                         "invalid number of seconds for --wait: ") +
-                               value;
+                               PrintableText(value);
             else
                 result.WaitSeconds = seconds;
         } else {
-            result.Error = LangText("option inconnue: ", "unknown option: ") + arg;
+            result.Error = LangText("option inconnue: ", "unknown option: ") + PrintableText(arg);
         }
     }
     if (!result.Error.isEmpty() || result.Help)

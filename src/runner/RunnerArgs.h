@@ -12,7 +12,7 @@ struct TRunnerArgs {
     QString Folder;      // --folder: the program folder, empty for the program's own
     int WaitSeconds = 0; // --wait: how long to wait for another instance to end
     QString Name;        // the procedure
-    QString Error;       // why the command line cannot be used, empty when it can
+    QString Error;       // why the command line cannot be used, empty when it can (printable)
 };
 
 // Reads the arguments (without the program's name). A NAME is required unless --list or

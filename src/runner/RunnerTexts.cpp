@@ -4,9 +4,6 @@
 #include "base/Texts.h"
 #include "platform/DosFs.h"
 
-#include <cerrno>
-#include <cstring>
-
 QString RunnerHelpText() {
     return LangText("Utilisation: pelkano-run [options] PROCÉDURE\n"
                     "Lance sans fenêtre la procédure de sauvegarde PROCÉDURE du fichier PELKANO.PAR du\n"
@@ -25,8 +22,9 @@ QString RunnerHelpText() {
                     "\n"
                     "Codes de sortie: 0 tout est sauvegardé, 1 des fichiers n'ont pas été sauvegardés,\n"
                     "2 procédure, fichier de paramètres ou ligne de commande manquant ou invalide,\n"
-                    "3 le programme ou une autre sauvegarde est en cours, 130 et 143 arrêt par SIGINT\n"
-                    "ou SIGTERM.\n"
+                    "3 le programme ou une autre sauvegarde est en cours, 4 la destination est\n"
+                    "inaccessible (lecteur non prêt, disque absent, dossier impossible à créer), 130 et\n"
+                    "143 arrêt par SIGINT ou SIGTERM.\n"
                     "\n"
                     "Planifier, avec cron (crontab -e):\n"
                     "  30 2 * * * pelkano-run QUOTIDIEN\n"
@@ -50,87 +48,13 @@ QString RunnerHelpText() {
                     "\n"
                     "Exit codes: 0 all files saved, 1 some files not saved, 2 the procedure, the\n"
                     "parameter file or the command line is missing or invalid, 3 the program or another\n"
-                    "run is running, 130 and 143 ended by SIGINT or SIGTERM.\n"
+                    "run is running, 4 the destination cannot be reached (drive not ready, disk not\n"
+                    "there, folder that cannot be made), 130 and 143 ended by SIGINT or SIGTERM.\n"
                     "\n"
                     "Scheduling, with cron (crontab -e):\n"
                     "  30 2 * * * pelkano-run DAILY\n"
                     "or with a systemd user timer (examples in /usr/share/doc/pelkano/examples):\n"
                     "  systemctl --user enable --now pelkano-run@DAILY.timer\n");
-}
-
-namespace {
-
-QString SystemErrorText(int error) {
-    switch (error) {
-    case 0:
-        return LangText("raison inconnue", "unknown reason");
-    case EBUSY:
-        return LangText("ouvert en écriture par un autre programme",
-                        "held open for writing by another program");
-    case EACCES:
-    case EPERM:
-        return LangText("accès refusé", "permission denied");
-    case ENOSPC:
-        return LangText("plus de place sur le disque", "no space left on the disk");
-    case EDQUOT:
-        return LangText("quota disque dépassé", "disk quota exceeded");
-    case EROFS:
-        return LangText("disque en lecture seule", "read-only file system");
-    case ENOENT:
-        return LangText("introuvable", "not found");
-    case ENOTDIR:
-        return LangText("un fichier se trouve à la place d'un dossier",
-                        "a file stands where a folder belongs");
-    case EISDIR:
-        return LangText("un dossier se trouve à la place du fichier",
-                        "a folder stands where the file belongs");
-    case ENXIO:
-        return LangText("pas un fichier ordinaire (tube, socket ou périphérique)",
-                        "not a regular file (a pipe, socket or device)");
-    case ELOOP:
-        return LangText("un lien symbolique est en travers du chemin", "a symbolic link stands in the way");
-    case ENAMETOOLONG:
-        return LangText("nom trop long", "name too long");
-    case EINVAL:
-        return LangText("nom invalide", "invalid name");
-    case ENODEV:
-        return LangText("lecteur non prêt ou partage réseau inaccessible",
-                        "drive not ready or network share not reachable");
-    case EIO:
-        return LangText("erreur d'entrée-sortie", "input/output error");
-    default:
-        break;
-    }
-    // Any other answer of the system, in its own words.
-    return QString::fromLocal8Bit(std::strerror(error)) + " (errno " + QString::number(error) + ")";
-}
-
-} // namespace
-
-QString FailReasonText(const TFailReason& reason, bool isFolder) {
-    switch (reason.Cause) {
-    case TFailCause::Changed:
-        return LangText("modifié pendant la copie", "changed while it was copied");
-    case TFailCause::OwnCopy:
-        return LangText("un autre fichier de cette sauvegarde a la même destination",
-                        "another file of this backup has the same destination");
-    case TFailCause::Unnameable:
-        return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
-                        "a name that cannot be written (it holds a backslash)");
-    case TFailCause::NoLinks:
-        return LangText("la destination ne peut pas contenir de liens symboliques",
-                        "the destination cannot hold symbolic links");
-    case TFailCause::DestFolder:
-        return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
-                        "the destination folder cannot be made or reached: ") +
-               SystemErrorText(reason.Error);
-    case TFailCause::System:
-        break;
-    }
-    QString system = SystemErrorText(reason.Error);
-    if (isFolder)
-        return LangText("dossier illisible: ", "folder cannot be listed: ") + system;
-    return system;
 }
 
 QString PrintableText(const QString& text) {
@@ -139,8 +63,15 @@ QString PrintableText(const QString& text) {
     result.reserve(readable.size());
     for (const QChar c : readable) {
         const char16_t u = c.unicode();
+        // Characters that reorder or break the line a terminal or a log viewer shows: the
+        // bidirectional embeddings, overrides and isolates, and the line and paragraph
+        // separators.
+        const bool reorders =
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
             result += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QChar('0'));
+        else if (reorders)
+            result += QStringLiteral("\\u") + QString::number(u, 16).toUpper();
         else
             result += c;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the unattended run, in the build's language.
 
-#include "engine/FileOps.h"
+#include "engine/FailText.h"
 
 #include <QString>
 
@@ -10,16 +10,15 @@ constexpr int RunExitSaved = 0;         // every file saved (or counted)
 constexpr int RunExitNotSaved = 1;      // some files not saved, even after the retry
 constexpr int RunExitInvalid = 2;       // the command line, the parameter file or the procedure
 constexpr int RunExitOtherInstance = 3; // the program or another run holds the program folder
+constexpr int RunExitNotReady = 4;      // the destination's drive is not ready, or its folder
+                                        // cannot be reached or made
 
 // The --help text.
 QString RunnerHelpText();
 
-// Why an entry was not saved, as a person reads it; `isFolder` for a folder entry (one
-// whose path ends with a backslash), which is a folder that could not be listed.
-QString FailReasonText(const TFailReason& reason, bool isFolder);
-
-// A path or name fit for a terminal or a log: escaped bytes and control characters shown
-// as \xNN.
+// A path, name or option fit for a terminal or a log: escaped bytes and control characters
+// shown as \xNN, and the characters that reorder or break a line (bidirectional overrides,
+// embeddings and isolates, line and paragraph separators) as \uNNNN.
 QString PrintableText(const QString& text);
 
 // A duration in seconds as h:mm:ss.

@@ -7,11 +7,13 @@
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "engine/RunStart.h"
 #include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
 #include "shell/Main.h"
 #include "store/ParFile.h"
+#include "store/ProcList.h"
 
 #include <QCheckBox>
 
@@ -28,13 +30,19 @@ void RunProcedure(TfrmMain& w) {
     RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
     w.ShowRunPage(RunState);
 
+    // A destination the run cannot work on stops it before any command.
+    const TStartCheck check = CheckRunStart(w.lstParms, line, RunState.OptSimulate);
+    if (check.Fault != TStartFault::None)
+        InvalidDirectory(check.Dir);
+
     TRunContext ctx{RunState, w.lstDir, w.lstDiscardIn, w.lstDiscardOut, &w};
     StartRun(ctx);
-    for (qsizetype j = line + 1; j < w.lstParms.Count() && w.lstParms[j].startsWith('&'); ++j)
-        RunCommand(ctx, w.lstParms[j]);
+    for (const QString& command : ProcCommandLines(w.lstParms, line))
+        RunCommand(ctx, command);
 
     if (!w.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.Copies, &w);
+        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
+                              ctx.Copies, &w);
         frmDiscard->exec();
     }
     frmOkSave->exec();

@@ -13,14 +13,18 @@ QStringList BuildProcedureLines(const QString& name, const QString& dest, const 
     return lines;
 }
 
+QStringList ProcCommandLines(const TextList& lstParms, qsizetype procLine) {
+    QStringList lines;
+    for (qsizetype j = procLine + 1; j < lstParms.Count() && lstParms[j].startsWith(u'&'); ++j)
+        lines << lstParms[j];
+    return lines;
+}
+
 qsizetype ProcedureLineCount(const TextList& lstParms, const QString& name) {
     const qsizetype found = FindProcLineExact(lstParms, name);
     if (found < 0)
         return 0;
-    qsizetype end = found + 1;
-    while (end < lstParms.Count() && lstParms[end].startsWith(u'&'))
-        ++end;
-    return end - found;
+    return 1 + ProcCommandLines(lstParms, found).size();
 }
 
 bool RemoveProcedureLines(TextList& lstParms, const QString& name) {

@@ -20,6 +20,10 @@ struct CommandRow {
 // The ProcedureLine of name and dest as typed, then one CommandLine per row, in order.
 QStringList BuildProcedureLines(const QString& name, const QString& dest, const QList<CommandRow>& rows);
 
+// The lines of the procedure whose ProcedureLine is lstParms[procLine]: the lines that
+// directly follow it and begin with "&", in order.
+QStringList ProcCommandLines(const TextList& lstParms, qsizetype procLine);
+
 // The number of lines RemoveProcedureLines would remove for name (0 when none has it).
 qsizetype ProcedureLineCount(const TextList& lstParms, const QString& name);
 

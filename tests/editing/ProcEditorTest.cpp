@@ -257,7 +257,11 @@ TEST_F(ProcEditorTest, OkChecksInOrder) {
         {1, "New", "F:\\BACKUP", false, noCommand, Dest},
         {1, "  daily ", "F:\\BACKUP", true, exists, Name},
         {1, "WEEKLY", "F:\\BACKUP", true, exists, Name},
-        {1, "New", "  C:\\  ", true, {}, None},
+        {1, "New", "  D:\\  ", true, {}, None},
+        // The command's copies (C:\DATA saved to C:\ is C:\DATA) would land on its source.
+        {1, "New", "  C:\\  ", true, destInvalid, Dest},
+        {2, "Daily", "C:\\", true, destInvalid, Dest},
+        {1, "New", "C:\\DATA", true, {}, None}, // C:\DATA\DATA: the walk leaves it out
         {1, "New", "\\\\SERVER\\SHARE", true, {}, None},
         {1, "Dailyé", "F:\\BACKUP", true, {}, None},
         {2, "Weekly", "F:\\BACKUP", true, {}, None}, // modify mode: names are not compared

@@ -6,10 +6,15 @@
 #include "engine/Walk.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The fixture's helpers, for the cases' own preparations.
 class FailReasonTest : public EngineTest {
@@ -208,4 +213,66 @@ TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd
     EXPECT_EQ(Ctx.DiscardReasons,
               (QList<TFailReason>{{TFailCause::System, EISDIR}, {TFailCause::System, EISDIR}}));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/B.TXT")), "b");
+}
+
+namespace {
+
+// Sets or clears the immutable flag of a folder: nothing can be made in it, not even by
+// root. False where the file system has no such flag.
+bool SetImmutable(const QString& folder, bool on) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// A destination folder that cannot be made is reported with why (not as "not found"): a
+// read-only file system, a folder nothing may be made in. Each where the host allows it.
+TEST_F(FailReasonTest, ADestinationFolderThatCannotBeMadeSaysWhy) {
+    Source("DATA/X.TXT", "x");
+    const QString readOnly = F + "/readonly";
+    QDir().mkpath(readOnly);
+    const bool mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro", "none", readOnly}) == 0;
+    const QString locked = F + "/locked";
+    QDir().mkpath(locked);
+    const bool immutable = SetImmutable(locked, true);
+    const std::shared_ptr<void> undo(nullptr, [&](void*) {
+        if (mounted)
+            QProcess::execute("umount", {readOnly});
+        if (immutable)
+            SetImmutable(locked, false);
+    });
+    const struct {
+        const char* Name;
+        bool Possible;
+        QString Dest;
+        int Error;
+    } cases[] = {
+        {"read-only file system", mounted, "F:\\READONLY\\BACKUP\\", EROFS},
+        {"folder nothing may be made in", immutable, "F:\\LOCKED\\BACKUP\\", EPERM},
+    };
+    int tried = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Possible)
+            continue;
+        ++tried;
+        State.CurDestDir = c.Dest;
+        StartRun(Ctx);
+        RunCommand(Ctx, Command("C:\\DATA", true, false));
+        ASSERT_EQ(In.Strings(), QStringList{"C:\\DATA\\X.TXT"});
+        EXPECT_EQ(Ctx.DiscardReasons.value(0), (TFailReason{TFailCause::DestFolder, c.Error}))
+            << std::strerror(Ctx.DiscardReasons.value(0).Error);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "neither a read-only mount nor the immutable flag is possible here";
 }

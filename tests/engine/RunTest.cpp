@@ -1,9 +1,9 @@
 // The whole run from the Save now button, on the real windows: options dialog, run page,
 // commands, review and retry, summary, program end.
 #include "shell/Run.h"
-#include "EngineSupport.h"
 #include "ModalDriver.h"
 #include "ParLines.h"
+#include "RunFixture.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "dialogs/Discard.h"
@@ -41,13 +41,6 @@ TEST(RunOptionsTextLang, OneLinePerChosenOption) {
 
 namespace {
 
-// Prints a line to the death test's stderr, backslashes shown as slashes so that the
-// expected output reads plainly.
-void Report(const QString& line) {
-    fprintf(stderr, "%s\n", QString(line).replace('\\', '/').toLocal8Bit().constData());
-    fflush(stderr);
-}
-
 // Counts the paint events of the widgets it watches.
 class PaintCounter : public QObject {
 public:
@@ -60,71 +53,6 @@ public:
 };
 
 } // namespace
-
-// The program's windows over drives C: and F: under a folder that a death test's parent
-// inspects after its child has ended.
-class RunTest : public EngineTest {
-protected:
-    SharedFolder Shared;
-    std::unique_ptr<TfrmMain> Main;
-    std::unique_ptr<TfrmStartSave> StartSave;
-    std::unique_ptr<TfrmDiscard> Discard;
-    std::unique_ptr<TfrmOkSave> OkSave;
-
-    void SetUp() override {
-        EngineTest::SetUp();
-        MapDrivesUnder(Shared.Path);
-    }
-
-    void TearDown() override {
-        EngineTest::TearDown();
-        OkSave.reset();
-        Discard.reset();
-        StartSave.reset();
-        Main.reset();
-    }
-
-    // Writes the parameter file and creates the windows in the program's order.
-    void CreateWindows(const QStringList& parLines) {
-        QByteArray bytes;
-        for (const QString& line : parLines)
-            bytes += line.toLatin1() + "\r\n";
-        WriteHostFile(Drives.ExeDir() + "PELKANO.PAR", bytes);
-        ExeDir = Drives.ExeDir();
-        ParFileName = ExeDir + "PELKANO.PAR";
-        RunState = TRunState();
-        MsgClearLog();
-        Main = std::make_unique<TfrmMain>();
-        frmMain = Main.get();
-        StartSave = std::make_unique<TfrmStartSave>();
-        frmStartSave = StartSave.get();
-        Discard = std::make_unique<TfrmDiscard>();
-        frmDiscard = Discard.get();
-        OkSave = std::make_unique<TfrmOkSave>();
-        frmOkSave = OkSave.get();
-        Main->show();
-    }
-
-    void Select(int row) {
-        Main->lstProcedure->setCurrentRow(row);
-        Main->lstProcedureClick();
-    }
-
-    // Acts on each dialog of the run as it comes up (the run shows them modally); a dialog
-    // without an action is not expected.
-    void DriveDialogs(const std::function<void()>& onOptions, const std::function<void()>& onReview,
-                      const std::function<void()>& onSummary) {
-        const std::pair<QDialog*, std::function<void()>> stages[] = {
-            {frmStartSave, onOptions}, {frmDiscard, onReview}, {frmOkSave, onSummary}};
-        for (const auto& [dialog, act] : stages)
-            if (act)
-                WhenShown(*dialog, act);
-    }
-
-    static QString ProcedureLine(const QString& name, const QString& dest) {
-        return QString::fromLatin1(ProcLine(name.toLatin1(), dest.toLatin1()));
-    }
-};
 
 TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
     EXPECT_EXIT(
@@ -178,7 +106,8 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
         },
         ExitedWithCode(0),
         "options DAILY F:/BACKUP/\n.*"
-        "review \\[C:/MAIL/HELD.TXT\\] \\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
+        "review \\[C:/MAIL/HELD.TXT \u2014 held open for writing by another program\\] "
+        "\\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
         "page 1 DAILY F:/BACKUP/ None C:/MAIL/ no no go off list off height 355\n.*"
         "summary 5 6 Kb review shown closed\n$");
 
@@ -245,8 +174,12 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
             QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
         },
         ExitedWithCode(0),
-        "review \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT,C:/HELD/H.TXT\\] 3\n.*"
-        "after retry \\[C:/DATA/GONE/,C:/DATA/SUB/A.TXT\\] 4\n.*"
+        // Each entry with its reason (the link's own words left to the file layer).
+        "review \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^,]*,"
+        "C:/HELD/H.TXT \u2014 held open for writing by another program\\] 3\n.*"
+        "after retry \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^]]*\\] 4\n.*"
         "summary 4\n$");
 
     // Both names of one letter case each have their own copy; the file in the way stays.

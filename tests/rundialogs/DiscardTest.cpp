@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "base/RunState.h"
 #include "engine/FileOps.h"
+
 #include "platform/DosFs.h"
+#include <cerrno>
 
 #include <QFile>
 #include <QLabel>
@@ -73,7 +75,9 @@ TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(openAfterPass);
-    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\GONE.TXT", "C:\\DATA\\HELD.TXT"}));
+    // Each one with why it failed this time.
+    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\GONE.TXT \u2014 not found",
+                                    "C:\\DATA\\HELD.TXT \u2014 held open for writing by another program"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\GONE.TXT", "D:\\BK\\DATA\\HELD.TXT"}));
     EXPECT_EQ(RunState.RunFileCount, 6);
     EXPECT_EQ(RunState.RunTotalBytes, 1000 + middle.size());
@@ -121,7 +125,8 @@ TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA")), other);
-    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\A.TXT"}));
+    EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\A.TXT \u2014 the destination folder cannot be made or "
+                                    "reached: a file stands where a folder belongs"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\A.TXT"}));
     EXPECT_EQ(RunState.RunFileCount, 5);
     EXPECT_EQ(RunState.RunTotalBytes, 1000);
@@ -218,6 +223,56 @@ TEST_F(DiscardReview, LoadListsReplacesBothLists) {
     dlg.LoadLists(in, out);
     EXPECT_EQ(Shown(), in.Strings());
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), out.Strings());
+}
+
+// The explanation names one cause for every entry; each line of the list says its own
+// after the path, so that the user knows what to do before pressing Retry. The hidden list
+// and the retry work on the plain paths, and the reasons stay in step with the entries as
+// Retry removes those it saves.
+TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
+    const QByteArray held("held open"), saved("saved by the retry");
+    AddEntry("DATA/HELD.TXT", &held, "D:\\BK\\DATA\\HELD.TXT");
+    AddEntry("DATA/OK.TXT", &saved, "D:\\BK\\DATA\\OK.TXT");
+    AddEntry("DATA/SUB/", nullptr, "D:\\BK\\DATA\\SUB\\");
+    In.Add("C:\\DATA\\WE/IRD"); // a host name holding a backslash, shown with a slash
+    Out.Add("D:\\BK\\DATA\\WE/IRD");
+    In.Add("X:\\DATA\\A.TXT"); // a drive that is not mapped
+    Out.Add("D:\\BK\\DATA\\A.TXT");
+    const QList<TFailReason> reasons{{TFailCause::System, EBUSY},
+                                     {TFailCause::System, EACCES},
+                                     {TFailCause::System, ENOENT},
+                                     {TFailCause::Unnameable},
+                                     {TFailCause::DestFolder, ENODEV}};
+    WriterHolding writer(Drives.Host('C', "DATA/HELD.TXT"));
+    ASSERT_TRUE(writer.Ready);
+    dlg.LoadLists(In, Out, {}, reasons);
+    const QString dash = QString::fromUtf8(" \u2014 ");
+    const QStringList heldLine = {"C:\\DATA\\HELD.TXT" + dash + "held open for writing by another program"};
+    const QString folder = "C:\\DATA\\SUB\\" + dash + "folder cannot be listed: not found";
+    const QString unnameable =
+        "C:\\DATA\\WE/IRD" + dash + "a name that cannot be written (it holds a backslash)";
+    EXPECT_EQ(Shown(),
+              heldLine + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, unnameable,
+                                   "X:\\DATA\\A.TXT" + dash +
+                                       "the destination folder cannot be made or reached: drive not "
+                                       "ready or network share not reachable"}));
+    EXPECT_EQ(dlg.Label5->text(), "They may be used by another application. If so, you must close this "
+                                  "application, and click on Retry to save the remaining files.");
+
+    ExecWith(dlg, [&] {
+        dlg.btnRetenter->click();
+        dlg.close();
+    });
+    // The saved entry left; the others show why they failed this time (the source on a
+    // drive that is not mapped cannot be reached), and the name no path can hold keeps its own.
+    EXPECT_EQ(Shown(), heldLine + QStringList({folder, unnameable,
+                                            "X:\\DATA\\A.TXT" + dash +
+                                                "drive not ready or network share not reachable"}));
+    EXPECT_EQ(dlg.SourceAt(0), "C:\\DATA\\HELD.TXT");
+    EXPECT_EQ(dlg.SourceAt(3), "X:\\DATA\\A.TXT");
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\HELD.TXT", "D:\\BK\\DATA\\SUB\\",
+                                                        "D:\\BK\\DATA\\WE/IRD", "D:\\BK\\DATA\\A.TXT"}));
+    EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/OK.TXT")), saved);
 }
 
 void ShowReviewAndPressAbort() {

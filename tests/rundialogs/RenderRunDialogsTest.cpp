@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 // Shows a window as the user sees it, saves its picture and checks that every text fits
@@ -53,7 +55,9 @@ TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
         in.Add(name);
         out.Add(QString("F:\\BACKUP\\") + (name + 3));
     }
-    dlg.LoadLists(in, out);
+    // Each entry with its reason after its path.
+    dlg.LoadLists(in, out, {},
+                  {{TFailCause::System, EBUSY}, {TFailCause::Changed}, {TFailCause::System, ENOSPC}});
     ExpectWindowReadable(dlg, "review", QSize(482, 386));
     EXPECT_EQ(dlg.lstDiscardIn->size(), QSize(457, 153));
     EXPECT_EQ(dlg.Label5->size(), QSize(457, 33));

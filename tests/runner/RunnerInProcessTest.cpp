@@ -259,6 +259,14 @@ TEST(RunnerTexts, PrintableTextAndDurations) {
     // A byte of a name that is not UTF-8, as the file layer carries it.
     EXPECT_EQ(PrintableText("C:\\" + DosNameFromHost("caf\xe9")), "C:\\caf\\xE9");
     EXPECT_EQ(PrintableText(QString::fromUtf8("Café été")), QString::fromUtf8("Café été"));
+    // What reorders or breaks a line in a terminal or a log viewer, each at both ends of its range.
+    for (const char16_t u : {0x202A, 0x202E, 0x2066, 0x2069, 0x2028, 0x2029}) {
+        SCOPED_TRACE(std::to_string(int(u)));
+        EXPECT_EQ(PrintableText("A" + QString(QChar(u)) + "B"),
+                  "A\\u" + QString::number(int(u), 16).toUpper() + "B");
+    }
+    for (const char16_t u : {0x2027, 0x202F, 0x2065, 0x206A})
+        EXPECT_EQ(PrintableText(QString(QChar(u))), QString(QChar(u))) << int(u);
     EXPECT_EQ(FormatDuration(0), "0:00:00");
     EXPECT_EQ(FormatDuration(61999), "0:01:01");
     EXPECT_EQ(FormatDuration(qint64(26) * 3600000 + 5000), "26:00:05");

@@ -5,7 +5,10 @@
 #include "base/Format.h"
 #include "base/Texts.h"
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -226,4 +229,120 @@ TEST_F(PelkanoRunLang, OutputOfARunWithoutTerminalHoldsNoControlCharacter) {
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SAVED" + QString::fromUtf8(hostile))), "saved all the same");
     // Plain lines: the procedure, its command, the retry, the failure, the summary.
     EXPECT_EQ(run.Out.count('\n'), 5) << run.Out.constData();
+}
+
+// A destination the run cannot work on ends it before any command, with one line on the
+// error stream: the editors' refusals (and copies that would land on their own source)
+// with the code of an invalid procedure, a destination that cannot be reached with code 4,
+// naming the drive, its folder on the host and the reason. Nothing is copied, not even
+// below the folder the run was started from.
+TEST_F(PelkanoRunLang, ADestinationItCannotWorkOnEndsTheRunBeforeAnyCommand) {
+    const QString unplugged = Program + "unplugged/backup";
+    Drives.MapTo('G', unplugged);
+    // A read-only file system where one can be mounted here.
+    const QString readOnly = Program + "readonly";
+    QDir().mkpath(readOnly);
+    const bool mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro", "none", readOnly}) == 0;
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        if (mounted)
+            QProcess::execute("umount", {readOnly});
+    });
+    Drives.MapTo('K', readOnly);
+    const struct Case {
+        const char* Name;
+        QString Dest;
+        int Code;
+        QStringList InError; // the parts of the one line that say what is wrong
+    } cases[] = {
+        {"a procedure line cut short", "", 2, {LangText("Répertoire invalide:", "Invalid directory:")}},
+        {"a relative destination",
+         "BACKUP",
+         2,
+         {LangText("Répertoire invalide:", "Invalid directory:"), "BACKUP"}},
+        {"copies onto their own source",
+         "C:\\",
+         2,
+         {LangText("Répertoire invalide:", "Invalid directory:") + " C:\\"}},
+        {"a disk that is not there",
+         "G:\\BACKUP",
+         4,
+         {"G:\\BACKUP\\", "G: = " + unplugged,
+          LangText("lecteur non prêt ou partage réseau inaccessible",
+                   "drive not ready or network share not reachable")}},
+        {"a drive that is not mapped",
+         "H:\\BACKUP",
+         4,
+         {"H:\\BACKUP\\", LangText("absent de dosdevices/", "not in dosdevices/")}},
+        {"a read-only file system",
+         "K:\\BACKUP",
+         4,
+         {"K:\\BACKUP\\", "K: = " + QFileInfo(readOnly).canonicalFilePath(),
+          LangText("disque en lecture seule", "read-only file system")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Dest.startsWith("K:") && !mounted)
+            continue; // no read-only file system here
+        FreshDrives();
+        Source("DATA/A.TXT", "a");
+        WriteHostFile(
+            Program + "PELKANO.PAR",
+            (c.Dest.isEmpty() ? QByteArray("@Daily") : BuildProcedureLine("Daily", c.Dest).toLatin1()) +
+                "\r\n" + BuildCommandLine("C:\\DATA", "1", "0").toLatin1() + "\r\n");
+        QProcess process;
+        process.setWorkingDirectory(F); // the destination drive's root
+        Start(process, {"Daily"});
+        const ToolRun run = WaitForTool(process);
+        ASSERT_TRUE(run.Ended);
+        EXPECT_EQ(run.Code, c.Code) << run.Out.constData() << run.Err.constData();
+        EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.constData();
+        for (const QString& part : c.InError)
+            EXPECT_TRUE(run.Err.contains(part.toUtf8())) << part.toStdString() << "\n" << run.Err.constData();
+        EXPECT_FALSE(run.Out.contains(LangText("Répertoire source: ", "Source directory: ").toUtf8()))
+            << "no command runs";
+        EXPECT_TRUE(HostTree(F).isEmpty());
+        EXPECT_EQ(HostTree(C), QStringList({"DATA", "DATA/A.TXT"}));
+        EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
+    }
+    const ToolRun help = Run({"--help"});
+    EXPECT_TRUE(help.Out.contains(LangText("4 la destination", "4 the destination").toUtf8()))
+        << help.Out.constData();
+}
+
+// What pelkano-run prints from outside input (options, names, paths) is escaped, the
+// characters that reorder a line too, and each reason names the real cause: a name no path
+// can hold keeps its reason after the retry.
+TEST_F(PelkanoRunLang, PrintsOutsideInputEscapedWithTheRealReasons) {
+    const QString override = QString(QChar(0x202E));
+    const struct {
+        const char* Name;
+        QStringList Args;
+        QByteArray Shown; // how the option or name is shown
+    } refusals[] = {
+        {"an option with an escape sequence", {"--x\x1b[31m", "Daily"}, "--x\\x1B[31m"},
+        {"an option that reverses the line", {"--x" + override + "txt", "Daily"}, "--x\\u202Etxt"},
+        {"a wait with a line separator", {"--wait", "1" + QString(QChar(0x2028)), "Daily"}, "1\\u2028"},
+        {"a procedure name that reverses the line", {"Da" + override + "ily"}, "Da\\u202Eily"},
+    };
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.Name);
+        const ToolRun run = Run(r.Args);
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_TRUE(run.Err.contains(r.Shown)) << run.Err.constData();
+        EXPECT_EQ(ControlCharactersIn(run.Err), "");
+        EXPECT_FALSE(QString::fromUtf8(run.Err).contains(QRegularExpression("[\\x{202A}-\\x{202E}\\x{2066}-"
+                                                                            "\\x{2069}\\x{2028}\\x{2029}]")))
+            << run.Err.constData();
+    }
+
+    Source("DATA/WE\\IRD", "a name with a backslash");
+    const ToolRun run = Run({"Daily"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(run.Out.contains((LangText("Non sauvegardé: ", "Not saved: ") + "C:\\DATA\\WE/IRD: " +
+                                  LangText("un nom qui ne peut pas être écrit (il contient une barre oblique "
+                                           "inverse)",
+                                           "a name that cannot be written (it holds a backslash)"))
+                                     .toUtf8()))
+        << run.Out.constData();
 }

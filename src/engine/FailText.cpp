@@ -1,0 +1,79 @@
+// Why an entry was not saved, in the build's language: the review's list and the
+// unattended run's lines read the same reasons.
+#include "engine/FailText.h"
+
+#include "base/Texts.h"
+
+#include <cerrno>
+#include <cstring>
+
+QString SystemErrorText(int error) {
+    switch (error) {
+    case 0:
+        return LangText("raison inconnue", "unknown reason");
+    case EBUSY:
+        return LangText("ouvert en écriture par un autre programme",
+                        "held open for writing by another program");
+    case EACCES:
+    case EPERM:
+        return LangText("accès refusé", "permission denied");
+    case ENOSPC:
+        return LangText("plus de place sur le disque", "no space left on the disk");
+    case EDQUOT:
+        return LangText("quota disque dépassé", "disk quota exceeded");
+    case EROFS:
+        return LangText("disque en lecture seule", "read-only file system");
+    case ENOENT:
+        return LangText("introuvable", "not found");
+    case ENOTDIR:
+        return LangText("un fichier se trouve à la place d'un dossier",
+                        "a file stands where a folder belongs");
+    case EISDIR:
+        return LangText("un dossier se trouve à la place du fichier",
+                        "a folder stands where the file belongs");
+    case ENXIO:
+        return LangText("pas un fichier ordinaire (tube, socket ou périphérique)",
+                        "not a regular file (a pipe, socket or device)");
+    case ELOOP:
+        return LangText("un lien symbolique est en travers du chemin", "a symbolic link stands in the way");
+    case ENAMETOOLONG:
+        return LangText("nom trop long", "name too long");
+    case EINVAL:
+        return LangText("nom invalide", "invalid name");
+    case ENODEV:
+        return LangText("lecteur non prêt ou partage réseau inaccessible",
+                        "drive not ready or network share not reachable");
+    case EIO:
+        return LangText("erreur d'entrée-sortie", "input/output error");
+    default:
+        break;
+    }
+    // Any other answer of the system, in its own words.
+    return QString::fromLocal8Bit(std::strerror(error)) + " (errno " + QString::number(error) + ")";
+}
+
+QString FailReasonText(const TFailReason& reason, bool isFolder) {
+    switch (reason.Cause) {
+    case TFailCause::Changed:
+        return LangText("modifié pendant la copie", "changed while it was copied");
+    case TFailCause::OwnCopy:
+        return LangText("un autre fichier de cette sauvegarde a la même destination",
+                        "another file of this backup has the same destination");
+    case TFailCause::Unnameable:
+        return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
+                        "a name that cannot be written (it holds a backslash)");
+    case TFailCause::NoLinks:
+        return LangText("la destination ne peut pas contenir de liens symboliques",
+                        "the destination cannot hold symbolic links");
+    case TFailCause::DestFolder:
+        return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
+                        "the destination folder cannot be made or reached: ") +
+               SystemErrorText(reason.Error);
+    case TFailCause::System:
+        break;
+    }
+    QString system = SystemErrorText(reason.Error);
+    if (isFolder)
+        return LangText("dossier illisible: ", "folder cannot be listed: ") + system;
+    return system;
+}

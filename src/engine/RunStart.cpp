@@ -1,0 +1,69 @@
+// The checks before a run's first command, and the invalid-directory stop.
+#include "engine/RunStart.h"
+
+#include "base/Texts.h"
+#include "engine/Backup.h"
+#include "engine/Walk.h"
+#include "platform/MsgBox.h"
+#include "store/ParFile.h"
+#include "store/ProcList.h"
+
+#include <cerrno>
+
+bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir) {
+    const QString copies = DestinationPath(sourceDir, destDir);
+    DosFileId copiesId, sourceId;
+    if (DosGetFileId(copies, copiesId) && DosGetFileId(sourceDir, sourceId))
+        return copiesId == sourceId;
+    return UpperAZ(copies) == UpperAZ(sourceDir);
+}
+
+namespace {
+
+// Reaches the destination folder, making it when missing; false with errno saying why not.
+bool ReachDestination(const QString& destDir) {
+    if (!DosDriveOf(destDir).Ready) {
+        errno = ENODEV;
+        return false;
+    }
+    DosFolder folder;
+    if (DosOpenFolder(destDir, folder))
+        return true;
+    if (errno != ENOENT)
+        return false;
+    if (!ForceDirs(destDir))
+        return false;
+    return DosOpenFolder(destDir, folder);
+}
+
+} // namespace
+
+TStartCheck CheckRunStart(const TextList& lstParms, qsizetype procLine, bool simulate) {
+    const QString written = ProcLineDest(lstParms[procLine]);
+    if (!IsAcceptedDir(written))
+        return {TStartFault::InvalidDir, written, {}};
+    const QString destDir = DirForPaths(written);
+    const QStringList commands = ProcCommandLines(lstParms, procLine);
+    for (const QString& command : commands) {
+        const QString source = CmdLineSource(command);
+        if (!IsAcceptedDir(source))
+            return {TStartFault::InvalidDir, source, {}};
+    }
+    for (const QString& command : commands) {
+        if (CopiesLandOnSource(CommandSourceDir(command), destDir))
+            return {TStartFault::InvalidDir, destDir, {}};
+    }
+    if (!simulate && !commands.isEmpty() && !ReachDestination(destDir))
+        return {TStartFault::NotReady, destDir, SystemFailure()};
+    return {};
+}
+
+QString InvalidDirectoryText(const QString& dir) {
+    return LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
+                    "Parameter error: Invalid directory:") +
+           "\r\n" + dir;
+}
+
+void InvalidDirectory(const QString& dir) {
+    FatalStop(InvalidDirectoryText(dir));
+}

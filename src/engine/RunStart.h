@@ -1,0 +1,40 @@
+#pragma once
+// What a run checks before its first command: a destination that the procedure editor
+// would accept, sources that the command editor would accept, no command whose copies
+// would land on its own source, and a destination that can be reached. Nothing is
+// resolved against the current folder.
+
+#include "base/TextList.h"
+#include "engine/FileOps.h"
+
+#include <QString>
+
+enum class TStartFault {
+    None,
+    InvalidDir, // a directory the editors would refuse, or copies landing on their source
+    NotReady,   // the destination's drive is not ready, or its folder cannot be reached or made
+};
+
+struct TStartCheck {
+    TStartFault Fault = TStartFault::None;
+    QString Dir;        // the directory at fault, as the stop names it
+    TFailReason Reason; // NotReady: why the destination cannot be reached or made
+};
+
+// Whether the copies of a command's source directory saved to destDir would land in that
+// source directory itself (C:\DOCS\ saved to C:\ is copied onto C:\DOCS\), compared as
+// host folders where both exist, else as DOS paths (a to z folded). Both directories are
+// DOS directories ending with a backslash.
+bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir);
+
+// Checks the procedure whose ProcedureLine is lstParms[procLine] and its CommandLines, in
+// this order: its destination, its commands' sources, their copies, then, for a procedure
+// with a command that copies (not `simulate`), its destination folder, which is made when
+// missing, as the first copy would make it.
+TStartCheck CheckRunStart(const TextList& lstParms, qsizetype procLine, bool simulate);
+
+// The fatal stop of a directory a run cannot work on: an error box that names it, then the
+// end of the program.
+[[noreturn]] void InvalidDirectory(const QString& dir);
+// The text of that box.
+QString InvalidDirectoryText(const QString& dir);
