@@ -28,6 +28,10 @@ bool TakeValue(const QStringList& args, qsizetype& i, const QString& option, QSt
 
 } // namespace
 
+QString RunnerVersionText() {
+    return QStringLiteral("pelkano-run ") + PELKANO_VERSION + '\n';
+}
+
 TRunnerArgs ParseRunnerArgs(const QStringList& args) {
     TRunnerArgs result;
     QStringList names;
@@ -50,6 +54,8 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.List = true;
         } else if (arg == "--help" || arg == "-h") {
             result.Help = true;
+        } else if (arg == "--version") {
+            result.Version = true;
         } else if (!TakeValue(args, i, "--folder", value, taken) || (taken && value.isEmpty())) {
             result.Error = LangText("l'option --folder attend un dossier", "--folder needs a folder");
         } else if (taken) {
@@ -70,7 +76,7 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.Error = LangText("option inconnue: ", "unknown option: ") + arg;
         }
     }
-    if (!result.Error.isEmpty() || result.Help)
+    if (!result.Error.isEmpty() || result.Help || result.Version)
         return result;
     if (names.size() > 1)
         result.Error = LangText("une seule procédure à la fois", "one procedure at a time");
