@@ -37,6 +37,10 @@ void DosInitDrives(const QString& hostExeDir);
 // The drive letters that are mapped (Z: included), upper case, in alphabetical order.
 QString DosMappedDrives();
 
+// The host folder a drive letter reaches (true); for a drive that is not ready, false
+// with the folder its table entry names (empty when the letter is not mapped at all).
+bool DosDriveFolder(QChar letter, QByteArray& folder);
+
 // The host path a DOS path stands for, resolving each name case-insensitively.
 // Names that do not exist yet are appended as given. False when the drive (or network
 // share) is not mapped or its folder is missing.

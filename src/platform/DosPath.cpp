@@ -193,6 +193,23 @@ QString DosMappedDrives() {
     return letters;
 }
 
+bool DosDriveFolder(QChar letter, QByteArray& folder) {
+    folder.clear();
+    const char16_t upper = UpperAZ(QString(letter)).at(0).unicode();
+    if (upper < 'A' || upper > 'Z')
+        return false;
+    TableEntry& drive = Drives[upper - 'A'];
+    if (EntryFolder(drive, folder))
+        return true;
+    if (drive.Mapped) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(drive.Entry.constData(), target, sizeof target);
+        if (length > 0)
+            folder = QByteArray(target, length);
+    }
+    return false;
+}
+
 QString DosFromHost(const QByteArray& hostPath) {
     QByteArray path = RealFolder(hostPath);
     if (path.isEmpty()) {
