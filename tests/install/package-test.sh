@@ -206,6 +206,7 @@ window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head 
 keys() { xdotool windowfocus --sync "$1"; shift; xdotool "$@"; sleep 0.3; }
 main=$(window Pelkano)
 xprop -len 64 -id "$main" _NET_WM_ICON >"$out/icon.txt"
+xprop -id "$main" WM_CLASS >"$out/class.txt"
 keys "$main" key alt+d
 editor=$(window "Add procedure")
 xprop -len 64 -id "$editor" _NET_WM_ICON >"$out/editor-icon.txt"
@@ -240,6 +241,7 @@ echo $! >"$out/program.pid"
 window() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
 keys() { xdotool windowfocus --sync "$1"; shift; xdotool "$@"; sleep 0.3; }
 main=$(window Pelkano)
+xprop -id "$main" WM_CLASS >"$out/class-fr.txt"
 keys "$main" key F1
 window "Aide de Pelkano" >/dev/null
 keys "$main" key alt+q
@@ -277,6 +279,11 @@ for program in pelkano pelkano-fr pelkano-run pelkano-run-fr; do
 done
 [ "$(readlink "$folder/dosdevices/c:")" = "$user_home" ] || fail "C: is not the home folder"
 grep -q 'CARDINAL' "$out/icon.txt" || fail "the main window has no icon"
+# The desktop ties the windows of both programs to the desktop entry by their class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$launchable")
+for class in "$out/class.txt" "$out/class-fr.txt"; do
+    grep -q "\"$wm_class\"\$" "$class" || fail "window class $(cat "$class"), not $wm_class"
+done
 grep -q 'CARDINAL' "$out/editor-icon.txt" || fail "the procedure editor has no icon"
 [ "$(stat -c %U "$folder/PELKANO.PAR")" = "$(stat -c %U "$user_home")" ] || fail "PELKANO.PAR has another owner"
 
