@@ -26,7 +26,7 @@ done
 
 work=$(mktemp -d)
 cleanup() {
-    [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null || true
+    [ -s "${out:-}/program.pid" ] && kill "$(cat "$out/program.pid")" 2>/dev/null || true
     [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
@@ -152,6 +152,7 @@ run_as_user "${as_user[@]}" "$root/usr/bin/pelkano" --bogus >"$work/bogus.out" 2
     fail "pelkano --bogus ended with $code: $(cat "$work/bogus.err")"
 while read -r expected settings; do
     for name in pelkano pelkano-run; do
+        # shellcheck disable=SC2086 # the settings are words of their own
         words=$(first_line $settings "${as_user[@]}" "$root/usr/bin/$name" --help)
         case "$expected" in
         en) want="Usage: $name " ;;
