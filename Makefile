@@ -1,7 +1,7 @@
 # make run    installs what the program needs, builds only the program and starts it (English build)
 # make test   installs what is missing, builds the English and French builds, runs the tests
 # make bench  runs the backup benchmark (bench/); BENCH_ARGS="--repeat 5 --million" for more
-# make deb    builds the Debian package (build/deb/pelkano_<version>_<arch>.deb)
+# make deb    builds the Debian package of both languages (build/deb/pelkano_<version>_<arch>.deb)
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
@@ -16,8 +16,10 @@ STRICT ?= OFF
 deps:
 	@tools/install-deps.sh test
 
+# The English build's package test carries the French build's programs too.
 build: deps
-	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT)
+	cmake -S . -B build/en -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=ON -DPELKANO_BENCH=ON -DPELKANO_STRICT=$(STRICT) \
+	  -DPELKANO_FRENCH_BUILD=$(CURDIR)/build/fr
 	cmake --build build/en -j $(JOBS)
 
 build-fr: deps
@@ -45,10 +47,14 @@ bench:
 	cmake --build build/en -j $(JOBS) --target pelkano pelkano_bench
 	bench/run.sh build/en $(BENCH_ARGS)
 
-# The package of the English build, from a build folder of its own without the tests.
+# The package, from build folders of its own without the tests: the French programs are
+# built first (build/deb-fr), then the English build packs them beside its own.
 deb:
 	@tools/install-deps.sh deb
-	cmake -S . -B build/deb -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/deb-fr -G Ninja -DPELKANO_LANGUAGE=0 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/deb-fr -j $(JOBS) --target pelkano pelkano-run
+	cmake -S . -B build/deb -G Ninja -DPELKANO_LANGUAGE=1 -DBUILD_TESTING=OFF -DPELKANO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DPELKANO_FRENCH_BUILD=$(CURDIR)/build/deb-fr
 	cmake --build build/deb -j $(JOBS)
 	cd build/deb && cpack
 

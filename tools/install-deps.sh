@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs, when they are missing.
 # Usage: tools/install-deps.sh [program|test|bench|deb|fuzz|lint|ci]   (default: test)
 #   program  what building and starting the program needs
-#   test     the program, the tests (and what the package test checks with)
+#   test     the program, the tests (and what the package test checks with: the
+#            desktop and AppStream validators, lintian)
 #   bench    the program and the benchmark
 #   deb      the program and the Debian package
 #   fuzz     the program and the clang compiler with its sanitizer runtimes (make fuzz)
@@ -11,7 +12,7 @@
 set -euo pipefail
 program=(cmake ninja-build g++ qt6-base-dev)
 tests=(libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3 dpkg-dev file desktop-file-utils
-    appstream xdotool x11-utils)
+    appstream lintian xdotool x11-utils)
 checks=(clang-format clang-tidy)
 case "${1:-test}" in
 program) packages=("${program[@]}") ;;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,6 +87,14 @@ public:
 protected:
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 };
+
+// The host folder of a drive, as its tool tip in the drive list.
+QString DriveToolTip(QChar letter) {
+    const DosDriveInfo drive = DosDriveOf(QString(letter) + ":\\");
+    if (drive.Ready)
+        return QFile::decodeName(drive.Folder);
+    return QFile::decodeName(drive.Folder) + LangText(" (lecteur non prêt)", " (drive not ready)");
+}
 
 int DriveIndex(QChar letter) {
     const char16_t c = UpperAZ(QString(letter)).at(0).unicode();
@@ -217,14 +226,17 @@ void TfrmGetPath::OpenDirectory(const QString& dir) {
     if (drive >= 0)
         LastDirOfDrive[drive] = CurrentDir;
 
-    // The drive list shows the mapped drives, the open directory's drive selected.
+    // The drive list shows the mapped drives, the open directory's drive selected; each
+    // drive's host folder is its tool tip, and the list's own is the selected drive's.
     DriveComboBox1->clear();
     const QString drives = DosMappedDrives();
     for (QChar letter : drives) {
         DriveComboBox1->addItem(QString(letter) + ':', QString(letter));
+        DriveComboBox1->setItemData(DriveComboBox1->count() - 1, DriveToolTip(letter), Qt::ToolTipRole);
         if (DriveIndex(letter) == drive)
             DriveComboBox1->setCurrentIndex(DriveComboBox1->count() - 1);
     }
+    DriveComboBox1->setToolTip(DriveComboBox1->currentData(Qt::ToolTipRole).toString());
     FillDirList();
     FillFileList();
     ShowDirectoryLabel();

@@ -29,6 +29,10 @@ bool TakeValue(const QStringList& args, qsizetype& i, const QString& option, QSt
 
 } // namespace
 
+QString RunnerVersionText() {
+    return QStringLiteral("pelkano-run ") + PELKANO_VERSION + '\n';
+}
+
 TRunnerArgs ParseRunnerArgs(const QStringList& args) {
     TRunnerArgs result;
     QStringList names;
@@ -51,6 +55,8 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.List = true;
         } else if (arg == "--help" || arg == "-h") {
             result.Help = true;
+        } else if (arg == "--version") {
+            result.Version = true;
         } else if (!TakeValue(args, i, "--folder", value, taken) || (taken && value.isEmpty())) {
             result.Error = LangText("l'option --folder attend un dossier", "--folder needs a folder");
         } else if (taken) {
@@ -71,7 +77,7 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.Error = LangText("option inconnue: ", "unknown option: ") + PrintableText(arg);
         }
     }
-    if (!result.Error.isEmpty() || result.Help)
+    if (!result.Error.isEmpty() || result.Help || result.Version)
         return result;
     if (names.size() > 1)
         result.Error = LangText("une seule procédure à la fois", "one procedure at a time");

@@ -9,12 +9,16 @@ struct TRunnerArgs {
     bool SaveAll = false;
     bool List = false;
     bool Help = false;
+    bool Version = false;
     QString Folder;      // --folder: the program folder, empty for the program's own
     int WaitSeconds = 0; // --wait: how long to wait for another instance to end
     QString Name;        // the procedure
     QString Error;       // why the command line cannot be used, empty when it can (printable)
 };
 
-// Reads the arguments (without the program's name). A NAME is required unless --list or
-// --help is given; "--" ends the options, so that a name may begin with "-".
+// Reads the arguments (without the program's name). A NAME is required unless --list,
+// --help or --version is given; "--" ends the options, so that a name may begin with "-".
 TRunnerArgs ParseRunnerArgs(const QStringList& args);
+
+// The version line --version prints, from the project's version.
+QString RunnerVersionText();

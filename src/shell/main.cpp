@@ -1,4 +1,5 @@
-// Start-up: names the program, maps the drives, creates every window once, hidden, and
+// Start-up: answers --help and --version (and refuses any other argument) before anything
+// else, then names the program, maps the drives, creates every window once, hidden, and
 // runs the event loop. The program never leaves the loop by itself: every end goes
 // through ProgramEnd().
 #include "shell/Main.h"
@@ -7,12 +8,26 @@
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
+#include "shell/CommandLine.h"
 #include "shell/StartUp.h"
 #include "shell/WindowIcon.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // Read before the application object exists, so that it needs no display.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const TProgramArgs parsed = ParseProgramArgs(args);
+    if (!parsed.Start) {
+        std::fputs(parsed.Out.toUtf8().constData(), stdout);
+        std::fputs(parsed.Err.toUtf8().constData(), stderr);
+        return parsed.ExitCode;
+    }
+
     QApplication app(argc, argv);
     SetApplicationTitle();
     QApplication::setWindowIcon(ProgramWindowIcon());

@@ -77,6 +77,33 @@ TEST_F(GetPathTest, DrivesListedAreTheMappedOnes) {
     EXPECT_EQ(drives, QStringList({"C:", "D:", "Z:"}));
 }
 
+TEST_F(GetPathTest, EachDriveShowsItsHostFolderAsItsToolTip) {
+    // E: names a folder that is not there (a disk not mounted): a drive not ready.
+    const QString missing = Drives.Host('C') + "-unmounted";
+    Drives.MapTo('E', missing);
+    Picker->show();
+    const struct {
+        QString Drive, Tip;
+    } rows[] = {
+        {"C:", QDir(Drives.Host('C')).canonicalPath()},
+        {"D:", QDir(Drives.Host('D')).canonicalPath()},
+        {"E:", missing + " (drive not ready)"},
+        {"Z:", "/"},
+    };
+    ASSERT_EQ(Picker->DriveComboBox1->count(), int(std::size(rows)));
+    for (int i = 0; i < Picker->DriveComboBox1->count(); ++i) {
+        SCOPED_TRACE(rows[i].Drive.toStdString());
+        EXPECT_EQ(Picker->DriveComboBox1->itemText(i), rows[i].Drive);
+        EXPECT_EQ(Picker->DriveComboBox1->itemData(i, Qt::ToolTipRole).toString(), rows[i].Tip);
+    }
+    // The closed list shows the folder of the drive it stands on.
+    EXPECT_EQ(Picker->DriveComboBox1->toolTip(), rows[0].Tip);
+    Picker->DriveComboBox1->setFocus();
+    QTest::keyClick(Picker->DriveComboBox1, Qt::Key_Down);
+    EXPECT_EQ(Picker->DriveComboBox1->currentText(), "D:");
+    EXPECT_EQ(Picker->DriveComboBox1->toolTip(), rows[1].Tip);
+}
+
 TEST_F(GetPathTest, SingleClickHighlightsDoubleClickOpens) {
     Picker->show();
     Click(DirItem("SUB1"));
