@@ -2,6 +2,7 @@
 
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 
 #include <QFrame>
@@ -27,9 +28,7 @@ QLabel* NewBlackLabel(QWidget* parent, const QString& name, const QFont& font, i
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    SetFixedColour(label, QPalette::WindowText, Qt::black);
     label->move(x, y);
     return label;
 }

@@ -5,6 +5,7 @@
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
@@ -26,9 +27,7 @@ constexpr RowColumns Rows{156, 64, 224};
 // A counter's value stands out from its caption: bold and navy.
 void ShowAsValue(QLabel* label) {
     SetBoldText(label);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
-    label->setPalette(palette);
+    SetFixedColour(label, QPalette::WindowText, QColor(0, 0, 128)); // navy
 }
 
 // Wraps a label's text inside its fixed box, shrinking the font only if the wrapped text
