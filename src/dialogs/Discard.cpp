@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
 #include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
@@ -72,6 +73,7 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     lstDiscardIn->setGeometry(12, 86, 457, 153);
     lstDiscardIn->setFocusPolicy(Qt::ClickFocus); // Tab goes from Retry to Abort only
     lstDiscardIn->setSelectionMode(QAbstractItemView::SingleSelection);
+    NameAfterCaption(lstDiscardIn, Label1->text());
 
     Label5 =
         NewPlainLabel(this, "Label5", QRect(12, 246, 457, 33),

@@ -4,6 +4,7 @@
 #include "dialogs/GetPath.h"
 
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
 #include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
@@ -120,6 +121,7 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
 
     lblRepertoire = NewPlainLabel(this, "lblRepertoire", QRect(8, 6, 441, 18));
     SetFixedColour(lblRepertoire, QPalette::WindowText, QColor(0x80, 0, 0)); // maroon
+    ReadValueWithCaption(lblRepertoire, LangText("Répertoire courant", "Current directory"));
 
     Label3 = new QLabel(this);
     Label3->setObjectName("Label3");
@@ -180,6 +182,11 @@ void TfrmGetPath::FormCreate() {
     Label3->setText(LangText("Fichiers:", "Files:"));
     Label1->setText(LangText("&Répertoires:", "&Directories:"));
     Label4->setText(LangText("&Lecteurs:", "Dri&ves:"));
+    NameAfterCaption(FileListBox1, Label3->text());
+    NameAfterCaption(DirList, Label1->text());
+    DirList->setHeaderLabel(NameFromCaption(Label1->text())); // read for its hidden header
+    // The drive list itself is read as the drive it shows, and labelled by Label4.
+    NameAfterCaption(DriveComboBox1->view(), Label4->text());
 }
 
 QString TfrmGetPath::Directory() const {
