@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every window of the program to PNG files (headless) so that they can be
-# looked at: runs the Render tests of the English build with PELKANO_RENDER_DIR set.
+# looked at: runs the Render tests of the English build with PELKANO_RENDER_DIR set,
+# each window also on a dark colour scheme (<name>-dark.png).
 # The pictures of the README's walkthrough are copied into docs/screenshots, so that
 # they follow the windows.
 # Usage: tools/render-windows.sh [output folder]   (default: build/renders)

@@ -1,5 +1,7 @@
 #include "controls/DialogSetup.h"
 
+#include "controls/AccessibleNames.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
@@ -115,8 +117,10 @@ CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, i
                                    const QString& valueName) {
     const QRect captionBox(columns.CaptionX, y, columns.CaptionWidth, RowHeight);
     const QRect valueBox(columns.ValueX, y, parent->width() - columns.ValueX - RightMargin, RowHeight);
-    return {NewPlainLabel(parent, captionName, captionBox, captionText),
-            NewPlainLabel(parent, valueName, valueBox)};
+    QLabel* caption = NewPlainLabel(parent, captionName, captionBox, captionText);
+    QLabel* value = NewPlainLabel(parent, valueName, valueBox);
+    ReadValueWithCaption(value, caption);
+    return {caption, value};
 }
 
 QPushButton* PlaceKindButton(QWidget* parent, BtnKind kind, const QString& name, const QRect& box) {

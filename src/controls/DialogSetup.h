@@ -50,7 +50,8 @@ struct CaptionValueRow {
     QLabel* Caption;
     QLabel* Value;
 };
-// One line of 17 pixels at height y: a caption and, empty until it is filled, its value.
+// One line of 17 pixels at height y: a caption and, empty until it is filled, its value,
+// which assistive technologies read with its caption.
 CaptionValueRow NewCaptionValueRow(QWidget* parent, const RowColumns& columns, int y,
                                    const QString& captionName, const QString& captionText,
                                    const QString& valueName);

@@ -1,7 +1,9 @@
 #include "dialogs/About.h"
 
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 
 #include <QFrame>
@@ -27,9 +29,7 @@ QLabel* NewBlackLabel(QWidget* parent, const QString& name, const QFont& font, i
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    SetFixedColour(label, QPalette::WindowText, Qt::black);
     label->move(x, y);
     return label;
 }
@@ -50,12 +50,14 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
     Image1->setPixmap(QPixmap(":/aboutbox/about.xpm"));
+    Image1->setAccessibleName("Pelkano");
     Image1->setGeometry(10, (Panel1->height() - 113) / 2, 146, 113);
 
     Label1 = NewBlackLabel(Panel1, "Label1", BoldArial(35), 168, 34);
     Label1->setText("Pelkano");
     Label1->adjustSize();
     lblVersion = NewBlackLabel(Panel1, "lblVersion", BoldArial(19), 172, Label1->y() + Label1->height() + 4);
+    ReadValueWithCaption(lblVersion, LangText("Version", "Version"));
 
     OKButton = PlaceKindButton(this, BtnKind::Ok, "OKButton", QRect((width() - 80) / 2, 170, 80, 27));
     OKButton->setDefault(true);

@@ -4,7 +4,9 @@
 #include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "engine/FailText.h"
 #include "engine/FileOps.h"
@@ -27,9 +29,7 @@ constexpr RowColumns Rows{156, 64, 224};
 // A counter's value stands out from its caption: bold and navy.
 void ShowAsValue(QLabel* label) {
     SetBoldText(label);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
-    label->setPalette(palette);
+    SetFixedColour(label, QPalette::WindowText, QColor(0, 0, 128)); // navy
 }
 
 // Wraps a label's text inside its fixed box, shrinking the font only if the wrapped text
@@ -74,6 +74,7 @@ TfrmDiscard::TfrmDiscard(QWidget* parent) : QDialog(parent) {
     lstDiscardIn->setGeometry(12, 86, 457, 153);
     lstDiscardIn->setFocusPolicy(Qt::ClickFocus); // Tab goes from Retry to Abort only
     lstDiscardIn->setSelectionMode(QAbstractItemView::SingleSelection);
+    NameAfterCaption(lstDiscardIn, Label1->text());
 
     Label5 =
         NewPlainLabel(this, "Label5", QRect(12, 246, 457, 33),

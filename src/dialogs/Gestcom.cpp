@@ -4,6 +4,7 @@
 #include "dialogs/Gestcom.h"
 
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
@@ -57,6 +58,7 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     btnParcourir->setGeometry(466, 13, 25, 20);
     btnParcourir->setIcon(ProgramIcon("ellipsis"));
     btnParcourir->setFocusPolicy(Qt::NoFocus);
+    btnParcourir->setAccessibleName(BrowseButtonName());
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
@@ -85,6 +87,7 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
 
 void TfrmGestionCommande::FormCreate() {
     Label1->setText(LangText("&Répertoire source:", "Source &directory:"));
+    NameAfterCaption(txtDir, Label1->text());
     GroupBox1->setTitle(LangText("Options", "Options"));
     chkIncludeSubDir->setText(LangText("&Sauver les sous-répertoires", "&Save sub-directories"));
     chkArcOnly->setText(LangText("Sauver les fichiers &modifiés seulement", "Save only &modified files"));

@@ -3,8 +3,10 @@
 #include "dialogs/Gestproc.h"
 
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
+#include "controls/StringGrid.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/Gestcom.h"
 #include "dialogs/GetPath.h"
@@ -89,10 +91,11 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     btnParcourir->setIconSize(QSize(BrowseSize - 6, BrowseSize - 6));
     btnParcourir->setFixedSize(BrowseSize, BrowseSize);
     btnParcourir->setFocusPolicy(Qt::NoFocus);
+    btnParcourir->setAccessibleName(BrowseButtonName());
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");
-    GridCommande = new QTableWidget(GroupBox1);
+    GridCommande = new TStringGrid(GroupBox1); // its hidden title row is not read out
     GridCommande->setObjectName("GridCommande");
     GridCommande->setFont(regular);
     GridCommande->setColumnCount(3);
@@ -169,6 +172,9 @@ void TfrmGestionProcedure::FormCreate() {
     btnModifier->setText(LangText("&Modifier", "&Modify"));
     btnCreer->setText(LangText("Ajo&uter", "&Add"));
     btnSupprimer->setText(LangText("&Supprimer", "&Delete"));
+    NameAfterCaption(txtProcName, Label1->text());
+    NameAfterCaption(txtDestDir, Label2->text());
+    NameAfterCaption(GridCommande, GroupBox1->title());
 
     const QStringList titles = {LangText("Répertoire de départ", "Source directory"),
                                 LangText("Sous-rép.", "Sub-dir."), LangText("Modifiés", "Mofified")};

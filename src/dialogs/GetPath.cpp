@@ -4,7 +4,9 @@
 #include "dialogs/GetPath.h"
 
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "platform/DosFs.h"
 
@@ -127,9 +129,8 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     SetBoldText(this); // as in the program's other dialogs
 
     lblRepertoire = NewPlainLabel(this, "lblRepertoire", QRect(8, 6, 441, 18));
-    QPalette maroon = lblRepertoire->palette();
-    maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
-    lblRepertoire->setPalette(maroon);
+    SetFixedColour(lblRepertoire, QPalette::WindowText, QColor(0x80, 0, 0)); // maroon
+    ReadValueWithCaption(lblRepertoire, LangText("Répertoire courant", "Current directory"));
 
     Label3 = new QLabel(this);
     Label3->setObjectName("Label3");
@@ -137,10 +138,7 @@ TfrmGetPath::TfrmGetPath(QWidget* parent) : QDialog(parent) {
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
     FileListBox1->setGeometry(8, 46, 150, 100);
-    QPalette silver = FileListBox1->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        silver.setColor(group, QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
-    FileListBox1->setPalette(silver);
+    SetFixedColour(FileListBox1, QPalette::Text, QColor(0xC0, 0xC0, 0xC0), QPalette::Base); // silver
     FileListBox1->setUniformItemSizes(true);
     FileListBox1->setItemDelegate(new FixedLineDelegate(FileLineHeight, FileListBox1));
     FileListBox1->setEnabled(false);
@@ -193,6 +191,11 @@ void TfrmGetPath::FormCreate() {
     Label3->setText(LangText("Fichiers:", "Files:"));
     Label1->setText(LangText("&Répertoires:", "&Directories:"));
     Label4->setText(LangText("&Lecteurs:", "Dri&ves:"));
+    NameAfterCaption(FileListBox1, Label3->text());
+    NameAfterCaption(DirList, Label1->text());
+    DirList->setHeaderLabel(NameFromCaption(Label1->text())); // read for its hidden header
+    // The drive list itself is read as the drive it shows, and labelled by Label4.
+    NameAfterCaption(DriveComboBox1->view(), Label4->text());
 }
 
 QString TfrmGetPath::Directory() const {

@@ -4,6 +4,7 @@
 
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
 #include "controls/ProgressLabel.h"
 #include "controls/StdButtons.h"
@@ -250,6 +251,16 @@ void TfrmMain::BuildRunPage() {
     NewInside<QHBoxLayout>(panel9, 4, 1, 1)->addWidget(lblStatus);
     NewInside<QHBoxLayout>(Panel2, 3, 3, 3)->addWidget(panel9);
     page->addWidget(Panel2);
+
+    // Each value is read with its caption, whose text is set later.
+    for (auto [value, caption] : {std::pair<QLabel*, QWidget*>{lblProc, Label4},
+                                  {lblDest, Label5},
+                                  {lblOptions, GroupBox2},
+                                  {lblSourcePath, Label2},
+                                  {lblIncludeSubDir, Label10},
+                                  {lblArcFilesOnly, Label14}})
+        ReadValueWithCaption(value, caption);
+    ReadValueWithCaption(lblStatus, LangText("Progression", "Progress"));
 }
 
 void TfrmMain::SetTexts() {
@@ -258,6 +269,7 @@ void TfrmMain::SetTexts() {
     btnGO->setText(LangText("&Sauvegarder", "&Save now"));
     btnAbout->setText(LangText("&A propos", "&About"));
     GroupBox4->setTitle(LangText("Procédures défines", "Defined procedures"));
+    NameAfterCaption(lstProcedure, GroupBox4->title());
     btnMod->setText(LangText("&Modifier", "&Modify"));
     btnAdd->setText(LangText("Ajo&uter", "A&dd"));
     btnDel->setText(LangText("Su&pprimer", "D&elete"));

@@ -1,0 +1,122 @@
+// Accessible names and the interfaces that read the program's own controls.
+#include "controls/AccessibleNames.h"
+
+#include "base/Texts.h"
+#include "controls/StringGrid.h"
+#include "controls/StringGridAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr const char* CaptionWidgetProperty = "pelkanoCaptionWidget";
+constexpr const char* CaptionTextProperty = "pelkanoCaptionText";
+
+QString CaptionText(const QObject* caption) {
+    if (const auto* label = qobject_cast<const QLabel*>(caption))
+        return label->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(caption))
+        return group->title();
+    return QString();
+}
+
+// A value label: named by its caption and its value, its value as its value.
+class ValueLabelAccessible : public QAccessibleWidget {
+public:
+    explicit ValueLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Value();
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        const QString caption = NameFromCaption(Caption());
+        QString value = Value();
+        if (caption.isEmpty())
+            return value;
+        return value.isEmpty() ? caption : caption + ": " + value;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto relations = QAccessibleWidget::relations(match);
+        auto* caption = widget()->property(CaptionWidgetProperty).value<QObject*>();
+        if ((match & QAccessible::Label) && caption != nullptr)
+            if (QAccessibleInterface* label = QAccessible::queryAccessibleInterface(caption))
+                relations.append({label, QAccessible::Label});
+        return relations;
+    }
+
+private:
+    QString Caption() const {
+        const QVariant widgetCaption = widget()->property(CaptionWidgetProperty);
+        if (widgetCaption.isValid())
+            return CaptionText(widgetCaption.value<QObject*>());
+        return widget()->property(CaptionTextProperty).toString();
+    }
+    // The shown text, its lines read one after the other.
+    QString Value() const {
+        const QString shown = static_cast<const QLabel*>(widget())->text();
+        return shown.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts).join(", ").trimmed();
+    }
+};
+
+QAccessibleInterface* ProgramAccessibleFactory(const QString&, QObject* object) {
+    if (auto* grid = qobject_cast<TStringGrid*>(object))
+        return new TStringGridAccessible(grid);
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label != nullptr &&
+        (label->property(CaptionWidgetProperty).isValid() || label->property(CaptionTextProperty).isValid()))
+        return new ValueLabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
+
+QString BrowseButtonName() {
+    return LangText("Choisir un répertoire", "Choose a directory");
+}
+
+QString NameFromCaption(const QString& caption) {
+    QString name = caption;
+    name.replace("&&", QString(QChar(1)));
+    name.remove('&');
+    name.replace(QChar(1), "&");
+    name = name.trimmed();
+    if (name.endsWith(':'))
+        name.chop(1);
+    return name.trimmed();
+}
+
+void NameAfterCaption(QWidget* control, const QString& caption) {
+    control->setAccessibleName(NameFromCaption(caption));
+}
+
+void ReadValueWithCaption(QLabel* value, QWidget* caption) {
+    value->setProperty(CaptionWidgetProperty, QVariant::fromValue<QObject*>(caption));
+    QObject::connect(caption, &QObject::destroyed, value,
+                     [value] { value->setProperty(CaptionWidgetProperty, QVariant()); });
+    UseProgramAccessibility(value);
+}
+
+void ReadValueWithCaption(QLabel* value, const QString& caption) {
+    value->setProperty(CaptionTextProperty, caption);
+    UseProgramAccessibility(value);
+}
+
+void UseProgramAccessibility(QObject* object) {
+    static const bool installed = [] {
+        QAccessible::installFactory(ProgramAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    // The toolkit may have made its own interface for the control while it was being
+    // built (a change it announced); that one is dropped, so that the next reading asks
+    // the program's factory.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
