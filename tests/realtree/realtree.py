@@ -424,6 +424,9 @@ def run_check(check, exe, a, work, as_root):
                 ", ".join(f"{n} {k}" for k, n in by_kind.items()))
     extra = written - must_save
     check.point("run 3: nothing else saved", not extra, examples(extra))
+    with open(j(work, b"run3-saved"), "w") as log:
+        log.writelines(f"{'saved' if p in written else 'NOT SAVED'}: {tc.show(p)}\n" for p in sorted(must_save))
+        log.writelines(f"saved though unchanged: {tc.show(p)}\n" for p in sorted(extra))
     check.differences("run 3", tc.compare(c, dst, src_entries, dst_entries, roots, leftovers))
 
     print("\n== 4. again, nothing changed")
