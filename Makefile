@@ -5,13 +5,14 @@
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
+# make realtree   backs up copies of large real trees of the machine and compares them (tests/realtree)
 # make lint   checks the layers' includes, the formatting and the clang-tidy set
 # STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop lint check-format tidy
+.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop realtree lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
@@ -60,6 +61,16 @@ deb:
 
 killloop: build
 	tests/killloop/run.sh build/en
+
+# As root, then (when root) as the ordinary user nobody, who must reach the build folder;
+# both runs are made, and either failing fails the target.
+realtree: build
+	@status=0; tests/realtree/run.sh build/en || status=1; \
+	if [ "$$(id -u)" = 0 ]; then \
+	  if runuser -u nobody -- test -x build/en/pelkano-run; then \
+	    echo "== as the user nobody"; runuser -u nobody -- tests/realtree/run.sh build/en || status=1; \
+	  else echo "realtree: the user nobody cannot reach build/en/pelkano-run"; status=1; fi; \
+	fi; exit $$status
 
 # The English tests in a sanitized build of their own, and the French build's Lang suites in
 # another; leaks count as failures.
