@@ -8,8 +8,18 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+// A drive letter and its colon begin the path: the only colon of a DOS path that is no
+// part of a name.
+bool HasDrivePrefix(const QString& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+} // namespace
 
 TFailReason SystemFailure() {
     return TFailReason{TFailCause::System, errno};
@@ -42,11 +52,11 @@ void ForceDirs(const QString& path) {
         rest.chop(1);
     // Nothing is missing when the whole path is already a folder: spares one creation
     // attempt per level for every file of a run.
-    const int attr = DosGetAttr(rest.size() == 2 && rest[1] == ':' ? rest + '\\' : rest);
+    const int attr = DosGetAttr(rest.size() == 2 && HasDrivePrefix(rest) ? rest + '\\' : rest);
     if (attr >= 0 && (attr & faDirectory))
         return;
     QString text;
-    if (rest.size() >= 2 && rest[1] == ':') {
+    if (HasDrivePrefix(rest)) {
         text = rest.left(2);
         rest.remove(0, 2);
     }
@@ -62,8 +72,10 @@ void ForceDirs(const QString& path) {
 }
 
 QString FileNameOf(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf(':'));
-    return path.mid(cut + 1);
+    const qsizetype backslash = path.lastIndexOf('\\');
+    if (backslash >= 0)
+        return path.mid(backslash + 1);
+    return HasDrivePrefix(path) ? path.mid(2) : path;
 }
 
 QString DirPartOf(const QString& path) {

@@ -65,7 +65,6 @@ enum class TFailCause {
     DestFolder, // the folder of the copy cannot be made or reached (Error: the errno)
     Changed,    // the source changed while it was copied
     OwnCopy,    // the target is the run's copy of another source
-    Unnameable, // no DOS path can hold the host name
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;
@@ -92,7 +91,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
                    bool listedRegular = false);
 
-// The file name of a path: the part after its last backslash or colon.
+// The file name of a path: the part after its last backslash, or after the drive's colon of
+// a path such as C:A.TXT (a colon anywhere else belongs to a name).
 QString FileNameOf(const QString& path);
 // The directory part of a path, up to and including its last backslash.
 QString DirPartOf(const QString& path);

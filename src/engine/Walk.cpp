@@ -122,13 +122,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 continue; // never descend into the run's own copies
             if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll))
                 continue;
-            if (!entry.Nameable) {
-                // No DOS path can hold the name: recorded under one that names no other file.
-                const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
-                FinishListedFiles(ctx);
-                DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir),
-                             TFailReason{TFailCause::Unnameable});
-            } else if (isDir) {
+            if (isDir) {
                 const QString subDir = dir + entry.Name + '\\';
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed

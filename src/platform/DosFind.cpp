@@ -145,7 +145,6 @@ bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEnt
     if (!MatchesPattern(look.Pattern, dosName))
         return false;
     entry = MakeEntry(dosName, attr, st);
-    entry.Nameable = !dosName.contains('\\');
     return true;
 }
 

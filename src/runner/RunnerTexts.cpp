@@ -114,9 +114,6 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::OwnCopy:
         return LangText("un autre fichier de cette sauvegarde a la même destination",
                         "another file of this backup has the same destination");
-    case TFailCause::Unnameable:
-        return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
-                        "a name that cannot be written (it holds a backslash)");
     case TFailCause::DestFolder:
         return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
                         "the destination folder cannot be made or reached: ") +

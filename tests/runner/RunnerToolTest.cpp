@@ -227,3 +227,20 @@ TEST_F(PelkanoRunLang, OutputOfARunWithoutTerminalHoldsNoControlCharacter) {
     // Plain lines: the procedure, its command, the retry, the failure, the summary.
     EXPECT_EQ(run.Out.count('\n'), 5) << run.Out.constData();
 }
+
+TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+    Source("DATA/man/XML::LibXML.3pm.gz", "manual page");
+    Source("DATA/a\\b", "backslash");
+    QDir().mkpath(CHost("DATA/at 10:30"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/at 10:30/p:1\\2")).constData(), 0644), 0);
+    const ToolRun run = Run({"Daily"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/man/XML::LibXML.3pm.gz")), "manual page");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/a\\b")), "backslash");
+    EXPECT_TRUE(run.Out.contains(
+        ("C:\\DATA\\at 10:30\\p:1%5C2: " + LangText("pas un fichier ordinaire (tube, socket ou périphérique)",
+                                                    "not a regular file (a pipe, socket or device)"))
+            .toUtf8()))
+        << run.Out.constData();
+}
