@@ -69,7 +69,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TRunState& state = ctx.State;
     const TDiscardOrigin command = ctx.Command;
     const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
-    TOwnFolders own{DestinationPath(command.SourceRoot, state.CurDestDir), {}, {}};
+    // The copies' folder is made with the host names of the source path's folders.
+    const QString actualRoot = DosActualPath(command.SourceRoot);
+    TOwnFolders own{
+        DestinationPath(actualRoot.isEmpty() ? command.SourceRoot : actualRoot, state.CurDestDir), {}, {}};
     DosFileId id;
     if (DosGetFileId(state.CurDestDir, id))
         own.Dest = id;
@@ -113,6 +116,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
             continue;
         }
+        // Copy folders are tightened at each run, copies or none; a destination that does
+        // not exist yet holds none.
+        if (own.Dest)
+            TightenCopyFolder(ctx, dir, state.CurDestDir);
         for (const DosDirEntry& entry : entries) {
             // A walk that passes over every file (nothing modified since the last run) still
             // lets the window answer.

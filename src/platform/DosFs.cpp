@@ -590,7 +590,7 @@ bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QStr
     folder.Fd = std::move(fd);
     folder.HostPath = host;
     folder.DosPath = dosPath;
-    folder.Permissions = int(st.st_mode & 0777);
+    folder.Permissions = int(st.st_mode & (S_ISVTX | 0777));
     folder.Group = quint32(st.st_gid);
     folder.Id = IdOf(st);
     return true;
@@ -629,7 +629,7 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
             openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.IsOpen())
             return false;
-        mode_t mode = mode_t(make->Permissions & 0777) | S_IWUSR | S_IXUSR;
+        mode_t mode = mode_t(make->Permissions & (S_ISVTX | 0777)) | S_IWUSR | S_IXUSR;
         if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
             mode &= ~mode_t(S_IRWXG);
         fchmod(fd.Get(), mode);
@@ -640,6 +640,44 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
         child,
         HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
         host, dosPath);
+}
+
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source) {
+    struct stat st;
+    if (!folder.IsOpen() || fstat(folder.Fd.Get(), &st) != 0)
+        return false;
+    const int fd = folder.Fd.Get();
+    const mode_t allowed = mode_t(source.Permissions & 0777) | S_IWUSR | S_IXUSR;
+    const mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (mode & ~mode_t(0777)) | (mode & allowed) | mode_t(source.Permissions & S_ISVTX);
+    // Group bits are for the source folder's group alone, as a new folder's are.
+    gid_t group = st.st_gid;
+    if ((wanted & S_IRWXG) != 0 && (!source.HasGroup || group != gid_t(source.Group))) {
+        if (source.HasGroup && fchown(fd, uid_t(-1), gid_t(source.Group)) == 0)
+            group = gid_t(source.Group);
+        else
+            wanted &= ~mode_t(S_IRWXG);
+    }
+    if (wanted != mode && fchmod(fd, wanted) != 0)
+        return false;
+    folder.Permissions = int(wanted & (S_ISVTX | 0777));
+    folder.Group = quint32(group);
+    return true;
+}
+
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits) {
+    QByteArray host;
+    struct stat st;
+    if (!StatusOf(dosDir, host, st))
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    bits.Permissions = int(st.st_mode & (S_ISVTX | 0777));
+    bits.Group = quint32(st.st_gid);
+    bits.HasGroup = true;
+    return true;
 }
 
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {

@@ -52,6 +52,10 @@ QString DosCurrentDir();
 // Expands a path to its full DOS form: relative paths are taken from the current
 // directory, "." is dropped, ".." never climbs above the drive's root.
 QString DosExpandPath(const QString& path);
+// The full DOS form of a path with each name as the host writes it: the name of the entry it
+// resolves to (C:\DOCUMENTS\ for the host folder Documents gives C:\Documents\). Names
+// not found are kept as given; the drive, server and share as DosExpandPath gives them.
+QString DosActualPath(const QString& path);
 
 // Identity of a host folder or file: equal for two paths that reach the same one.
 struct DosFileId {
@@ -147,7 +151,8 @@ public:
     HostFd Fd;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
-    // The folder's own permission bits and group, as its opening found them.
+    // The folder's own permission bits (rwx and the sticky bit) and group, as its opening
+    // found them.
     int Permissions = 0;
     quint32 Group = 0;
     DosFileId Id;
@@ -243,18 +248,28 @@ private:
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
-// What a folder made for copies takes from its source folder.
+// What a folder for copies takes from its source folder: its permission bits (rwx and the
+// sticky bit) and its group. Private to its owner when no source folder tells.
 struct DosNewFolder {
-    int Permissions = 0777;
+    int Permissions = 0700;
     quint32 Group = 0;
     bool HasGroup = false;
 };
+// What a folder for copies takes from the source folder dosDir (a typed path: names matched
+// the DOS way, links followed); false when it cannot be reached.
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits);
 // Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
-// missing sub-folder is created: its source folder's permission bits plus the owner's
+// missing sub-folder is created with its source folder's permission bits plus the owner's
 // write and search bits, and its source folder's group where the process may give it
 // (otherwise no group bits).
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
                       const DosNewFolder* make = nullptr);
+// Tightens a held folder for copies to what its source folder allows: it loses every bit its
+// source folder lacks (not the owner's write and search bits), gains the sticky bit its
+// source folder has, and keeps group bits only in its source folder's group (given where the
+// process may). A folder no looser than that is left as it is. False (with errno) when it
+// cannot be tightened.
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source);
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
 // relative to the folder, so no host path length limit applies. `eachEntry`, when given,
 // runs on the calling thread after every entry read, and at least every few milliseconds

@@ -106,10 +106,10 @@ TEST_F(HostTreeTest, TheTypedSourceAndDestinationStillResolveWithoutRegardToCase
     QDir().mkpath(FHost("Backup/home"));
     RunAll({Command("C:\\HOME\\MAIL", true, false)});
     EXPECT_TRUE(In.IsEmpty());
-    // Folders that stand for typed names are found whatever their case, or made as typed;
-    // those below take the host's names.
-    EXPECT_EQ(HostTree(F), QStringList({"Backup", "Backup/home", "Backup/home/MAIL", "Backup/home/MAIL/M.TXT",
-                                        "Backup/home/MAIL/Sub", "Backup/home/MAIL/Sub/S.TXT"}));
+    // Folders that stand for typed names are found whatever their case, or made with the
+    // host names of the source folders; those below take the host's names too.
+    EXPECT_EQ(HostTree(F), QStringList({"Backup", "Backup/home", "Backup/home/Mail", "Backup/home/Mail/M.TXT",
+                                        "Backup/home/Mail/Sub", "Backup/home/Mail/Sub/S.TXT"}));
 }
 
 TEST_F(HostTreeTest, ARewriteThatRestoresTheModificationTimeFailsTheCopy) {
