@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -185,7 +186,24 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     }
     qint64 copiedBytes = 0;
     for (;;) {
-        const qint64 got = in.Read(buffer.data(), CopyBufSize);
+        // A hole of a sparse source stays a hole in the copy: it is skipped on both sides,
+        // neither read nor written, and a buffer takes no more than the data before the next.
+        qint64 dataAhead = -1;
+        const qint64 hole = in.SkipHole(dataAhead);
+        if (hole < 0) {
+            copied.Failure = SystemFailure();
+            break;
+        }
+        if (hole > 0) {
+            ProcessEvents();
+            if (!temp.WriteHole(hole)) {
+                copied.Failure = SystemFailure();
+                break;
+            }
+            copiedBytes += hole;
+        }
+        const qint64 wanted = dataAhead < 0 ? CopyBufSize : std::min<qint64>(CopyBufSize, dataAhead);
+        const qint64 got = wanted > 0 ? in.Read(buffer.data(), wanted) : 0;
         if (got < 0) {
             copied.Failure = SystemFailure();
             break;
@@ -200,7 +218,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             }
             copiedBytes += got;
         }
-        if (got < CopyBufSize) {
+        // The end: a read short of what was asked, or no data left.
+        if (got < wanted || wanted == 0) {
             if (!SourceUnchanged(in, sourceFolder, sourceName, match, before, copiedBytes)) {
                 copied.Failure = TFailReason{TFailCause::Changed};
                 break;

@@ -6,6 +6,7 @@
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -226,6 +228,7 @@ void DosFile::Reset() {
     Identity = {};
     Stamp = {};
     ReadBytes = 0;
+    DataEnd = -1;
     Permissions = 0;
     Group = 0;
     BornKnown = false;
@@ -364,6 +367,50 @@ qint64 DosFile::Write(const char* buffer, qint64 count) {
         errno = ENOSPC; // the simulated full disk
 
     return done == 0 && count > 0 ? -1 : done;
+}
+
+qint64 DosFile::SkipHole(qint64& dataAhead) {
+    constexpr qint64 AllData = std::numeric_limits<qint64>::max();
+    dataAhead = -1;
+    if (!IsOpen())
+        return -1;
+    const qint64 at = ReadBytes;
+    if (DataEnd < 0 || (at >= DataEnd && DataEnd != AllData)) {
+        const int fd = Fd.Get();
+        off_t data = lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // No data from here on: the rest of the file is a hole.
+            const off_t end = lseek(fd, 0, SEEK_END);
+            if (end < 0)
+                return -1;
+            data = std::max(end, off_t(at));
+            DataEnd = data;
+        } else if (data < 0) {
+            // The file system does not tell its holes: the file is read as it is.
+            DataEnd = AllData;
+            return lseek(fd, off_t(at), SEEK_SET) < 0 ? -1 : 0;
+        } else {
+            const off_t hole = lseek(fd, data, SEEK_HOLE);
+            DataEnd = hole < 0 ? AllData : qint64(hole);
+        }
+        if (lseek(fd, data, SEEK_SET) < 0)
+            return -1;
+        ReadBytes = data;
+    }
+    if (DataEnd != AllData)
+        dataAhead = DataEnd - ReadBytes;
+    return ReadBytes - at;
+}
+
+bool DosFile::WriteHole(qint64 length) {
+    if (!IsOpen() || length < 0)
+        return false;
+    const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    // The file grows over the hole at once, so that a hole at its end needs nothing more.
+    const off_t end = at + off_t(length);
+    return ftruncate(Fd.Get(), end) == 0 && lseek(Fd.Get(), end, SEEK_SET) == end;
 }
 
 qint64 DosFaultDiskFullAfter(qint64 bytes) {

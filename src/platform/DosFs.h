@@ -211,6 +211,14 @@ public:
     // Number of bytes read or written, or -1 on failure.
     qint64 Read(char* buffer, qint64 count);
     qint64 Write(const char* buffer, qint64 count);
+    // The holes of a sparse source. When the read position lies in a hole, moves it to where
+    // the data goes on (or to the file's end) and gives the hole's length; 0 when data
+    // follows; -1 on failure. `dataAhead` is then the number of bytes of data before the next
+    // hole or the end, or -1 when the file system does not tell (all of the file is data).
+    qint64 SkipHole(qint64& dataAhead);
+    // Leaves a hole of `length` bytes at the write position of a file written: nothing is
+    // written and no room is taken, the file only grows. False (with errno) on failure.
+    bool WriteHole(qint64 length);
     // The state and permission bits (rwx for owner, group, others) of the open file.
     bool Info(DosFileStamp& stamp, int& permissions) const;
 
@@ -235,8 +243,10 @@ private:
     // A temporary file of CreateTemp not yet committed or abandoned.
     bool Temp = false;
     DosFileStamp Stamp;
-    // Bytes read so far.
+    // The read position: bytes read or skipped as holes so far.
     qint64 ReadBytes = 0;
+    // Where the data at the read position ends, as the source last told (-1: not asked yet).
+    qint64 DataEnd = -1;
     // A source's permission bits and group as opened, or a temporary file's as created
     // (when BornKnown).
     int Permissions = 0;
