@@ -118,6 +118,24 @@ TEST_F(CopyFoldersTest, FoldersMadeForCopiesTakeTheirSourceFoldersBitsAboveTheSo
     }
 }
 
+// A network source: the share's folder is the source folder of the share's level, and the
+// server, which has no folder, takes the command's source directory's bits.
+TEST_F(CopyFoldersTest, NetworkSourcesTakeTheSharesBitsAndTheHostNamesBelowIt) {
+    QDir().mkpath(Drives.ExeDir() + "dosdevices/unc/FileSrv");
+    QDir().mkpath(CHost("share"));
+    ASSERT_TRUE(QFile::link(CHost("share"), Drives.ExeDir() + "dosdevices/unc/FileSrv/Backups"));
+    DosInitDrives(Drives.ExeDir());
+    Source("share/Data/d.txt", "d");
+    SetHostMode(CHost("share"), 0750);
+    SetHostMode(CHost("share/Data"), 0710);
+    RunAll({Command("\\\\FILESRV\\BACKUPS\\DATA", true, false)});
+    EXPECT_TRUE(In.IsEmpty());
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/FILESRV/BACKUPS/Data/d.txt")), "d");
+    EXPECT_EQ(Octal(FullMode(FHost("BACKUP/FILESRV"))), Octal(0710));
+    EXPECT_EQ(Octal(FullMode(FHost("BACKUP/FILESRV/BACKUPS"))), Octal(0750));
+    EXPECT_EQ(Octal(FullMode(FHost("BACKUP/FILESRV/BACKUPS/Data"))), Octal(0710));
+}
+
 // A first run makes the copy folders; the source folders change; the next run tightens every
 // copy folder that has become looser than its source folder, and loosens none.
 TEST_F(CopyFoldersTest, CopyFoldersLooserThanTheirSourceFoldersAreTightenedAtEachRun) {
@@ -149,10 +167,17 @@ TEST_F(CopyFoldersTest, CopyFoldersLooserThanTheirSourceFoldersAreTightenedAtEac
         if (r.CopySet >= 0)
             SetHostMode(FHost(QString("BACKUP/top/mid/") + r.Name), r.CopySet);
     }
-    SetHostMode(CHost("top"), 0700);               // above the command's source directory
-    SetHostMode(CHost("top/mid"), 0750);           // the source directory itself
-    SetHostMode(FHost("BACKUP"), 0777);            // the destination directory is the user's own
-    RunAll({Command("C:\\top\\mid", true, true)}); // modified files only: nothing is copied
+    SetHostMode(CHost("top"), 0700);     // above the command's source directory
+    SetHostMode(CHost("top/mid"), 0750); // the source directory itself
+    SetHostMode(FHost("BACKUP"), 0777);  // the destination directory is the user's own
+    // A simulated run changes nothing on any disk.
+    State.OptSimulate = true;
+    RunAll({Command("C:\\top\\mid", true, false)});
+    EXPECT_EQ(Octal(FullMode(FHost("BACKUP/top/mid/Private"))), Octal(0755));
+    EXPECT_EQ(Octal(FullMode(FHost("BACKUP/top"))), Octal(0755));
+    State.OptSimulate = false;
+    // Modified files only: nothing is copied.
+    RunAll({Command("C:\\top\\mid", true, true)});
     EXPECT_TRUE(In.IsEmpty());
     EXPECT_EQ(State.FileCount, 0);
     EXPECT_EQ(Octal(FullMode(FHost("BACKUP/top"))), Octal(0700));
