@@ -1,6 +1,7 @@
 // The directory picker: a drive list, a directory list showing the open directory's path
 // and sub-directories, and a disabled list of the open directory's files, all read through
-// the DOS path layer so that they show exactly what the program's paths will reach.
+// the DOS path layer so that they show exactly what the program's paths will reach. Names
+// are shown as the review shows them (DosReadablePath); the paths behind them stay exact.
 #include "dialogs/GetPath.h"
 
 #include "base/Texts.h"
@@ -59,10 +60,8 @@ QStringList ListNames(const QString& dir, bool directories) {
         const bool isDir = (entry.Attr & faDirectory) != 0;
         if (isDir != directories || entry.Name == "." || entry.Name == "..")
             continue;
-        // A host name holding a backslash cannot be reached by a DOS path.
-        if (directories && entry.Name.contains('\\'))
-            continue;
-        names.append(entry.Name);
+        // A colon of a host name is picked as the colon a user types, which reaches it.
+        names.append(DosTypedPath(entry.Name));
     }
     names.sort(Qt::CaseInsensitive);
     return names;
@@ -271,7 +270,7 @@ void TfrmGetPath::FillDirList() {
     const auto newItem = [&](QTreeWidgetItem* parentItem, const QString& text, const QString& path,
                              const QIcon& icon) {
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(DirList);
-        item->setText(0, text);
+        item->setText(0, DosReadablePath(text));
         item->setIcon(0, icon);
         item->setData(0, PathRole, path);
         return item;
@@ -299,12 +298,13 @@ void TfrmGetPath::FillDirList() {
 void TfrmGetPath::FillFileList() {
     FileListBox1->clear();
     for (const QString& name : ListNames(CurrentDir, false)) {
-        new QListWidgetItem(name, FileListBox1);
+        new QListWidgetItem(DosReadablePath(name), FileListBox1);
     }
 }
 
 void TfrmGetPath::ShowDirectoryLabel() {
-    lblRepertoire->setText(ShortenPathForWidth(CurrentDir, lblRepertoire->fontMetrics(), DirList->width()));
+    lblRepertoire->setText(
+        ShortenPathForWidth(DosReadablePath(CurrentDir), lblRepertoire->fontMetrics(), DirList->width()));
 }
 
 bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {

@@ -304,6 +304,18 @@ bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& de
            saved == target;
 }
 
+void TightenCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir) {
+    const QString& root = ctx.Command.SourceRoot;
+    if (ctx.State.OptSimulate || root.isEmpty() || !sourceDir.startsWith(root))
+        return;
+    if (!ctx.Trees.Covers(root, destDir)) {
+        ctx.ClearTree.reset();
+        ctx.Trees.Open(root, destDir);
+    }
+    if (ctx.Trees.Source.Reach(sourceDir))
+        ctx.Trees.DestFolderOf(DestinationPath(sourceDir, destDir), false);
+}
+
 void FinishListedFiles(TRunContext& ctx) {
     while (ctx.Pool && !ctx.Pool->IsEmpty())
         TakeBackCopies(ctx, true);

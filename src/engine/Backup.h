@@ -127,6 +127,12 @@ bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed);
 // attribute). Nothing is made to find out.
 bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& destDir,
                       const QByteArray& target);
+void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
+                      bool listedRegular);
+// Tightens the existing copy folder of a folder the walk has listed (and those above it) to
+// its source folder's bits, so that a folder made stricter since the last run keeps its
+// copies as private, whether or not a file of it is copied now. Nothing is made.
+void TightenCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir);
 // Takes back every copy handed over, waiting for each (the window's events handled
 // meanwhile): its file is then counted, or recorded in the discard lists.
 void FinishListedFiles(TRunContext& ctx);

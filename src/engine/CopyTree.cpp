@@ -14,13 +14,27 @@ QStringList NamesBelow(const QString& root, const QString& dosDir) {
     return rest.isEmpty() ? QStringList() : rest.split('\\');
 }
 
+// A DOS directory's path below its drive (all of it in the network form, whose copies keep
+// the server and share names).
+QString BelowDrive(const QString& dosDir) {
+    return dosDir.startsWith(QLatin1String("\\\\")) ? dosDir.mid(2) : dosDir.mid(3);
+}
+
+// The number of names of a DOS directory below its drive.
+int LevelsOf(const QString& dosDir) {
+    return int(BelowDrive(dosDir).split('\\', Qt::SkipEmptyParts).size());
+}
+
+QString DirWithBackslash(const QString& dosDir) {
+    return dosDir.endsWith('\\') ? dosDir : dosDir + '\\';
+}
+
 } // namespace
 
 // The number of names of the source directory below its drive (all of them in the network
 // form, whose copies keep the server and share names).
 int DestFoldedLevels(const QString& sourceRoot) {
-    const QString rest = sourceRoot.startsWith(QLatin1String("\\\\")) ? sourceRoot.mid(2) : sourceRoot.mid(3);
-    return int(rest.split('\\', Qt::SkipEmptyParts).size());
+    return LevelsOf(sourceRoot);
 }
 
 bool TCopyTree::Open(const QString& rootDir, int foldedLevels) {
@@ -41,7 +55,7 @@ bool TCopyTree::Holds(const QString& dosDir) const {
     return dosDir.startsWith(RootDos);
 }
 
-std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const MakeRule* make) {
+std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const MakeRule* rule, bool make) {
     if (!IsOpen() || !Holds(dosDir))
         return nullptr;
     const QStringList names = NamesBelow(RootDos, dosDir);
@@ -54,12 +68,17 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
         const DosFolder& parent = level == 0 ? *Root : *Chain.back();
         const DosMatch match = level < FoldedLevels ? DosMatch::Folded : DosMatch::Exact;
         auto child = std::make_shared<DosFolder>();
-        if (!DosOpenSubFolder(parent, names[level], match, *child)) {
-            if (make == nullptr)
+        const auto bits = [&] {
+            return (*rule)(RootDos + QStringList(names.mid(0, level + 1)).join('\\') + '\\');
+        };
+        if (DosOpenSubFolder(parent, names[level], match, *child)) {
+            if (rule != nullptr && !DosTightenFolder(*child, bits()))
                 return nullptr;
-            const DosNewFolder rule =
-                (*make)(RootDos + QStringList(names.mid(0, level + 1)).join('\\') + '\\');
-            if (!DosOpenSubFolder(parent, names[level], match, *child, &rule))
+        } else {
+            if (rule == nullptr || !make)
+                return nullptr;
+            const DosNewFolder made = bits();
+            if (!DosOpenSubFolder(parent, names[level], match, *child, &made))
                 return nullptr;
         }
         Chain.push_back(std::move(child));
@@ -70,10 +89,27 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
     return Chain.back();
 }
 
+std::shared_ptr<const DosFolder> TCopyTree::Held(const QString& dosDir) const {
+    if (!IsOpen() || !Holds(dosDir))
+        return nullptr;
+    const QStringList names = NamesBelow(RootDos, dosDir);
+    if (names.isEmpty())
+        return Root;
+    if (names.size() > ChainNames.size())
+        return nullptr;
+    for (qsizetype level = 0; level < names.size(); ++level)
+        if (ChainNames[level] != names[level])
+            return nullptr;
+    return Chain[size_t(names.size() - 1)];
+}
+
 bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
     Close();
     SourceRoot = sourceRoot;
     DestRoot = destRoot;
+    CopiesTyped = destRoot + BelowDrive(sourceRoot);
+    const QString actual = DosActualPath(sourceRoot);
+    CopiesActual = actual.isEmpty() ? CopiesTyped : destRoot + BelowDrive(DirWithBackslash(actual));
     if (!Source.Open(sourceRoot))
         return false;
     // The destination directory itself is the user's: made the usual way when missing.
@@ -92,37 +128,52 @@ void TCommandTrees::Close() {
     Dest.Close();
     SourceRoot.clear();
     DestRoot.clear();
+    CopiesTyped.clear();
+    CopiesActual.clear();
     DestError = 0;
 }
 
-std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& destDir) {
+std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& destDir, bool make) {
     if (!Dest.IsOpen()) {
         errno = DestError;
         return nullptr;
     }
-    // A folder made for copies takes its source folder's bits: the source folder whose
-    // path below its drive is the made folder's path below the destination directory. The
-    // levels above the command's source directory take that directory's bits.
-    const TCopyTree::MakeRule rule = [this](const QString& made) {
-        const QString below = made.mid(DestRoot.size());
-        const QString sourceDrive =
-            SourceRoot.startsWith(QLatin1String("\\\\")) ? QStringLiteral("\\\\") : SourceRoot.left(3);
-        QString sourceDir = sourceDrive + below;
-        if (!Source.Holds(sourceDir))
-            sourceDir = SourceRoot;
+    // A folder for copies takes its source folder's bits: the source folder whose path below
+    // its drive is the folder's path below the destination directory. Those of the command's
+    // source path are found by their paths; those below it are the source tree's, held.
+    const TCopyTree::MakeRule rule = [this](const QString& folder) {
+        const QStringList names = NamesBelow(DestRoot, folder);
+        const int rootLevels = LevelsOf(SourceRoot);
         DosNewFolder bits;
         if (Copies)
             bits.RefuseLink = [copies = Copies](const DosFileId& link) { return copies->MadeByRun(link); };
-        TCopyTree side;
-        std::shared_ptr<const DosFolder> folder;
-        if (side.Open(SourceRoot))
-            folder = side.Reach(sourceDir);
-        if (folder != nullptr) {
-            bits.Permissions = folder->Permissions;
-            bits.Group = folder->Group;
+        std::shared_ptr<const DosFolder> source;
+        if (names.size() >= rootLevels) {
+            const QString sourceDir = names.size() == rootLevels
+                                          ? SourceRoot
+                                          : SourceRoot + QStringList(names.mid(rootLevels)).join('\\') + '\\';
+            source = Source.Held(sourceDir);
+            TCopyTree side;
+            if (source == nullptr && side.Open(SourceRoot))
+                source = side.Reach(sourceDir);
+        } else {
+            const QString drive =
+                SourceRoot.startsWith(QLatin1String("\\\\")) ? QStringLiteral("\\\\") : SourceRoot.left(3);
+            if (DosSourceFolderBits(drive + names.join('\\') + '\\', bits))
+                return bits;
+            // A level without a folder of its own (the server of the network form) takes the
+            // command's source directory's bits.
+            source = Source.Held(SourceRoot);
+        }
+        if (source != nullptr) {
+            bits.Permissions = source->Permissions;
+            bits.Group = source->Group;
             bits.HasGroup = true;
         }
         return bits;
     };
-    return Dest.Reach(destDir, &rule);
+    // The folders of the command's source path are made with the host's names.
+    const QString dir =
+        destDir.startsWith(CopiesTyped) ? CopiesActual + destDir.mid(CopiesTyped.size()) : destDir;
+    return Dest.Reach(dir, &rule, make);
 }

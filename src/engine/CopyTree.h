@@ -28,14 +28,18 @@ public:
     // Whether dosDir lies in the tree (it begins with the root's DOS path).
     bool Holds(const QString& dosDir) const;
 
-    // Makes missing folders: given the DOS path of the folder to make, what it takes from
-    // its source folder.
+    // Given the DOS path of a folder for copies, what it takes from its source folder.
     using MakeRule = std::function<DosNewFolder(const QString& dosDir)>;
     // The held folder dosDir (ending with a backslash), reached level by level from the
     // nearest folder already held; null when a level is missing (and not made), is a link,
-    // or cannot be opened. A copy still under way keeps the folders it was given open after
-    // the tree has moved on or closed.
-    std::shared_ptr<const DosFolder> Reach(const QString& dosDir, const MakeRule* make = nullptr);
+    // or cannot be opened. With a rule, every level opened is tightened to it (null when it
+    // cannot be) and, with `make`, a missing level is made as it says. A copy still under
+    // way keeps the folders it was given open after the tree has moved on or closed.
+    std::shared_ptr<const DosFolder> Reach(const QString& dosDir, const MakeRule* rule = nullptr,
+                                           bool make = true);
+    // The folder dosDir when the tree holds it already (its root, or a folder on the way to
+    // the one last reached); null otherwise. Opens nothing.
+    std::shared_ptr<const DosFolder> Held(const QString& dosDir) const;
 
 private:
     QString RootDos;
@@ -60,6 +64,10 @@ struct TCommandTrees {
     // The run's copies: a link of the destination that one of them is stays where a
     // folder for copies would replace it.
     std::shared_ptr<TRunCopies> Copies;
+    // The folder of the command's copies as the copies' paths give it (the source directory
+    // as typed), and as it is made: with the host names of the source folders it stands for.
+    QString CopiesTyped;
+    QString CopiesActual;
 
     // Holds both trees for a source directory and a destination directory; the
     // destination's root is made when missing. False when the source cannot be opened.
@@ -69,6 +77,7 @@ struct TCommandTrees {
         return Source.IsOpen() && SourceRoot == sourceRoot && DestRoot == destRoot;
     }
     // The held destination folder of a source folder's copies, made (with its missing
-    // parents) as its source folders are.
-    std::shared_ptr<const DosFolder> DestFolderOf(const QString& destDir);
+    // parents, unless `make` is false) or tightened as its source folders are, the folders
+    // above the command's source directory too.
+    std::shared_ptr<const DosFolder> DestFolderOf(const QString& destDir, bool make = true);
 };

@@ -59,9 +59,6 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::OwnCopy:
         return LangText("un autre fichier de cette sauvegarde a la même destination",
                         "another file of this backup has the same destination");
-    case TFailCause::Unnameable:
-        return LangText("un nom qui ne peut pas être écrit (il contient une barre oblique inverse)",
-                        "a name that cannot be written (it holds a backslash)");
     case TFailCause::NoLinks:
         return LangText("la destination ne peut pas contenir de liens symboliques",
                         "the destination cannot hold symbolic links");

@@ -11,6 +11,17 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+// A drive letter and its colon begin the path: the only colon of a DOS path that is no
+// part of a name.
+bool HasDrivePrefix(const QString& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+} // namespace
+
 TFailReason SystemFailure() {
     return TFailReason{TFailCause::System, errno};
 }
@@ -40,7 +51,7 @@ bool ForceDirs(const QString& path) {
     QString rest = path;
     if (rest.endsWith('\\'))
         rest.chop(1);
-    const QString whole = rest.size() == 2 && rest[1] == ':' ? rest + '\\' : rest;
+    const QString whole = rest.size() == 2 && HasDrivePrefix(rest) ? rest + '\\' : rest;
     const auto isFolder = [&whole] {
         const int attr = DosGetAttr(whole);
         return attr >= 0 && (attr & faDirectory);
@@ -57,7 +68,7 @@ bool ForceDirs(const QString& path) {
         const qsizetype share = server < 0 ? -1 : rest.indexOf('\\', server + 1);
         text = share < 0 ? rest : rest.left(share);
         rest = share < 0 ? QString() : rest.mid(share);
-    } else if (rest.size() >= 2 && rest[1] == ':') {
+    } else if (HasDrivePrefix(rest)) {
         text = rest.left(2);
         rest.remove(0, 2);
     }
@@ -83,8 +94,10 @@ bool ForceDirs(const QString& path) {
 }
 
 QString FileNameOf(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf('\\'), path.lastIndexOf(':'));
-    return path.mid(cut + 1);
+    const qsizetype backslash = path.lastIndexOf('\\');
+    if (backslash >= 0)
+        return path.mid(backslash + 1);
+    return HasDrivePrefix(path) ? path.mid(2) : path;
 }
 
 QString DirPartOf(const QString& path) {
@@ -249,7 +262,24 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     }
     qint64 copiedBytes = 0;
     for (;;) {
-        const qint64 got = in.Read(buffer.data(), CopyBufSize);
+        // A hole of a sparse source stays a hole in the copy: it is skipped on both sides,
+        // neither read nor written, and a buffer takes no more than the data before the next.
+        qint64 dataAhead = -1;
+        const qint64 hole = in.SkipHole(dataAhead);
+        if (hole < 0) {
+            copied.Failure = SystemFailure();
+            break;
+        }
+        if (hole > 0) {
+            ProcessEvents();
+            if (!temp.WriteHole(hole)) {
+                copied.Failure = SystemFailure();
+                break;
+            }
+            copiedBytes += hole;
+        }
+        const qint64 wanted = dataAhead < 0 ? CopyBufSize : std::min<qint64>(CopyBufSize, dataAhead);
+        const qint64 got = wanted > 0 ? in.Read(buffer.data(), wanted) : 0;
         if (got < 0) {
             copied.Failure = SystemFailure();
             break;
@@ -264,7 +294,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             }
             copiedBytes += got;
         }
-        if (got < CopyBufSize) {
+        // The end: a read short of what was asked, or no data left.
+        if (got < wanted || wanted == 0) {
             if (!SourceUnchanged(in, sourceFolder, sourceName, match, before, copiedBytes)) {
                 copied.Failure = TFailReason{TFailCause::Changed};
                 break;

@@ -69,7 +69,6 @@ enum class TFailCause {
     DestFolder, // the folder of the copy cannot be made or reached (Error: the errno)
     Changed,    // the source changed while it was copied
     OwnCopy,    // the target is the run's copy of another source
-    Unnameable, // no DOS path can hold the host name
     NoLinks,    // the destination cannot hold symbolic links (Error: the errno)
 };
 struct TFailReason {
@@ -107,7 +106,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
                    TListedKind listed = TListedKind::Unknown);
 
-// The file name of a path: the part after its last backslash or colon.
+// The file name of a path: the part after its last backslash, or after the drive's colon of
+// a path such as C:A.TXT (a colon anywhere else belongs to a name).
 QString FileNameOf(const QString& path);
 // The directory part of a path, up to and including its last backslash.
 QString DirPartOf(const QString& path);

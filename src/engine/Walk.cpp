@@ -63,7 +63,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TRunState& state = ctx.State;
     const TDiscardOrigin command = ctx.Command;
     const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
-    TOwnFolders own{DestinationPath(command.SourceRoot, state.CurDestDir), {}, {}};
+    // The copies' folder is made with the host names of the source path's folders.
+    const QString actualRoot = DosActualPath(command.SourceRoot);
+    TOwnFolders own{
+        DestinationPath(actualRoot.isEmpty() ? command.SourceRoot : actualRoot, state.CurDestDir), {}, {}};
     DosFileId id;
     if (DosGetFileId(state.CurDestDir, id))
         own.Dest = id;
@@ -107,6 +110,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
             continue;
         }
+        // Copy folders are tightened at each run, copies or none; a destination that does
+        // not exist yet holds none.
+        if (own.Dest)
+            TightenCopyFolder(ctx, dir, state.CurDestDir);
         for (const DosDirEntry& entry : entries) {
             // A walk that passes over every file (nothing modified since the last run) still
             // lets the window answer.
@@ -119,16 +126,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 continue;
             // A link has no archive attribute: it counts as modified until the destination
             // holds the same link.
-            if (entry.Link && entry.Nameable && command.ModifiedOnly && !state.OptSaveAll &&
+            if (entry.Link && command.ModifiedOnly && !state.OptSaveAll &&
                 LinkAlreadySaved(ctx, dir + entry.Name, state.CurDestDir, entry.LinkTarget))
                 continue;
-            if (!entry.Nameable) {
-                // No DOS path can hold the name: recorded under one that names no other file.
-                const QString shown = dir + QString(entry.Name).replace('\\', '/') + (isDir ? "\\" : "");
-                FinishListedFiles(ctx);
-                DiscardEntry(ctx, shown, DestinationPath(shown, state.CurDestDir),
-                             TFailReason{TFailCause::Unnameable});
-            } else if (isDir) {
+            if (isDir) {
                 const QString subDir = dir + entry.Name + '\\';
                 if (!ctx.lstDir.Add(subDir))
                     InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
@@ -193,8 +194,6 @@ void StartRun(TRunContext& ctx) {
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
                 const TDiscardOrigin& origin, TFailReason* failure) {
-    if (failure && failure->Cause == TFailCause::Unnameable)
-        return false;
     ctx.Command = origin;
     const bool wasRetry = std::exchange(ctx.Retry, true);
     bool done;

@@ -152,7 +152,6 @@ bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEnt
     if (!MatchesPattern(look.Pattern, dosName))
         return false;
     entry = MakeEntry(dosName, attr, st);
-    entry.Nameable = !dosName.contains('\\');
     if (entry.Link && !DosReadLinkAt(look.DirFd, name, qint64(st.st_size), entry.LinkTarget))
         return false; // gone since its status was taken
     return true;

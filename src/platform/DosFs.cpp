@@ -7,6 +7,7 @@
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -222,6 +224,7 @@ void DosFile::Reset() {
     Identity = {};
     Stamp = {};
     ReadBytes = 0;
+    DataEnd = -1;
     Permissions = 0;
     Group = 0;
     ManyNames = false;
@@ -369,6 +372,50 @@ qint64 DosFile::Write(const char* buffer, qint64 count) {
         errno = ENOSPC; // the simulated full disk
 
     return done == 0 && count > 0 ? -1 : done;
+}
+
+qint64 DosFile::SkipHole(qint64& dataAhead) {
+    constexpr qint64 AllData = std::numeric_limits<qint64>::max();
+    dataAhead = -1;
+    if (!IsOpen())
+        return -1;
+    const qint64 at = ReadBytes;
+    if (DataEnd < 0 || (at >= DataEnd && DataEnd != AllData)) {
+        const int fd = Fd.Get();
+        off_t data = lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // No data from here on: the rest of the file is a hole.
+            const off_t end = lseek(fd, 0, SEEK_END);
+            if (end < 0)
+                return -1;
+            data = std::max(end, off_t(at));
+            DataEnd = data;
+        } else if (data < 0) {
+            // The file system does not tell its holes: the file is read as it is.
+            DataEnd = AllData;
+            return lseek(fd, off_t(at), SEEK_SET) < 0 ? -1 : 0;
+        } else {
+            const off_t hole = lseek(fd, data, SEEK_HOLE);
+            DataEnd = hole < 0 ? AllData : qint64(hole);
+        }
+        if (lseek(fd, data, SEEK_SET) < 0)
+            return -1;
+        ReadBytes = data;
+    }
+    if (DataEnd != AllData)
+        dataAhead = DataEnd - ReadBytes;
+    return ReadBytes - at;
+}
+
+bool DosFile::WriteHole(qint64 length) {
+    if (!IsOpen() || length < 0)
+        return false;
+    const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    // The file grows over the hole at once, so that a hole at its end needs nothing more.
+    const off_t end = at + off_t(length);
+    return ftruncate(Fd.Get(), end) == 0 && lseek(Fd.Get(), end, SEEK_SET) == end;
 }
 
 qint64 DosFaultDiskFullAfter(qint64 bytes) {
@@ -599,7 +646,7 @@ bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QStr
     folder.Fd = std::move(fd);
     folder.HostPath = host;
     folder.DosPath = dosPath;
-    folder.Permissions = int(st.st_mode & 0777);
+    folder.Permissions = int(st.st_mode & (S_ISVTX | 0777));
     folder.Group = quint32(st.st_gid);
     folder.Id = DosIdOf(st);
     return true;
@@ -650,7 +697,7 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
             openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.IsOpen())
             return false;
-        mode_t mode = mode_t(make->Permissions & 0777) | S_IWUSR | S_IXUSR;
+        mode_t mode = mode_t(make->Permissions & (S_ISVTX | 0777)) | S_IWUSR | S_IXUSR;
         if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
             mode &= ~mode_t(S_IRWXG);
         fchmod(fd.Get(), mode);
@@ -661,6 +708,44 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
         child,
         HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
         host, dosPath);
+}
+
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source) {
+    struct stat st;
+    if (!folder.IsOpen() || fstat(folder.Fd.Get(), &st) != 0)
+        return false;
+    const int fd = folder.Fd.Get();
+    const mode_t allowed = mode_t(source.Permissions & 0777) | S_IWUSR | S_IXUSR;
+    const mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (mode & ~mode_t(0777)) | (mode & allowed) | mode_t(source.Permissions & S_ISVTX);
+    // Group bits are for the source folder's group alone, as a new folder's are.
+    gid_t group = st.st_gid;
+    if ((wanted & S_IRWXG) != 0 && (!source.HasGroup || group != gid_t(source.Group))) {
+        if (source.HasGroup && fchown(fd, uid_t(-1), gid_t(source.Group)) == 0)
+            group = gid_t(source.Group);
+        else
+            wanted &= ~mode_t(S_IRWXG);
+    }
+    if (wanted != mode && fchmod(fd, wanted) != 0)
+        return false;
+    folder.Permissions = int(wanted & (S_ISVTX | 0777));
+    folder.Group = quint32(group);
+    return true;
+}
+
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits) {
+    QByteArray host;
+    struct stat st;
+    if (!StatusOf(dosDir, host, st))
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    bits.Permissions = int(st.st_mode & (S_ISVTX | 0777));
+    bits.Group = quint32(st.st_gid);
+    bits.HasGroup = true;
+    return true;
 }
 
 bool DosEntryIdIn(const DosFolder& folder, const QString& name, DosFileId& id) {

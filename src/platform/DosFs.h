@@ -67,6 +67,10 @@ QString DosCurrentDir();
 // Expands a path to its full DOS form: relative paths are taken from the current
 // directory, "." is dropped, ".." never climbs above the drive's root.
 QString DosExpandPath(const QString& path);
+// The full DOS form of a path with each name as the host writes it: the name of the entry it
+// resolves to (C:\DOCUMENTS\ for the host folder Documents gives C:\Documents\). Names
+// not found are kept as given; the drive, server and share as DosExpandPath gives them.
+QString DosActualPath(const QString& path);
 
 // Identity of a host folder or file: equal for two paths that reach the same one.
 struct DosFileId {
@@ -80,8 +84,6 @@ struct DosDirEntry {
     int Attr = 0;
     qint64 Size = 0;
     DosFileId Id;
-    // False for a host name that no DOS path can hold (it contains a backslash).
-    bool Nameable = true;
     // The listing found a regular file.
     bool Regular = false;
     // A regular file of more than one name (hard links).
@@ -94,11 +96,18 @@ struct DosDirEntry {
 
 // Host names are bytes. In DOS form a name keeps every character of its valid UTF-8, and
 // each other byte stands as its own character U+F780..U+F7FF (bytes of a character that
-// falls in that range itself are escaped too), so that a name round-trips exactly.
+// falls in that range itself are escaped too), so that a name round-trips exactly. A colon
+// and a backslash of a host name stand as U+F73A and U+F75C, so that a DOS path never takes
+// them for a drive or a folder separator; a colon typed in a name reaches the same name.
 QString DosNameFromHost(const QByteArray& name);
 QByteArray DosNameToHost(const QString& name);
-// A DOS path as a person reads it: escaped bytes shown as \xNN.
+// A DOS path as a person reads it: a colon of a host name shown as ":", a backslash of a
+// host name as %5C (never as a backslash, which reads as a folder separator), other escaped
+// bytes as \xNN.
 QString DosReadablePath(const QString& path);
+// A DOS path as it can be typed: the colons of host names written as ":" again, which
+// reach the same names (only a colon right after a drive letter at its start is a drive).
+QString DosTypedPath(const QString& path);
 
 enum class DosFindStatus { Found, NoMore, Failed };
 
@@ -163,7 +172,8 @@ public:
     HostFd Fd;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
-    // The folder's own permission bits and group, as its opening found them.
+    // The folder's own permission bits (rwx and the sticky bit) and group, as its opening
+    // found them.
     int Permissions = 0;
     quint32 Group = 0;
     DosFileId Id;
@@ -223,6 +233,14 @@ public:
     // Number of bytes read or written, or -1 on failure.
     qint64 Read(char* buffer, qint64 count);
     qint64 Write(const char* buffer, qint64 count);
+    // The holes of a sparse source. When the read position lies in a hole, moves it to where
+    // the data goes on (or to the file's end) and gives the hole's length; 0 when data
+    // follows; -1 on failure. `dataAhead` is then the number of bytes of data before the next
+    // hole or the end, or -1 when the file system does not tell (all of the file is data).
+    qint64 SkipHole(qint64& dataAhead);
+    // Leaves a hole of `length` bytes at the write position of a file written: nothing is
+    // written and no room is taken, the file only grows. False (with errno) on failure.
+    bool WriteHole(qint64 length);
     // The state and permission bits (rwx for owner, group, others) of the open file.
     bool Info(DosFileStamp& stamp, int& permissions) const;
 
@@ -249,8 +267,10 @@ private:
     // A temporary file of CreateTemp not yet committed or abandoned.
     bool Temp = false;
     DosFileStamp Stamp;
-    // Bytes read so far.
+    // The read position: bytes read or skipped as holes so far.
     qint64 ReadBytes = 0;
+    // Where the data at the read position ends, as the source last told (-1: not asked yet).
+    qint64 DataEnd = -1;
     // A source's permission bits and group as opened, or a temporary file's as created
     // (when BornKnown).
     int Permissions = 0;
@@ -263,22 +283,32 @@ private:
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
-// What a folder made for copies takes from its source folder.
+// What a folder for copies takes from its source folder: its permission bits (rwx and the
+// sticky bit) and its group. Private to its owner when no source folder tells.
 struct DosNewFolder {
-    int Permissions = 0777;
+    int Permissions = 0700;
     quint32 Group = 0;
     bool HasGroup = false;
     // Asked about a symbolic link standing where the folder must be made (links not
     // followed); true leaves it in place and fails with EEXIST.
     std::function<bool(const DosFileId&)> RefuseLink;
 };
+// What a folder for copies takes from the source folder dosDir (a typed path: names matched
+// the DOS way, links followed); false when it cannot be reached.
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits);
 // Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
-// missing sub-folder is created: its source folder's permission bits plus the owner's
+// missing sub-folder is created with its source folder's permission bits plus the owner's
 // write and search bits, and its source folder's group where the process may give it
 // (otherwise no group bits); a symbolic link standing there is removed first (itself,
 // never what it leads to).
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
                       const DosNewFolder* make = nullptr);
+// Tightens a held folder for copies to what its source folder allows: it loses every bit its
+// source folder lacks (not the owner's write and search bits), gains the sticky bit its
+// source folder has, and keeps group bits only in its source folder's group (given where the
+// process may). A folder no looser than that is left as it is. False (with errno) when it
+// cannot be tightened.
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source);
 // Lists every entry of a held folder (mask 63, without "." and ".."): entries are read
 // relative to the folder, so no host path length limit applies. `eachEntry`, when given,
 // runs on the calling thread after every entry read, and at least every few milliseconds

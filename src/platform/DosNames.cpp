@@ -3,10 +3,14 @@
 
 namespace {
 
-constexpr char16_t EscapeBase = 0xF700; // byte b (0x80..0xFF) stands as U+F700 + b
+// Byte b stands as U+F700 + b: each byte 0x80..0xFF that is not part of valid UTF-8, and the
+// colon and the backslash, which a DOS path would take for a drive or a folder separator.
+constexpr char16_t EscapeBase = 0xF700;
+constexpr char16_t EscapedColon = EscapeBase + ':';
+constexpr char16_t EscapedBackslash = EscapeBase + '\\';
 
 bool IsEscape(char32_t c) {
-    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
+    return (c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF) || c == EscapedColon || c == EscapedBackslash;
 }
 
 // Length of the valid UTF-8 sequence at text[i] and its code point; 0 when invalid.
@@ -50,7 +54,7 @@ QString DosNameFromHost(const QByteArray& name) {
     for (qsizetype i = 0; i < name.size();) {
         const quint8 lead = quint8(name[i]);
         if (lead < 0x80) {
-            text += QChar(lead);
+            text += lead == ':' || lead == '\\' ? QChar(char16_t(EscapeBase + lead)) : QChar(lead);
             ++i;
             continue;
         }
@@ -93,11 +97,19 @@ QString DosReadablePath(const QString& path) {
     QString text;
     text.reserve(path.size());
     for (const QChar c : path) {
-        if (IsEscape(c.unicode()))
+        if (c.unicode() == EscapedColon)
+            text += QChar(':');
+        else if (c.unicode() == EscapedBackslash)
+            text += QStringLiteral("%5C"); // a backslash here would read as a folder separator
+        else if (IsEscape(c.unicode()))
             text += QStringLiteral("\\x") +
                     QString::number(c.unicode() - EscapeBase, 16).toUpper().rightJustified(2, QChar('0'));
         else
             text += c;
     }
     return text;
+}
+
+QString DosTypedPath(const QString& path) {
+    return QString(path).replace(QChar(EscapedColon), QChar(':'));
 }

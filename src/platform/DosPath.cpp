@@ -457,6 +457,21 @@ bool DosResolveStatus(const DosParsedPath& parsed, QByteArray& hostPath, bool& e
     return true;
 }
 
+QString DosActualPath(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray root, host;
+    if (!DosParse(path, parsed))
+        return QString();
+    if (DosRootFolder(parsed, root) && DosResolve(parsed, host) && !parsed.Names.isEmpty()) {
+        // The resolution keeps one host name for each DOS name, below the root's folder.
+        const QList<QByteArray> names = host.mid(root == "/" ? 1 : root.size() + 1).split('/');
+        if (names.size() == parsed.Names.size())
+            for (qsizetype i = 0; i < names.size(); ++i)
+                parsed.Names[i] = DosNameFromHost(names[i]);
+    }
+    return DosJoin(parsed);
+}
+
 bool DosToHost(const QString& dosPath, QByteArray& hostPath) {
     DosParsedPath parsed;
     return DosParse(dosPath, parsed) && DosResolve(parsed, hostPath);

@@ -144,8 +144,12 @@ TEST_F(CopySignalTest, EachSignalAbandonsTheCopyAndEndsTheProgram) {
     const QString smallSource = "C:\\DATA\\SMALL.TXT";
     {
         ASSERT_TRUE(QDir().mkpath(CHost("DATA")));
+        // Written, not a hole: a copy skips the holes of a sparse file at once.
         QFile big(CHost("DATA/BIG.BIN"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(BigSize));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'b');
+        for (qint64 written = 0; written < BigSize; written += block.size())
+            ASSERT_EQ(big.write(block), block.size());
     }
     AgeHostFile(CHost("DATA/BIG.BIN"));
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -36,9 +36,6 @@ struct ReasonCase {
     TFailReason Reason;
 };
 
-// A file name that holds a backslash, as the host allows and no DOS path can hold.
-const QString Unnameable = QStringLiteral("A\\B.TXT");
-
 } // namespace
 
 TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
@@ -112,13 +109,6 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
          },
          "C:\\DATA\\X.TXT",
          {TFailCause::Changed}},
-        {"name no path can hold",
-         [](FailReasonTest& f) -> std::shared_ptr<void> {
-             f.Source("DATA/" + Unnameable, "x");
-             return nullptr;
-         },
-         "C:\\DATA\\A/B.TXT",
-         {TFailCause::Unnameable}},
         {"sub-folder gone before it is listed",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
              f.Source("DATA/A.TXT", Pattern(30000));

@@ -226,6 +226,12 @@ TEST(FileNameParts, NameAndDirectoryOfAPath) {
         {"C:A.TXT", "A.TXT", ""},
         {"\\\\SERVER\\SHARE\\A.TXT", "A.TXT", "\\\\SERVER\\SHARE\\"},
         {"A.TXT", "A.TXT", ""},
+        // A colon further on belongs to a name.
+        {"C:\\DATA\\report:v2", "report:v2", "C:\\DATA\\"},
+        {"C:\\MAN\\XML::LibXML.3pm.gz", "XML::LibXML.3pm.gz", "C:\\MAN\\"},
+        {"C:\\10:30\\A.TXT", "A.TXT", "C:\\10:30\\"},
+        {"10:30.TXT", "10:30.TXT", ""},
+        {"\\\\SERVER\\SHARE\\at 10:30", "at 10:30", "\\\\SERVER\\SHARE\\"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileNameOf(c.Path), c.Name) << c.Path;

@@ -1,6 +1,6 @@
 // Whole commands over the trees an ordinary Linux home folder holds: names that differ only
-// in case, names no DOS path can hold, links, modes, names that are not UTF-8, folders
-// that vanish, and files that change while they are copied.
+// in case, links, modes, names that are not UTF-8, folders that vanish, and files that
+// change while they are copied.
 #include "EngineSupport.h"
 #include "engine/Walk.h"
 
@@ -106,27 +106,10 @@ TEST_F(HostTreeTest, TheTypedSourceAndDestinationStillResolveWithoutRegardToCase
     QDir().mkpath(FHost("Backup/home"));
     RunAll({Command("C:\\HOME\\MAIL", true, false)});
     EXPECT_TRUE(In.IsEmpty());
-    // Folders that stand for typed names are found whatever their case, or made as typed;
-    // those below take the host's names.
-    EXPECT_EQ(HostTree(F), QStringList({"Backup", "Backup/home", "Backup/home/MAIL", "Backup/home/MAIL/M.TXT",
-                                        "Backup/home/MAIL/Sub", "Backup/home/MAIL/Sub/S.TXT"}));
-}
-
-TEST_F(HostTreeTest, ANameThatHoldsABackslashGoesToTheReviewUnderItsOwnPath) {
-    Source("T/a/b", "the folder's b");
-    Source("T/a\\b", "the file named a-backslash-b");
-    RunAll({Command("C:\\T", true, false)});
-
-    EXPECT_EQ(State.FileCount, 1);
-    EXPECT_EQ(ReadHostFile(FHost("BACKUP/T/a/b")), "the folder's b");
-    EXPECT_EQ(HostTree(FHost("BACKUP/T")), QStringList({"a", "a/b"}));
-    ASSERT_EQ(In.Strings(), QStringList({"C:\\T\\a/b"}));
-    EXPECT_EQ(Out.Strings(), QStringList({"F:\\BACKUP\\T\\a/b"}));
-
-    // Its retry cannot reach the other file through the slash either.
-    EXPECT_FALSE(RetryEntry(Ctx, In[0], Out[0], Ctx.DiscardOrigins[0]));
-    EXPECT_EQ(HostTree(FHost("BACKUP/T")), QStringList({"a", "a/b"}));
-    EXPECT_EQ(ReadHostFile(FHost("BACKUP/T/a/b")), "the folder's b");
+    // Folders that stand for typed names are found whatever their case, or made with the
+    // host names of the source folders; those below take the host's names too.
+    EXPECT_EQ(HostTree(F), QStringList({"Backup", "Backup/home", "Backup/home/Mail", "Backup/home/Mail/M.TXT",
+                                        "Backup/home/Mail/Sub", "Backup/home/Mail/Sub/S.TXT"}));
 }
 
 TEST_F(HostTreeTest, ARewriteThatRestoresTheModificationTimeFailsTheCopy) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -235,15 +236,29 @@ TEST_F(GetPathTest, DirectoryThatCannotBeListedShowsEmpty) {
 }
 
 TEST_F(GetPathTest, OddHostNamesAreShownAsTheyAre) {
-    // A name with a backslash cannot be reached by a DOS path; markup and "&" stay text.
+    // Markup and "&" stay text; a colon reads as one and is picked as typed; a backslash
+    // inside a name reads as %5C, never as a folder separator.
     QDir().mkpath(Drives.Host('C', "DATA/SUB1/A\\B"));
     QDir().mkpath(Drives.Host('C', "DATA/SUB1/<i>R&D"));
+    QDir().mkpath(Drives.Host('C', "DATA/SUB1/10:30"));
+    WriteHostFile(Drives.Host('C', "DATA/SUB1/10:30/XML::Simple.3pm"), "m");
     Picker->show();
     DoubleClick(DirItem("SUB1"));
-    EXPECT_EQ(DirLines(), QStringList({"C:\\", " DATA", "  SUB1", "   <i>R&D"}));
+    QStringList lines = DirLines();
+    std::sort(lines.begin() + 3, lines.end());
+    EXPECT_EQ(lines, QStringList({"C:\\", " DATA", "  SUB1", "   10:30", "   <i>R&D", "   A%5CB"}));
     DoubleClick(DirItem("<i>R&D"));
     EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1\\<i>R&D");
     EXPECT_EQ(Picker->lblRepertoire->textFormat(), Qt::PlainText);
+    Picker->OpenDirectory("C:\\DATA\\SUB1");
+    DoubleClick(DirItem("10:30"));
+    EXPECT_EQ(Picker->Directory(), "C:\\DATA\\SUB1\\10:30");
+    EXPECT_EQ(Picker->lblRepertoire->text(), "C:\\DATA\\SUB1\\10:30");
+    EXPECT_EQ(FileNames(), QStringList{"XML::Simple.3pm"});
+    Picker->OpenDirectory("C:\\DATA\\SUB1");
+    DoubleClick(DirItem("A%5CB"));
+    EXPECT_EQ(Picker->lblRepertoire->text(), "C:\\DATA\\SUB1\\A%5CB");
+    EXPECT_EQ(DirLines().last(), "   A%5CB");
 }
 
 TEST_F(GetPathTest, LongPathLabelKeepsDriveAndLastDirectories) {

@@ -23,9 +23,10 @@ struct Listing {
     DosFindStatus End = DosFindStatus::Failed; // what ended the listing
     std::vector<DosDirEntry> Entries;
 
+    // The entry of a host name.
     const DosDirEntry* Named(const QString& name) const {
         for (const DosDirEntry& e : Entries)
-            if (e.Name == name)
+            if (e.Name == DosNameFromHost(name.toUtf8()))
                 return &e;
         return nullptr;
     }
@@ -74,11 +75,15 @@ TEST_F(DosDriveC, AListingGivesDotsFirstThenEveryEntryInTheHostsOrder) {
     QFile::setPermissions(HostC("Dir/ReadOnly.txt"), QFile::ReadOwner | QFile::ReadGroup);
     QDir().mkpath(HostC("Dir/Sub"));
     WriteHostFile(HostC("Dir/back\\slash.txt"), "b");
+    WriteHostFile(HostC("Dir/at 10:30.txt"), "t");
 
     const Listing listing = List("C:\\DIR\\*.*");
     ASSERT_EQ(listing.First, DosFindStatus::Found);
     EXPECT_EQ(listing.End, DosFindStatus::NoMore);
-    EXPECT_EQ(listing.Names(), QStringList({".", ".."}) + HostEntries(HostC("Dir")));
+    QStringList hostNames{".", ".."};
+    for (const QString& name : HostEntries(HostC("Dir")))
+        hostNames << DosNameFromHost(name.toUtf8());
+    EXPECT_EQ(listing.Names(), hostNames);
     EXPECT_EQ(listing.Entries[0].Attr, faDirectory);
     EXPECT_EQ(listing.Entries[1].Attr, faDirectory);
 
@@ -92,7 +97,8 @@ TEST_F(DosDriveC, AListingGivesDotsFirstThenEveryEntryInTheHostsOrder) {
         {".hidden", faHidden | faArchive, 1},
         {"ReadOnly.txt", faReadOnly | faArchive, 2},
         {"Sub", faDirectory, 0},
-        {"back\\slash.txt", faArchive, 1}, // listed as it is; its copy fails later
+        {"back\\slash.txt", faArchive, 1}, // the name's backslash and colon escaped
+        {"at 10:30.txt", faArchive, 1},
     };
     for (const Expected& e : expected) {
         const DosDirEntry* entry = listing.Named(e.Name);
@@ -301,13 +307,12 @@ const Kind& KindOf(const QByteArray& name) {
 
 // One entry as text, so that listings compare field by field with a readable difference.
 std::string Shown(const DosDirEntry& e) {
-    return QString("%1 attr %2 size %3 id %4:%5%6%7")
+    return QString("%1 attr %2 size %3 id %4:%5%6")
         .arg(DosReadablePath(e.Name))
         .arg(e.Attr)
         .arg(e.Size)
         .arg(e.Id.Dev)
         .arg(e.Id.Ino)
-        .arg(e.Nameable ? "" : " unnameable")
         .arg(QString(e.Regular ? " regular" : "") + (e.ManyNames ? " many names" : "") +
              (e.Link ? " link to " + QString::fromUtf8(e.LinkTarget) : ""))
         .toStdString();

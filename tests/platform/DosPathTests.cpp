@@ -172,6 +172,10 @@ TEST(DosExpand, NamesDotsAndRoots) {
         {"Q:\\UNMAPPED", "Q:\\UNMAPPED"},
         {"\\\\Srv\\Share\\Dir", "\\\\Srv\\Share\\Dir"},
         {"\\\\Srv\\Share\\..\\..\\Dir\\", "\\\\Srv\\Share\\Dir\\"},
+        // Only a colon right after a drive letter at the start is a drive.
+        {"C:\\10:30\\XML::LibXML.3pm.gz", "C:\\10:30\\XML::LibXML.3pm.gz"},
+        {"C:\\DATA\\C:X", "C:\\DATA\\C:X"},
+        {"c:X:Y", "C:\\X:Y"},
         // Not DOS paths at all: a "/" is never a separator, never part of a name.
         {"C:\\A/B", ""},
         {"C:\\..\\/etc", ""},
@@ -183,6 +187,46 @@ TEST(DosExpand, NamesDotsAndRoots) {
     for (const Case& c : cases)
         EXPECT_EQ(DosExpandPath(c.Path), c.Expanded) << c.Path;
     EXPECT_EQ(DosExpandPath(QString("C:\\A") + QChar(0) + "B"), "");
+    // A relative name with a colon further on is a name in the current directory.
+    for (const char* relative : {"10:30.TXT", "report:v2", "::"})
+        EXPECT_EQ(DosExpandPath(relative), DosCurrentDir() + relative) << relative;
+}
+
+// Every byte of a host name comes back; a colon or a backslash of a name never stands as
+// one in DOS form, and a name holding the characters that stand for them keeps them apart.
+TEST(DosNames, ColonsAndBackslashesRoundTripAndReadAsTyped) {
+    const struct {
+        QByteArray Host;
+        const char* Readable;
+    } cases[] = {
+        {"XML::LibXML.3pm.gz", "XML::LibXML.3pm.gz"},
+        {"10:30.txt", "10:30.txt"},
+        {"a\\b", "a%5Cb"},
+        {"\\", "%5C"},
+        {":\\:", ":%5C:"},
+        {"caf\xe9:1", "caf\\xE9:1"},
+        {"\xef\x9c\xba", "\\xEF\\x9C\\xBA"}, // U+F73A itself, as its bytes
+        {"\xef\x9d\x9c", "\\xEF\\x9D\\x9C"}, // U+F75C itself
+        {"\xef\x9e\x80", "\\xEF\\x9E\\x80"}, // U+F780, the first byte escape
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Readable);
+        const QString dos = DosNameFromHost(c.Host);
+        EXPECT_FALSE(dos.contains(':') || dos.contains('\\'));
+        EXPECT_EQ(DosNameToHost(dos), c.Host);
+        EXPECT_EQ(DosReadablePath(dos), QString::fromUtf8(c.Readable));
+        // As typed, a colon reaches the same host name.
+        EXPECT_EQ(DosNameToHost(DosTypedPath(dos)), c.Host);
+    }
+    EXPECT_EQ(DosTypedPath("C:\\" + DosNameFromHost("10:30") + "\\" + DosNameFromHost("a\\b")),
+              "C:\\10:30\\" + DosNameFromHost("a\\b"));
+    // A host folder in DOS form: its colon is a name's, not a drive's.
+    TempDrives drives;
+    const QString c = drives.Map('C');
+    QDir().mkpath(c + "/at 10:30");
+    const QString folder = DosFromHost(QFile::encodeName(c + "/at 10:30"));
+    EXPECT_EQ(folder, "C:\\at 10" + DosNameFromHost(":") + "30");
+    EXPECT_EQ(DosReadablePath(folder), "C:\\at 10:30");
 }
 
 // ---- Names

@@ -234,14 +234,15 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     AddEntry("DATA/HELD.TXT", &held, "D:\\BK\\DATA\\HELD.TXT");
     AddEntry("DATA/OK.TXT", &saved, "D:\\BK\\DATA\\OK.TXT");
     AddEntry("DATA/SUB/", nullptr, "D:\\BK\\DATA\\SUB\\");
-    In.Add("C:\\DATA\\WE/IRD"); // a host name holding a backslash, shown with a slash
-    Out.Add("D:\\BK\\DATA\\WE/IRD");
+    const QByteArray blocked("a folder stands where its copy belongs");
+    AddEntry("DATA/AT 10:30.TXT", &blocked, "D:\\BK\\DATA\\AT 10:30.TXT");
+    ASSERT_TRUE(QDir().mkpath(Drives.Host('D', "BK/DATA/AT 10:30.TXT")));
     In.Add("X:\\DATA\\A.TXT"); // a drive that is not mapped
     Out.Add("D:\\BK\\DATA\\A.TXT");
     const QList<TFailReason> reasons{{TFailCause::System, EBUSY},
                                      {TFailCause::System, EACCES},
                                      {TFailCause::System, ENOENT},
-                                     {TFailCause::Unnameable},
+                                     {TFailCause::System, EISDIR},
                                      {TFailCause::DestFolder, ENODEV}};
     WriterHolding writer(Drives.Host('C', "DATA/HELD.TXT"));
     ASSERT_TRUE(writer.Ready);
@@ -249,10 +250,9 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     const QString dash = QString::fromUtf8(" \u2014 ");
     const QStringList heldLine = {"C:\\DATA\\HELD.TXT" + dash + "held open for writing by another program"};
     const QString folder = "C:\\DATA\\SUB\\" + dash + "folder cannot be listed: not found";
-    const QString unnameable =
-        "C:\\DATA\\WE/IRD" + dash + "a name that cannot be written (it holds a backslash)";
+    const QString blockedLine = "C:\\DATA\\AT 10:30.TXT" + dash + "a folder stands where the file belongs";
     EXPECT_EQ(Shown(),
-              heldLine + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, unnameable,
+              heldLine + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, blockedLine,
                                    "X:\\DATA\\A.TXT" + dash +
                                        "the destination folder cannot be made or reached: drive not "
                                        "ready or network share not reachable"}));
@@ -264,14 +264,14 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
         dlg.close();
     });
     // The saved entry left; the others show why they failed this time (the source on a
-    // drive that is not mapped cannot be reached), and the name no path can hold keeps its own.
-    EXPECT_EQ(Shown(), heldLine + QStringList({folder, unnameable,
+    // drive that is not mapped cannot be reached), and the blocked copy keeps its own.
+    EXPECT_EQ(Shown(), heldLine + QStringList({folder, blockedLine,
                                             "X:\\DATA\\A.TXT" + dash +
                                                 "drive not ready or network share not reachable"}));
     EXPECT_EQ(dlg.SourceAt(0), "C:\\DATA\\HELD.TXT");
     EXPECT_EQ(dlg.SourceAt(3), "X:\\DATA\\A.TXT");
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\HELD.TXT", "D:\\BK\\DATA\\SUB\\",
-                                                        "D:\\BK\\DATA\\WE/IRD", "D:\\BK\\DATA\\A.TXT"}));
+                                                        "D:\\BK\\DATA\\AT 10:30.TXT", "D:\\BK\\DATA\\A.TXT"}));
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/OK.TXT")), saved);
 }
 

@@ -224,10 +224,6 @@ TEST(RunnerTextsLang, ReasonsReadAsTheCauseInTheBuildsLanguage) {
          fr ? "lecteur non prêt ou partage réseau inaccessible"
             : "drive not ready or network share not reachable"},
         {{TFailCause::Changed}, false, fr ? "modifié pendant la copie" : "changed while it was copied"},
-        {{TFailCause::Unnameable},
-         false,
-         fr ? "un nom qui ne peut pas être écrit (il contient une barre oblique inverse)"
-            : "a name that cannot be written (it holds a backslash)"},
         {{TFailCause::NoLinks, EPERM},
          false,
          fr ? "la destination ne peut pas contenir de liens symboliques"

@@ -336,13 +336,21 @@ TEST_F(PelkanoRunLang, PrintsOutsideInputEscapedWithTheRealReasons) {
             << run.Err.constData();
     }
 
-    Source("DATA/WE\\IRD", "a name with a backslash");
+}
+
+TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}});
+    Source("DATA/man/XML::LibXML.3pm.gz", "manual page");
+    Source("DATA/a\\b", "backslash");
+    Source("DATA/at 10:30/p:1\\2", "blocked");
+    QDir().mkpath(FHost("BACKUP/DATA/at 10:30/p:1\\2")); // a folder stands where its copy belongs
     const ToolRun run = Run({"Daily"});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_TRUE(run.Out.contains((LangText("Non sauvegardé: ", "Not saved: ") + "C:\\DATA\\WE/IRD: " +
-                                  LangText("un nom qui ne peut pas être écrit (il contient une barre oblique "
-                                           "inverse)",
-                                           "a name that cannot be written (it holds a backslash)"))
-                                     .toUtf8()))
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/man/XML::LibXML.3pm.gz")), "manual page");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/a\\b")), "backslash");
+    EXPECT_TRUE(run.Out.contains(
+        ("C:\\DATA\\at 10:30\\p:1%5C2: " + LangText("un dossier se trouve à la place du fichier",
+                                                    "a folder stands where the file belongs"))
+            .toUtf8()))
         << run.Out.constData();
 }
