@@ -179,12 +179,19 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
     ParFileName = ExeDir + "PELKANO.PAR";
     TextList lstParms;
     QStringList names;
-    if (!ReadParameters(output, lstParms, names))
-        return RunExitInvalid;
     if (args.List) {
+        // Only read: the list is printed while the program or a run holds the folder too.
+        if (!ReadParameters(output, lstParms, names))
+            return RunExitInvalid;
         PrintList(output, lstParms);
         return RunExitSaved;
     }
+    // The procedures are read once the folder is held, so that a run that waited runs
+    // them as the instance it waited for left them (a procedure deleted or moved meanwhile).
+    if (!TakeInstanceLock(output, args.WaitSeconds))
+        return RunExitOtherInstance;
+    if (!ReadParameters(output, lstParms, names))
+        return RunExitInvalid;
     // The procedure is found as the run button finds it: letter case counts.
     const qsizetype procLine = FindProcLineExact(lstParms, args.Name);
     if (procLine < 0) {
@@ -192,8 +199,6 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
                             PrintableText(args.Name));
         return RunExitInvalid;
     }
-    if (!TakeInstanceLock(output, args.WaitSeconds))
-        return RunExitOtherInstance;
     DosInitDrives(ExeDir);
     return RunProcedureUnattended(output, args, lstParms, procLine);
 }
