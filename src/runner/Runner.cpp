@@ -37,10 +37,10 @@ QString ProgramFolder(const TRunnerArgs& args) {
     return HostFolderPath(args.Folder);
 }
 
-// Reads PELKANO.PAR whole; false, with the message printed, when it is missing or cannot be read.
+// Reads PELKANO.PAR; false, with the message printed, when it is missing or cannot be read
+// (a file larger than the line list holds included).
 bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList& names) {
-    QByteArray data;
-    const HostReadResult read = HostReadFile(ParFileName, data);
+    const HostReadResult read = LoadParFile(ParFileName, lstParms, names);
     if (read != HostReadResult::Read) {
         Say(output.Err,
             Name +
@@ -51,7 +51,6 @@ bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList
                 PrintableText(ParFileName));
         return false;
     }
-    LoadParFile(ParFileName, lstParms, names);
     return true;
 }
 
@@ -177,7 +176,7 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RunExitInvalid;
     }
     ParFileName = ExeDir + "PELKANO.PAR";
-    TextList lstParms;
+    TextList lstParms(ParListCapacity);
     QStringList names;
     if (args.List) {
         // Only read: the list is printed while the program or a run holds the folder too.

@@ -1,0 +1,54 @@
+// The real pelkano-run under a memory limit (`ulimit -v 400000`): parameter files larger
+// than the line list holds are refused without taking their size in memory.
+#include "RunnerFixture.h"
+
+#include "base/Texts.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+using PelkanoRunLang = RunnerFixture;
+
+namespace {
+
+constexpr rlim_t MemoryLimitKiB = 400000;
+
+} // namespace
+
+TEST_F(PelkanoRunLang, ParameterFilesLargerThanTheListHoldsAreRefusedInLittleMemory) {
+    const QByteArray daily =
+        (BuildProcedureLine("Daily", "F:\\BACKUP") + "\r\n" + BuildCommandLine("C:\\DATA", "1", "1") + "\r\n")
+            .toLatin1();
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        qint64 SparseSize; // 0: the file is the bytes alone; else a hole up to that size
+    } cases[] = {
+        {"one line more than the list holds", daily + QByteArray(ParListCapacity - 1, '\n'), 0},
+        {"16 MiB of line ends", daily + QByteArray(16 << 20, '\n'), 0},
+        {"a line of 1 GiB", daily + "@Long", qint64(1) << 30},
+    };
+    const QByteArray unreadable =
+        LangText("impossible de lire le fichier de paramètres: ", "cannot read the parameter file: ")
+            .toUtf8();
+    Source("DATA/A.TXT", "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString par = Program + "PELKANO.PAR";
+        WriteHostFile(par, c.Bytes);
+        if (c.SparseSize > 0) {
+            ASSERT_EQ(::truncate(QFile::encodeName(par).constData(), off_t(c.SparseSize)), 0);
+        }
+        for (const QStringList& args : {QStringList{"Daily"}, QStringList{"--list"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const ToolRun run = RunWithMemoryLimit(args, MemoryLimitKiB);
+            ASSERT_TRUE(run.Ended) << run.Err.constData();
+            EXPECT_EQ(run.Code, 2) << run.Err.constData();
+            EXPECT_TRUE(run.Err.contains(unreadable)) << run.Err.constData();
+            EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.constData();
+            EXPECT_TRUE(run.Out.isEmpty()) << run.Out.constData();
+        }
+        EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP")));
+    }
+}
