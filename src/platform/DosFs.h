@@ -285,7 +285,8 @@ public:
     ~DosVolumeFlush();
     DosVolumeFlush(const DosVolumeFlush&) = delete;
     DosVolumeFlush& operator=(const DosVolumeFlush&) = delete;
-    // Starts the flush; false (and nothing running) when no folder of the path's volume
+    // Starts the flush on a thread of its own (or, when no thread can be started, makes it
+    // before returning); false (and nothing running) when no folder of the path's volume
     // can be opened.
     bool Start(const QString& path);
     // True once the flush has returned (or was never started).

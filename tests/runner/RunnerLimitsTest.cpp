@@ -1,5 +1,6 @@
 // The real pelkano-run under a memory limit (`ulimit -v 400000`): parameter files larger
-// than the line list holds are refused without taking their size in memory.
+// than the line list holds are refused without taking their size in memory, and a run
+// whose threads cannot be started makes its copies and flushes on its own thread.
 #include "RunnerFixture.h"
 
 #include "base/Texts.h"
@@ -51,4 +52,27 @@ TEST_F(PelkanoRunLang, ParameterFilesLargerThanTheListHoldsAreRefusedInLittleMem
         }
         EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP")));
     }
+}
+
+// Every thread a run starts (the copy threads, the flushes, the listing helpers) takes
+// address space; under the limit they cannot all start, and the run does their work itself.
+TEST_F(PelkanoRunLang, ARunWhoseThreadsCannotStartSavesEverything) {
+    constexpr int Files = 3000;
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
+    for (int i = 0; i < Files; ++i)
+        Source("DATA/F" + QString::number(i) + ".TXT", QByteArray::number(i));
+    const ToolRun run = RunWithMemoryLimit({"--all", "Daily"}, MemoryLimitKiB);
+    ASSERT_TRUE(run.Ended) << run.Err.constData();
+    EXPECT_EQ(run.Code, 0) << run.Out.right(2000).constData() << run.Err.constData();
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.constData();
+    int saved = 0;
+    int cleared = 0;
+    for (int i = 0; i < Files; ++i) {
+        const QString name = "DATA/F" + QString::number(i) + ".TXT";
+        saved += ReadHostFile(FHost("BACKUP/" + name)) == QByteArray::number(i);
+        cleared += !ArchiveSet("C:\\DATA\\F" + QString::number(i) + ".TXT");
+    }
+    EXPECT_EQ(saved, Files);
+    // Each copy's archive attribute is cleared once a flush has put it on the disk.
+    EXPECT_EQ(cleared, Files);
 }
