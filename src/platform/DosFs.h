@@ -31,7 +31,8 @@ constexpr int faArchive = 0x20;
 constexpr int faAnyFile = 0x3F;
 
 // Reads the drive table from <hostExeDir>/dosdevices. Called once at start-up with the
-// executable's folder; tests call it with a temporary folder of their own.
+// executable's folder; tests call it with a temporary folder of their own. A folder in
+// other users' hands (CheckProgramFolder) maps no drive but Z:.
 void DosInitDrives(const QString& hostExeDir);
 
 // The drive letters that are mapped (Z: included), upper case, in alphabetical order.

@@ -11,6 +11,7 @@
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramSignals.h"
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
@@ -173,6 +174,17 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         Say(output.Err,
             Name + LangText("dossier du programme introuvable: ", "cannot find the program folder: ") +
                 PrintableText(args.Folder));
+        return RunExitInvalid;
+    }
+    // Whoever controls the folder's parameter file and drive table chooses what the run
+    // reads and where it writes: a folder in other users' hands is refused.
+    const ProgramFolderFault fault = CheckProgramFolder(ExeDir);
+    if (!fault.Path.isEmpty()) {
+        Say(output.Err,
+            Name + LangText("dossier du programme refusé: ", "program folder refused: ") +
+                PrintableText(fault.Path) +
+                (fault.OtherOwner ? LangText(" appartient à un autre utilisateur", " belongs to another user")
+                                  : LangText(" est modifiable par tous", " is writable by everyone")));
         return RunExitInvalid;
     }
     ParFileName = ExeDir + "PELKANO.PAR";

@@ -6,6 +6,7 @@
 #include "platform/HostFile.h"
 #include "platform/HostFileRead.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolder.h"
 
 #include <QSet>
 
@@ -25,6 +26,13 @@ constexpr char EndOfText = 26;
 QSet<QString>& UnreadFiles() {
     static QSet<QString> files;
     return files;
+}
+
+// Whether another user could have put the file's lines there, or could turn its
+// replacement elsewhere: its folder (or the file, or the drive table beside it) belongs to
+// another user or may be written by everyone.
+bool InOthersHands(const QString& parFileName) {
+    return !CheckProgramFolder(parFileName.left(parFileName.lastIndexOf(u'/') + 1)).Path.isEmpty();
 }
 
 QString BackupPathFor(const QString& parFileName) {
@@ -142,6 +150,10 @@ HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStri
     LineCutter cutter([&lstParms, capacity](const QString& line) {
         return lstParms.Count() < capacity && lstParms.Add(line);
     });
+    if (InOthersHands(parFileName)) {
+        UnreadFiles().insert(parFileName);
+        return HostReadResult::Failed;
+    }
     bool tooLarge = false;
     HostReadResult result =
         HostReadFileInPieces(parFileName, [&cutter, &tooLarge, maxBytes](QByteArrayView piece) {
@@ -174,6 +186,10 @@ HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStri
 }
 
 bool SaveParFile(const QString& parFileName, const TextList& lstParms) {
+    if (InOthersHands(parFileName)) {
+        ShowCannotCreate(parFileName);
+        return false;
+    }
     if (UnreadFiles().contains(parFileName) && HostFileExists(parFileName)) {
         // A file that could not be read is kept before it is replaced; when it cannot be
         // kept (it is a directory, or the copy fails) it is not replaced either.

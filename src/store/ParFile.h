@@ -19,11 +19,13 @@ constexpr qsizetype ParListCapacity = qsizetype(1) << 18;
 // lines than lstParms can take (ParListCapacity at most), or of more bytes than as many
 // lines of 255 characters with their line ends, counts as unreadable: it is refused as
 // soon as that shows, and read in pieces, so that it never takes more memory than the
-// lines the list holds. Returns whether the file was read, missing or unreadable.
+// lines the list holds. So does a file of a program folder in other users' hands
+// (CheckProgramFolder). Returns whether the file was read, missing or unreadable.
 HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames);
 
 // Writes the whole of lstParms (CR LF after every line). On failure the previous file
-// stays whole, the error box "Cannot create file <path>." is shown and false returned.
+// stays whole, the error box "Cannot create file <path>." is shown and false returned;
+// so it is, with nothing written, in a program folder in other users' hands.
 // A file that existed but could not be read by LoadParFile is first kept as PELKANO.BAK.
 bool SaveParFile(const QString& parFileName, const TextList& lstParms);
 
