@@ -22,7 +22,8 @@ HostReadResult HostReadFileInPieces(const QString& hostPath,
     const HostFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.IsOpen())
         return HostReadResult::Failed;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    constexpr qsizetype PieceSize = qsizetype(64) * 1024;
+    QByteArray buffer(PieceSize, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer.data(), size_t(buffer.size()));
         if (n < 0) {
