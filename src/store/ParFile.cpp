@@ -144,16 +144,16 @@ QStringList SplitParLines(const QByteArray& bytes) {
 HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames) {
     lstParms.Clear();
     procNames.clear();
+    if (InOthersHands(parFileName)) {
+        UnreadFiles().insert(parFileName);
+        return HostReadResult::Failed;
+    }
     // The most the list holds: as many lines, each of at most 255 characters and CR LF.
     const qsizetype capacity = qMin(lstParms.GetCapacity(), ParListCapacity);
     const qint64 maxBytes = qint64(capacity) * (MaxLineLength + 2);
     LineCutter cutter([&lstParms, capacity](const QString& line) {
         return lstParms.Count() < capacity && lstParms.Add(line);
     });
-    if (InOthersHands(parFileName)) {
-        UnreadFiles().insert(parFileName);
-        return HostReadResult::Failed;
-    }
     bool tooLarge = false;
     HostReadResult result =
         HostReadFileInPieces(parFileName, [&cutter, &tooLarge, maxBytes](QByteArrayView piece) {
@@ -163,11 +163,9 @@ HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStri
         });
     if (result == HostReadResult::Read && !tooLarge && !cutter.Finish())
         tooLarge = true;
-    if (tooLarge) {
-        // The rest of the file cannot be held, so nothing of it is.
-        lstParms.Clear();
+    // The rest of the file cannot be held, so nothing of it is.
+    if (tooLarge)
         result = HostReadResult::Failed;
-    }
     if (result == HostReadResult::Missing) {
         UnreadFiles().remove(parFileName);
         return result;
