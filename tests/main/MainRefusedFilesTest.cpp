@@ -70,6 +70,8 @@ protected:
 };
 
 TEST_F(MainWindowLimitTest, ReadsAHugeFileInLittleMemory) {
+    if (const QString why = WhyNoMemoryLimit(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     WriteParFile(Daily() + "@Long");
     ASSERT_EQ(::truncate(QFile::encodeName(ParPath()).constData(), off_t(1) << 30), 0);
     EXPECT_EXIT(StartUnderLimit(), ExitedWithCode(0), "");

@@ -18,6 +18,8 @@ constexpr rlim_t MemoryLimitKiB = 400000;
 } // namespace
 
 TEST_F(PelkanoRunLang, ParameterFilesLargerThanTheListHoldsAreRefusedInLittleMemory) {
+    if (const QString why = WhyNoMemoryLimit(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QByteArray daily =
         (BuildProcedureLine("Daily", "F:\\BACKUP") + "\r\n" + BuildCommandLine("C:\\DATA", "1", "1") + "\r\n")
             .toLatin1();
@@ -57,6 +59,8 @@ TEST_F(PelkanoRunLang, ParameterFilesLargerThanTheListHoldsAreRefusedInLittleMem
 // Every thread a run starts (the copy threads, the flushes, the listing helpers) takes
 // address space; under the limit they cannot all start, and the run does their work itself.
 TEST_F(PelkanoRunLang, ARunWhoseThreadsCannotStartSavesEverything) {
+    if (const QString why = WhyNoMemoryLimit(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     constexpr int Files = 3000;
     WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
     for (int i = 0; i < Files; ++i)
