@@ -2,6 +2,7 @@
 #include "engine/CopyPool.h"
 
 #include "base/Texts.h"
+#include "platform/HostThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +33,15 @@ TCopyPool::TCopyPool(int threads) {
     // Copies wait their turn from several folders ahead (a few hundred files), so that
     // each thread finds a folder of its own.
     Limit = size_t(count) * CopiesWaitingPerThread;
-    for (int i = 0; i < count; ++i)
-        Threads.emplace_back([this] { Work(); });
+    Threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        // The threads that cannot be started leave their share to those that run; with
+        // none, Submit makes each copy itself.
+        std::thread thread;
+        if (!HostStartThread(thread, [this] { Work(); }))
+            break;
+        Threads.push_back(std::move(thread));
+    }
 }
 
 TCopyPool::~TCopyPool() {
@@ -47,6 +55,13 @@ TCopyPool::~TCopyPool() {
 }
 
 void TCopyPool::Submit(std::unique_ptr<TCopyJob> job) {
+    if (Threads.empty()) {
+        // No copy thread runs: the copy is made here, before the walk goes on.
+        MakeCopy(*job);
+        const std::lock_guard lock(Lock);
+        Order.push_back(Slot{std::move(job), true, true});
+        return;
+    }
     {
         const std::lock_guard lock(Lock);
         Order.push_back(Slot{std::move(job)});

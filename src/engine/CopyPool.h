@@ -50,6 +50,8 @@ void MakeCopy(TCopyJob& job);
 
 class TCopyPool {
 public:
+    // Starts the threads; those the system cannot start are done without, and with none
+    // every copy is made on the caller's thread as it is handed over.
     explicit TCopyPool(int threads);
     // Copies not yet started are dropped; the ones under way end as they would (committed,
     // or their temporary files abandoned), then the threads end.

@@ -5,6 +5,7 @@
 #include "platform/DosEntry.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
+#include "platform/HostThread.h"
 #include "platform/ProgramEnd.h"
 
 #include <algorithm>
@@ -858,15 +859,20 @@ bool DosVolumeFlush::Start(const QString& path) {
     auto state = std::make_unique<State>();
     state->Fd = std::move(fd);
     State* shared = state.get();
-    state->Thread = std::thread([shared] {
-        WaitWhileHeld();
+    const auto flush = [shared] {
         shared->Ok = syncfs(shared->Fd.Get()) == 0;
         {
             std::lock_guard<std::mutex> lock(shared->Lock);
             shared->Done.store(true, std::memory_order_release);
         }
         shared->Finished.notify_all();
-    });
+    };
+    // Without a thread of its own the flush is made here, at once (and never held).
+    if (!HostStartThread(state->Thread, [flush] {
+            WaitWhileHeld();
+            flush();
+        }))
+        flush();
     d = std::move(state);
     return true;
 }

@@ -35,7 +35,8 @@ constexpr int faArchive = 0x20;
 constexpr int faAnyFile = 0x3F;
 
 // Reads the drive table from <hostExeDir>/dosdevices. Called once at start-up with the
-// executable's folder; tests call it with a temporary folder of their own.
+// executable's folder; tests call it with a temporary folder of their own. A folder in
+// other users' hands (CheckProgramFolder) maps no drive but Z:.
 void DosInitDrives(const QString& hostExeDir);
 
 // The drive letters that are mapped (Z: included), upper case, in alphabetical order.
@@ -364,7 +365,8 @@ public:
     ~DosVolumeFlush();
     DosVolumeFlush(const DosVolumeFlush&) = delete;
     DosVolumeFlush& operator=(const DosVolumeFlush&) = delete;
-    // Starts the flush; false (and nothing running) when no folder of the path's volume
+    // Starts the flush on a thread of its own (or, when no thread can be started, makes it
+    // before returning); false (and nothing running) when no folder of the path's volume
     // can be opened.
     bool Start(const QString& path);
     // True once the flush has returned (or was never started).

@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "platform/DosFs.h"
 #include "platform/HostFd.h"
+#include "platform/ProgramFolder.h"
 
 #include <QHash>
 
@@ -164,11 +165,14 @@ void DosInitDrives(const QString& hostExeDir) {
     while (devices.endsWith('/') && devices.size() > 1)
         devices.chop(1);
     devices += "/dosdevices";
+    // A table that other users could change maps nothing: they would choose where the
+    // program reads and writes.
+    const bool usable = CheckProgramFolder(hostExeDir).Path.isEmpty();
     for (int i = 0; i < 26; ++i) {
         TableEntry& d = Drives[i];
         const QByteArray entry = devices + "/" + char('a' + i) + ":";
         struct stat st;
-        d.Mapped = lstat(entry.constData(), &st) == 0;
+        d.Mapped = usable && lstat(entry.constData(), &st) == 0;
         d.Entry = entry;
         d.Folder = d.Mapped ? RealFolder(entry) : QByteArray();
     }
@@ -179,7 +183,8 @@ void DosInitDrives(const QString& hostExeDir) {
         z.Folder = "/";
     }
     Shares.clear();
-    ReadShares(devices + "/unc");
+    if (usable)
+        ReadShares(devices + "/unc");
     const std::lock_guard lock(CacheLock);
     for (FolderNames& f : Cache)
         f.Folder.clear();

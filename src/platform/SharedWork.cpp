@@ -1,6 +1,8 @@
 // The pool of threads that takes a share of a range of items beside the calling thread.
 #include "platform/SharedWork.h"
 
+#include "platform/HostThread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <csignal>
 #include <mutex>
 #include <pthread.h>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -96,12 +97,12 @@ private:
         for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
             sigdelset(&all, synchronous);
         pthread_sigmask(SIG_BLOCK, &all, &saved);
-        try {
-            while (Started < wanted) {
-                std::thread([this] { Serve(); }).detach();
-                ++Started;
-            }
-        } catch (const std::system_error&) {
+        while (Started < wanted) {
+            std::thread thread;
+            if (!HostStartThread(thread, [this] { Serve(); }))
+                break;
+            thread.detach();
+            ++Started;
         }
         pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     }

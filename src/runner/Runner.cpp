@@ -12,6 +12,7 @@
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
+#include "platform/ProgramFolder.h"
 #include "platform/ProgramSignals.h"
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
@@ -39,10 +40,10 @@ QString ProgramFolder(const TRunnerArgs& args) {
     return HostFolderPath(args.Folder);
 }
 
-// Reads PELKANO.PAR whole; false, with the message printed, when it is missing or cannot be read.
+// Reads PELKANO.PAR; false, with the message printed, when it is missing or cannot be read
+// (a file larger than the line list holds included).
 bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList& names) {
-    QByteArray data;
-    const HostReadResult read = HostReadFile(ParFileName, data);
+    const HostReadResult read = LoadParFile(ParFileName, lstParms, names);
     if (read != HostReadResult::Read) {
         Say(output.Err,
             Name +
@@ -53,7 +54,6 @@ bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList
                 PrintableText(ParFileName));
         return false;
     }
-    LoadParFile(ParFileName, lstParms, names);
     return true;
 }
 
@@ -202,15 +202,33 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
                 PrintableText(args.Folder));
         return RunExitInvalid;
     }
-    ParFileName = ExeDir + "PELKANO.PAR";
-    TextList lstParms;
-    QStringList names;
-    if (!ReadParameters(output, lstParms, names))
+    // Whoever controls the folder's parameter file and drive table chooses what the run
+    // reads and where it writes: a folder in other users' hands is refused.
+    const ProgramFolderFault fault = CheckProgramFolder(ExeDir);
+    if (!fault.Path.isEmpty()) {
+        Say(output.Err,
+            Name + LangText("dossier du programme refusé: ", "program folder refused: ") +
+                PrintableText(fault.Path) +
+                (fault.OtherOwner ? LangText(" appartient à un autre utilisateur", " belongs to another user")
+                                  : LangText(" est modifiable par tous", " is writable by everyone")));
         return RunExitInvalid;
+    }
+    ParFileName = ExeDir + "PELKANO.PAR";
+    TextList lstParms(ParListCapacity);
+    QStringList names;
     if (args.List) {
+        // Only read: the list is printed while the program or a run holds the folder too.
+        if (!ReadParameters(output, lstParms, names))
+            return RunExitInvalid;
         PrintList(output, lstParms);
         return RunExitSaved;
     }
+    // The procedures are read once the folder is held, so that a run that waited runs
+    // them as the instance it waited for left them (a procedure deleted or moved meanwhile).
+    if (!TakeInstanceLock(output, args.WaitSeconds))
+        return RunExitOtherInstance;
+    if (!ReadParameters(output, lstParms, names))
+        return RunExitInvalid;
     // The procedure is found as the run button finds it: letter case counts.
     const qsizetype procLine = FindProcLineExact(lstParms, args.Name);
     if (procLine < 0) {
@@ -218,8 +236,6 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
                             PrintableText(args.Name));
         return RunExitInvalid;
     }
-    if (!TakeInstanceLock(output, args.WaitSeconds))
-        return RunExitOtherInstance;
     DosInitDrives(ExeDir);
     return RunProcedureUnattended(output, args, lstParms, procLine);
 }

@@ -5,6 +5,7 @@
 
 #include "base/TextList.h"
 #include "engine/RunDisplay.h"
+#include "store/ParFile.h"
 
 #include <QWidget>
 
@@ -62,7 +63,7 @@ public:
     QLabel* lblStatus = nullptr;
 
     // Hidden lists.
-    TextList lstParms;
+    TextList lstParms{ParListCapacity};
     TextList lstDir;
     TextList lstDiscardIn;
     TextList lstDiscardOut;

@@ -4,11 +4,15 @@
 #include "base/Cp1252.h"
 #include "base/Texts.h"
 #include "platform/HostFile.h"
+#include "platform/HostFileRead.h"
 #include "platform/MsgBox.h"
+#include "platform/ProgramFolder.h"
 
 #include <QSet>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -22,6 +26,13 @@ constexpr char EndOfText = 26;
 QSet<QString>& UnreadFiles() {
     static QSet<QString> files;
     return files;
+}
+
+// Whether another user could have put the file's lines there, or could turn its
+// replacement elsewhere: its folder (or the file, or the drive table beside it) belongs to
+// another user or may be written by everyone.
+bool InOthersHands(const QString& parFileName) {
+    return !CheckProgramFolder(parFileName.left(parFileName.lastIndexOf(u'/') + 1)).Path.isEmpty();
 }
 
 QString BackupPathFor(const QString& parFileName) {
@@ -53,59 +64,130 @@ QByteArray LineBytes(const QString& line) {
     return bytes;
 }
 
+// Cuts the file's bytes into lines by the reading rules, piece after piece as they are
+// read; each line is handed on as soon as it ends, so that no more than one line is held.
+class LineCutter {
+public:
+    // `line` takes each line; it returns false to refuse it, which ends the cutting.
+    explicit LineCutter(std::function<bool(const QString&)> line) : Line(std::move(line)) {}
+
+    // Cuts the next piece; false once the text has ended (a byte 26) or a line was refused.
+    bool Take(QByteArrayView piece) {
+        const char* data = piece.data();
+        qsizetype size = piece.size();
+        if (const void* end = std::memchr(data, EndOfText, size_t(size))) {
+            size = static_cast<const char*>(end) - data;
+            TextEnded = true;
+        }
+        TextBytes += size;
+        for (qsizetype i = 0; i < size;) {
+            // The LF of a CR LF pair that two pieces split.
+            if (std::exchange(AfterCr, false) && data[i] == '\n') {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < size && data[end] != '\r' && data[end] != '\n')
+                ++end;
+            if (end > i) {
+                Started = true;
+                // Characters of a line beyond its 255th are dropped.
+                Current.append(data + i, qMin(end - i, qMax<qsizetype>(MaxLineLength - Current.size(), 0)));
+            }
+            if (end == size)
+                break;
+            AfterCr = data[end] == '\r';
+            if (!Emit())
+                return false;
+            i = end + 1;
+        }
+        return !TextEnded;
+    }
+
+    // Hands on a last line without a line end; false when it was refused.
+    bool Finish() { return !Started || Emit(); }
+
+    bool Refused() const { return LineRefused; }
+    // The bytes of the text taken so far (a byte 26 and what follows it do not count).
+    qint64 Bytes() const { return TextBytes; }
+
+private:
+    bool Emit() {
+        LineRefused = !Line(Cp1252ToString(Current));
+        Current.clear();
+        Started = false;
+        return !LineRefused;
+    }
+
+    std::function<bool(const QString&)> Line;
+    QByteArray Current;
+    bool Started = false; // bytes came since the last line end
+    bool AfterCr = false; // the last byte was a CR: an LF right after it ends no other line
+    bool TextEnded = false;
+    bool LineRefused = false;
+    qint64 TextBytes = 0;
+};
+
 } // namespace
 
 QStringList SplitParLines(const QByteArray& bytes) {
     QStringList lines;
-    const char* data = bytes.constData();
-    qsizetype size = bytes.size();
-    if (const void* end = std::memchr(data, EndOfText, size_t(size)))
-        size = static_cast<const char*>(end) - data;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char b = data[i];
-        if (b != '\r' && b != '\n')
-            continue;
-        lines.append(Cp1252ToString(QByteArray(data + start, qMin(i - start, MaxLineLength))));
-        if (b == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size) // a last line without a line end
-        lines.append(Cp1252ToString(QByteArray(data + start, qMin(size - start, MaxLineLength))));
+    LineCutter cutter([&lines](const QString& line) {
+        lines.append(line);
+        return true;
+    });
+    cutter.Take(bytes);
+    cutter.Finish();
     return lines;
 }
 
-void LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames) {
+HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames) {
     lstParms.Clear();
     procNames.clear();
-    QByteArray data;
-    const HostReadResult result = HostReadFile(parFileName, data);
+    if (InOthersHands(parFileName)) {
+        UnreadFiles().insert(parFileName);
+        return HostReadResult::Failed;
+    }
+    // The most the list holds: as many lines, each of at most 255 characters and CR LF.
+    const qsizetype capacity = qMin(lstParms.GetCapacity(), ParListCapacity);
+    const qint64 maxBytes = qint64(capacity) * (MaxLineLength + 2);
+    LineCutter cutter([&lstParms, capacity](const QString& line) {
+        return lstParms.Count() < capacity && lstParms.Add(line);
+    });
+    bool tooLarge = false;
+    HostReadResult result =
+        HostReadFileInPieces(parFileName, [&cutter, &tooLarge, maxBytes](QByteArrayView piece) {
+            const bool more = cutter.Take(piece);
+            tooLarge = cutter.Refused() || cutter.Bytes() > maxBytes;
+            return more && !tooLarge;
+        });
+    if (result == HostReadResult::Read && !tooLarge && !cutter.Finish())
+        tooLarge = true;
+    // The rest of the file cannot be held, so nothing of it is.
+    if (tooLarge)
+        result = HostReadResult::Failed;
     if (result == HostReadResult::Missing) {
         UnreadFiles().remove(parFileName);
-        return;
+        return result;
     }
     if (result == HostReadResult::Failed) {
+        lstParms.Clear();
         UnreadFiles().insert(parFileName);
-        return;
-    }
-    const QStringList lines = SplitParLines(data);
-    for (const QString& line : lines) {
-        if (!lstParms.Add(line)) {
-            // The list is full: the rest of the file cannot be held, so nothing of it is.
-            lstParms.Clear();
-            UnreadFiles().insert(parFileName);
-            return;
-        }
+        return result;
     }
     UnreadFiles().remove(parFileName);
-    for (const QString& line : lines) {
+    for (const QString& line : lstParms.Strings()) {
         if (IsProcedureLine(line))
             procNames.append(ProcLineName(line));
     }
+    return result;
 }
 
 bool SaveParFile(const QString& parFileName, const TextList& lstParms) {
+    if (InOthersHands(parFileName)) {
+        ShowCannotCreate(parFileName);
+        return false;
+    }
     if (UnreadFiles().contains(parFileName) && HostFileExists(parFileName)) {
         // A file that could not be read is kept before it is replaced; when it cannot be
         // kept (it is a directory, or the copy fails) it is not replaced either.

@@ -5,16 +5,27 @@
 // Any other line is foreign: kept in its place, never interpreted.
 
 #include "base/TextList.h"
+#include "platform/HostFile.h"
 
 #include <QString>
 #include <QStringList>
 
+// The most lines the line list lstParms holds (some 26 000 procedures of ten lines): a
+// file that fits takes at most 67 MB on disk and some 140 MB in memory.
+constexpr qsizetype ParListCapacity = qsizetype(1) << 18;
+
 // Reads the whole file into lstParms (all or nothing) and the procedure names into
-// procNames. A missing or unreadable file gives empty lists, silently.
-void LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames);
+// procNames. A missing or unreadable file gives empty lists, silently. A file of more
+// lines than lstParms can take (ParListCapacity at most), or of more bytes than as many
+// lines of 255 characters with their line ends, counts as unreadable: it is refused as
+// soon as that shows, and read in pieces, so that it never takes more memory than the
+// lines the list holds. So does a file of a program folder in other users' hands
+// (CheckProgramFolder). Returns whether the file was read, missing or unreadable.
+HostReadResult LoadParFile(const QString& parFileName, TextList& lstParms, QStringList& procNames);
 
 // Writes the whole of lstParms (CR LF after every line). On failure the previous file
-// stays whole, the error box "Cannot create file <path>." is shown and false returned.
+// stays whole, the error box "Cannot create file <path>." is shown and false returned;
+// so it is, with nothing written, in a program folder in other users' hands.
 // A file that existed but could not be read by LoadParFile is first kept as PELKANO.BAK.
 bool SaveParFile(const QString& parFileName, const TextList& lstParms);
 

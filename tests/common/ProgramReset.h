@@ -14,6 +14,7 @@
 #include "engine/CopyPool.h"
 #include "platform/DosFs.h"
 #include "platform/Help.h"
+#include "platform/HostThread.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
 
@@ -43,5 +44,6 @@ inline void ResetProgramState() {
     DosFaultListOnOneThread(false);
     DosFaultCoarseClock(false);
     DosFaultHoldFlushes(false);
+    DosFaultNoThreads(false);
     SetRunCopyThreads(CopyThreads);
 }

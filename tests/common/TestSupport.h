@@ -28,6 +28,23 @@ private:
     QTemporaryDir Root;
 };
 
+// Empty when a test may limit the address space of a process (setrlimit RLIMIT_AS, as
+// `ulimit -v` does); otherwise why not, for a skip message.
+#if defined(__SANITIZE_ADDRESS__)
+#define PELKANO_TESTS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELKANO_TESTS_ADDRESS_SANITIZER 1
+#endif
+#endif
+inline QString WhyNoMemoryLimit() {
+#ifdef PELKANO_TESTS_ADDRESS_SANITIZER
+    return "the address sanitizer reserves far more address space than any such limit";
+#else
+    return QString();
+#endif
+}
+
 // Writes bytes to a host file, creating the folders on the way.
 void WriteHostFile(const QString& hostPath, const QByteArray& bytes);
 QByteArray ReadHostFile(const QString& hostPath);

@@ -5,6 +5,7 @@
 #include "EngineSupport.h"
 #include "base/Texts.h"
 #include "engine/Walk.h"
+#include "platform/HostThread.h"
 #include "platform/ProgramEnd.h"
 
 #include <cstdio>
@@ -75,6 +76,12 @@ TEST_F(CopyPoolTest, CopiesSideBySideEndAsCopiesOneAtATimeInTheWalksOrder) {
     EXPECT_EQ(sideBySide.Files, oneAtATime.Files);
     EXPECT_EQ(sideBySide.Bytes, oneAtATime.Bytes);
     EXPECT_EQ(sideBySide.Tree, oneAtATime.Tree);
+
+    // No copy thread, no flush thread and no listing helper can be started: the walk's own
+    // thread makes every copy and flush, with the same outcome.
+    const DosFaultScope noThreads(DosFaultNoThreads, true);
+    const RunOutcome withoutThreads = run(CopyThreads);
+    EXPECT_EQ(withoutThreads, oneAtATime);
 }
 
 // The walk's thread waits for a long copy made on a copy thread: it handles the window's

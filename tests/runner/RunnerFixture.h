@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 struct ToolRun {
     bool Ended = false; // ended by itself, with an exit code (not killed)
     int Code = -1;
@@ -70,6 +72,16 @@ protected:
     }
     ToolRun Run(const QStringList& args) {
         QProcess process;
+        Start(process, args);
+        return WaitForTool(process);
+    }
+    // The same under a limit of its address space, as `ulimit -v kib` sets it.
+    ToolRun RunWithMemoryLimit(const QStringList& args, rlim_t kib) {
+        QProcess process;
+        process.setChildProcessModifier([kib] {
+            const rlimit limit{kib * 1024, kib * 1024};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
         Start(process, args);
         return WaitForTool(process);
     }

@@ -183,6 +183,45 @@ TEST_F(PelkanoRunLang, WaitsForTheProgramFolderUpToItsWait) {
     }
 }
 
+// The procedures are read once the wait is over: a procedure that the instance waited for
+// changed or deleted runs as it now stands, never as it stood when the run began to wait.
+TEST_F(PelkanoRunLang, RunsTheProcedureAsItStandsWhenTheWaitEnds) {
+    struct Case {
+        const char* Name;
+        QStringList LinesAfter; // PELKANO.PAR as the other instance leaves it
+        int Code;
+        const char* CopyAt; // below F:, empty when nothing is saved
+    } cases[] = {
+        {"destination changed",
+         {BuildProcedureLine("Daily", "F:\\OTHER"), BuildCommandLine("C:\\DATA", "1", "1")},
+         0,
+         "OTHER/DATA/A.TXT"},
+        {"procedure deleted", {BuildProcedureLine("Weekly", "F:\\BACKUP")}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshDrives();
+        Source("DATA/A.TXT", "a");
+        WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
+        FolderLockHolder other(Program);
+        ASSERT_TRUE(other.Ready);
+        QProcess process;
+        Start(process, {"--wait", "60", "Daily"});
+        QByteArray seen;
+        ASSERT_TRUE(WaitForOutput(process, "60 s)", seen)) << seen.constData();
+        WriteHostFile(Program + "PELKANO.PAR", (c.LinesAfter.join("\r\n") + "\r\n").toLatin1());
+        other.Release();
+        const ToolRun run = WaitForTool(process);
+        ASSERT_TRUE(run.Ended);
+        EXPECT_EQ(run.Code, c.Code) << run.Out.constData() << run.Err.constData();
+        EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP")));
+        if (*c.CopyAt != 0)
+            EXPECT_EQ(ReadHostFile(FHost(c.CopyAt)), "a");
+        else
+            EXPECT_TRUE(run.Err.contains("Daily")) << run.Err.constData();
+    }
+}
+
 TEST_F(PelkanoRunLang, SignalsEndTheWaitWithTheirOwnCode) {
     WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
     Source("DATA/A.TXT", "a");
