@@ -1,6 +1,7 @@
 #include "platform/HostFile.h"
 
 #include "platform/HostFd.h"
+#include "platform/HostFileRead.h"
 
 #include <QFile>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,7 @@ bool CloseFd(HostFd& fd) {
     return fd.Close() || errno == EINTR;
 }
 
-bool WriteAll(int fd, const QByteArray& data) {
+bool WriteAll(int fd, QByteArrayView data) {
     const char* p = data.constData();
     qint64 left = data.size();
     while (left > 0) {
@@ -103,7 +105,9 @@ HostFd CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray& 
 // Anything that fails removes the temporary file; target is then untouched. With
 // keepMode the file gets exactly mode; otherwise mode is narrowed by the umask, as for
 // any new file.
-bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, bool keepMode = true) {
+// `write` puts the contents into the open temporary file.
+bool ReplaceFileWith(const QByteArray& target, mode_t mode, bool keepMode,
+                     const std::function<bool(int)>& write) {
     QByteArray temp;
     HostFd fd = CreateTemporaryBeside(target, mode, temp);
     if (!fd.IsOpen())
@@ -111,7 +115,7 @@ bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, 
     // The umask must not narrow the bits kept from the previous file.
     if (keepMode)
         ::fchmod(fd.Get(), mode);
-    bool ok = WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
+    bool ok = write(fd.Get()) && ::fsync(fd.Get()) == 0;
     ok = CloseFd(fd) && ok;
     if (ok)
         ok = ::rename(temp.constData(), target.constData()) == 0;
@@ -121,6 +125,10 @@ bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, 
     }
     SyncFolder(FolderOf(target));
     return true;
+}
+
+bool ReplaceFile(const QByteArray& target, const QByteArray& data, mode_t mode, bool keepMode = true) {
+    return ReplaceFileWith(target, mode, keepMode, [&data](int fd) { return WriteAll(fd, data); });
 }
 
 // The file a path reaches through its chain of symbolic links (a dangling link gives
@@ -226,14 +234,19 @@ bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {
 }
 
 bool HostCopyFile(const QString& fromHostPath, const QString& toHostPath) {
-    QByteArray data;
-    if (HostReadFile(fromHostPath, data) != HostReadResult::Read)
-        return false;
     struct stat st {};
     mode_t mode = 0644;
     if (::stat(Encoded(fromHostPath).constData(), &st) == 0)
         mode = st.st_mode & 0777;
-    return ReplaceFile(Encoded(toHostPath), data, mode);
+    // Copied piece by piece: the file kept may be far larger than the program would read.
+    return ReplaceFileWith(Encoded(toHostPath), mode, true, [&fromHostPath](int fd) {
+        bool written = true;
+        const HostReadResult read = HostReadFileInPieces(fromHostPath, [&](QByteArrayView piece) {
+            written = WriteAll(fd, piece);
+            return written;
+        });
+        return read == HostReadResult::Read && written;
+    });
 }
 
 bool HostFileExists(const QString& hostPath) {

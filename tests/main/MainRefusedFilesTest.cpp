@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gmock/gmock.h>
 
 #include <pwd.h>
@@ -57,16 +58,32 @@ class MainWindowLimitTest : public MainWindowTest {
 protected:
     // In the death test's child: limits the address space, starts the window, and ends
     // with 0 when its list is empty and nothing was said.
-    void StartUnderLimit() {
+    // With `save`, the first save follows; it must keep the refused file whole as PELKANO.BAK
+    // (6 otherwise) and replace the file (7).
+    void StartUnderLimit(bool save = false) {
+        const qint64 size = QFileInfo(ParPath()).size();
         const qint64 inUse = AddressSpaceInUse();
         if (inUse <= 0)
             _exit(3);
-        const rlimit limit{rlim_t(inUse + (qint64(256) << 20)), rlim_t(inUse + (qint64(256) << 20))};
+        const rlimit limit{rlim_t(inUse + LimitAbove), rlim_t(inUse + LimitAbove)};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(4);
         TfrmMain* w = Create();
-        _exit(w->lstProcedure->count() == 0 && w->lstParms.IsEmpty() && MsgLog().isEmpty() ? 0 : 1);
+        if (w->lstProcedure->count() != 0 || !w->lstParms.IsEmpty() || !MsgLog().isEmpty())
+            _exit(1);
+        if (save) {
+            // The first save keeps the refused file as PELKANO.BAK, copied piece by piece.
+            if (!w->lstParms.Add(BuildProcedureLine("New", "F:\\NEW")) ||
+                !SaveParFile(ParFileName, w->lstParms))
+                _exit(5);
+            if (QFileInfo(Folder.path() + "/PELKANO.BAK").size() != size)
+                _exit(6);
+            if (ReadHostFile(ParPath()) != FileOf({ProcLine("New", "F:\\NEW")}))
+                _exit(7);
+        }
+        _exit(0);
     }
+    static constexpr qint64 LimitAbove = qint64(256) << 20;
 };
 
 TEST_F(MainWindowLimitTest, ReadsAHugeFileInLittleMemory) {
@@ -75,6 +92,15 @@ TEST_F(MainWindowLimitTest, ReadsAHugeFileInLittleMemory) {
     WriteParFile(Daily() + "@Long");
     ASSERT_EQ(::truncate(QFile::encodeName(ParPath()).constData(), off_t(1) << 30), 0);
     EXPECT_EXIT(StartUnderLimit(), ExitedWithCode(0), "");
+}
+
+TEST_F(MainWindowLimitTest, KeepsAFileLargerThanItsMemoryAsTheBackupOfTheFirstSave) {
+    if (const QString why = WhyNoMemoryLimit(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    WriteParFile(Daily() + "@Long");
+    const qint64 size = LimitAbove + (qint64(128) << 20);
+    ASSERT_EQ(::truncate(QFile::encodeName(ParPath()).constData(), off_t(size)), 0);
+    EXPECT_EXIT(StartUnderLimit(true), ExitedWithCode(0), "");
 }
 
 // A folder, file or drive table that another user owns or everyone may write: the lines in
