@@ -253,9 +253,9 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     const QString blockedLine = "C:\\DATA\\AT 10:30.TXT" + dash + "a folder stands where the file belongs";
     EXPECT_EQ(Shown(),
               heldLine + QStringList({"C:\\DATA\\OK.TXT" + dash + "permission denied", folder, blockedLine,
-                                   "X:\\DATA\\A.TXT" + dash +
-                                       "the destination folder cannot be made or reached: drive not "
-                                       "ready or network share not reachable"}));
+                                      "X:\\DATA\\A.TXT" + dash +
+                                          "the destination folder cannot be made or reached: drive not "
+                                          "ready or network share not reachable"}));
     EXPECT_EQ(dlg.Label5->text(), "They may be used by another application. If so, you must close this "
                                   "application, and click on Retry to save the remaining files.");
 
@@ -266,12 +266,13 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     // The saved entry left; the others show why they failed this time (the source on a
     // drive that is not mapped cannot be reached), and the blocked copy keeps its own.
     EXPECT_EQ(Shown(), heldLine + QStringList({folder, blockedLine,
-                                            "X:\\DATA\\A.TXT" + dash +
-                                                "drive not ready or network share not reachable"}));
+                                               "X:\\DATA\\A.TXT" + dash +
+                                                   "drive not ready or network share not reachable"}));
     EXPECT_EQ(dlg.SourceAt(0), "C:\\DATA\\HELD.TXT");
     EXPECT_EQ(dlg.SourceAt(3), "X:\\DATA\\A.TXT");
-    EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\HELD.TXT", "D:\\BK\\DATA\\SUB\\",
-                                                        "D:\\BK\\DATA\\AT 10:30.TXT", "D:\\BK\\DATA\\A.TXT"}));
+    EXPECT_EQ(dlg.lstDiscardOut.Strings(),
+              QStringList({"D:\\BK\\DATA\\HELD.TXT", "D:\\BK\\DATA\\SUB\\", "D:\\BK\\DATA\\AT 10:30.TXT",
+                           "D:\\BK\\DATA\\A.TXT"}));
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/OK.TXT")), saved);
 }
 

@@ -374,7 +374,6 @@ TEST_F(PelkanoRunLang, PrintsOutsideInputEscapedWithTheRealReasons) {
                                                                             "\\x{2069}\\x{2028}\\x{2029}]")))
             << run.Err.constData();
     }
-
 }
 
 TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
@@ -388,8 +387,8 @@ TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/man/XML::LibXML.3pm.gz")), "manual page");
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/a\\b")), "backslash");
     EXPECT_TRUE(run.Out.contains(
-        ("C:\\DATA\\at 10:30\\p:1%5C2: " + LangText("un dossier se trouve à la place du fichier",
-                                                    "a folder stands where the file belongs"))
+        ("C:\\DATA\\at 10:30\\p:1%5C2: " +
+         LangText("un dossier se trouve à la place du fichier", "a folder stands where the file belongs"))
             .toUtf8()))
         << run.Out.constData();
 }
