@@ -277,12 +277,21 @@ def examples(paths):
     return f"{len(paths)} (e.g. {', '.join(tc.show(p) for p in sorted(paths)[:3])})"
 
 
-def check_saves_nothing(check, run, step, before, dst_entries):
+def unstampable(root, entries):
+    """The regular files whose archive stamp the running user cannot write (files it may not
+    write, as an ordinary user): they count as modified at every run, and are saved each time."""
+    return {rel for rel, st in entries.items()
+            if stat.S_ISREG(st.st_mode) and not os.access(os.path.join(root, rel), os.W_OK)}
+
+
+def check_saves_nothing(check, run, step, before, dst_entries, always):
     check.point(f"{step}: exit code 0", run.code == 0, f"exit {run.code}")
-    check.point(f"{step}: 0 saved, 0 not saved", run.saved == 0 and run.not_saved == 0,
+    check.point(f"{step}: {len(always)} saved (files without a writable stamp), 0 not saved",
+                run.saved == len(always) and run.not_saved == 0,
                 f"{run.saved} saved, {run.not_saved} not saved")
     written = tc.written_since(before, dst_entries)
-    check.point(f"{step}: no copy rewritten", not written, examples(written))
+    check.point(f"{step}: no other copy rewritten", written == always,
+                examples(written - always) or f"{len(always - written)} not saved again")
 
 
 def remove(work):
@@ -399,7 +408,10 @@ def run_check(check, exe, a, work, as_root):
     before = tc.snapshot(dst_entries)
     r2 = run(2)
     dst_entries = backup()
-    check_saves_nothing(check, r2, "run 2", before, dst_entries)
+    always = unstampable(c, src_entries)
+    if always:
+        print(f"  {len(always)} files the user may not write keep their archive attribute: saved at every run")
+    check_saves_nothing(check, r2, "run 2", before, dst_entries, always)
 
     print(f"\n== 3. after changes ({a.changes} of each kind)")
     rng = random.Random(a.seed)
@@ -409,6 +421,8 @@ def run_check(check, exe, a, work, as_root):
         print(f"        {len(paths):7d}  {kind}")
     leftovers = [p for p in changes["deleted"] + changes["deleted_links"] if p in dst_entries]
     src_entries, _ = tc.scan(c)
+    always = unstampable(c, src_entries)
+    must_save |= always
     time.sleep(1)
     before = tc.snapshot(dst_entries)
     r3 = run(3)
@@ -432,7 +446,7 @@ def run_check(check, exe, a, work, as_root):
     print("\n== 4. again, nothing changed")
     before = tc.snapshot(dst_entries)
     r4 = run(4)
-    check_saves_nothing(check, r4, "run 4", before, backup())
+    check_saves_nothing(check, r4, "run 4", before, backup(), always)
     print(f"\nruns: {r1.seconds:.1f} s, {r2.seconds:.1f} s, {r3.seconds:.1f} s, {r4.seconds:.1f} s")
 
 
