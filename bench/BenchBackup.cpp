@@ -22,6 +22,7 @@
 #include "shell/Main.h"
 #include "shell/StartUp.h"
 #include "store/ParFile.h"
+#include "store/Procedure.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ int RunEngine(bool modifiedOnly) {
     RunState.CurDestDir = "F:\\";
     TRunContext ctx{RunState, dir, discardIn, discardOut, &display};
     StartRun(ctx);
-    RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
+    RunCommand(ctx, TCommand{"C:\\", true, modifiedOnly});
     Report(RunState.RunFileCount, RunState.RunTotalBytes, discardIn.Count(), watch);
     return discardIn.IsEmpty() ? 0 : 1;
 }

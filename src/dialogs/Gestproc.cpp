@@ -269,13 +269,13 @@ void TfrmGestionProcedure::FormActivate() {
         const TextList& lstParms = frmMain->lstParms;
         const qsizetype found = FindProcLineNoCase(lstParms, entry);
         if (found >= 0) {
-            SetBoxText(txtDestDir, ProcLineDest(lstParms[found]));
-            for (qsizetype line = found + 1; line < lstParms.Count() && IsCommandLine(lstParms[line]);
-                 ++line) {
+            const TProcedure procedure = ProcedureAt(lstParms, found);
+            SetBoxText(txtDestDir, procedure.DestDir);
+            for (const TCommand& command : procedure.Commands) {
                 const int row = NextCommandRow();
-                SetCell(row, 0, CmdLineSource(lstParms[line]));
-                SetCell(row, 1, FlagToYesNo(CmdLineSubDirFlag(lstParms[line])));
-                SetCell(row, 2, FlagToYesNo(CmdLineArcOnlyFlag(lstParms[line])));
+                SetCell(row, 0, command.SourceDir);
+                SetCell(row, 1, YesNoText(command.SubDirs));
+                SetCell(row, 2, YesNoText(command.ModifiedOnly));
             }
         }
         SetCurrentRow(1);
@@ -287,6 +287,13 @@ void TfrmGestionProcedure::FormActivate() {
 
 bool TfrmGestionProcedure::CommandGridEmpty() const {
     return GridCommande->rowCount() == 2 && Cell(1, 0).isEmpty();
+}
+
+TProcedure TfrmGestionProcedure::EditedProcedure() const {
+    TProcedure procedure{txtProcName->text(), txtDestDir->text(), {}, -1};
+    for (int row = 1; row < GridCommande->rowCount(); ++row)
+        procedure.Commands.append({Cell(row, 0), IsYes(Cell(row, 1)), IsYes(Cell(row, 2))});
+    return procedure;
 }
 
 int TfrmGestionProcedure::NextCommandRow() {
@@ -390,15 +397,17 @@ void TfrmGestionProcedure::btnOKClick() {
         txtProcName->setFocus();
         return;
     }
-    const QString dest = TrimBlanks(txtDestDir->text());
+    const TProcedure edited = EditedProcedure();
+    const QString dest = TrimBlanks(edited.DestDir);
     // A directory picked through the picker may hold a character the parameter file
     // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."
     // would lead the copies elsewhere, and one where a command's copies would land on
     // that command's own source (C:\DOCS saved to C:\).
     bool ownSource = false;
-    for (int row = 1; row < GridCommande->rowCount() && IsAcceptedDir(dest); ++row) {
-        const QString source = TrimBlanks(Cell(row, 0));
-        if (!source.isEmpty() && CopiesLandOnSource(DirForPaths(source), DirForPaths(dest)))
+    for (const TCommand& command : edited.Commands) {
+        const QString source = TrimBlanks(command.SourceDir);
+        if (IsAcceptedDir(dest) && !source.isEmpty() &&
+            CopiesLandOnSource(DirForPaths(source), DirForPaths(dest)))
             ownSource = true;
     }
     if (!IsAcceptedDir(dest) || ownSource) {

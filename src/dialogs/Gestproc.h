@@ -6,6 +6,8 @@
 // sub-directories, modified only), rows 1 .. rowCount() - 1 are the commands. A grid with
 // only one command row that is blank counts as empty.
 
+#include "store/Procedure.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -50,6 +52,9 @@ public:
     void ResetCommandGrid();
     // The text of a cell (empty for a cell never filled).
     QString Cell(int row, int column) const;
+    // The procedure the editor holds: the name and destination as typed, one command per
+    // command row, its yes/no words read as the flags.
+    TProcedure EditedProcedure() const;
 
     void FormCreate();
     void FormActivate();

@@ -6,7 +6,6 @@
 #include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
-#include "store/ProcList.h"
 
 #include <cerrno>
 
@@ -38,18 +37,17 @@ bool ReachDestination(const QString& destDir) {
 
 } // namespace
 
-TStartCheck CheckRunStart(const TextList& lstParms, qsizetype procLine, bool simulate) {
-    const QString written = ProcLineDest(lstParms[procLine]);
+TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate) {
+    const QString& written = procedure.DestDir;
     if (!IsAcceptedDir(written))
         return {TStartFault::InvalidDir, written, {}};
     const QString destDir = DirForPaths(written);
-    const QStringList commands = ProcCommandLines(lstParms, procLine);
-    for (const QString& command : commands) {
-        const QString source = CmdLineSource(command);
-        if (!IsAcceptedDir(source))
-            return {TStartFault::InvalidDir, source, {}};
+    const QList<TCommand>& commands = procedure.Commands;
+    for (const TCommand& command : commands) {
+        if (!IsAcceptedDir(command.SourceDir))
+            return {TStartFault::InvalidDir, command.SourceDir, {}};
     }
-    for (const QString& command : commands) {
+    for (const TCommand& command : commands) {
         if (CopiesLandOnSource(CommandSourceDir(command), destDir))
             return {TStartFault::InvalidDir, destDir, {}};
     }

@@ -4,8 +4,8 @@
 // would land on its own source, and a destination that can be reached. Nothing is
 // resolved against the current folder.
 
-#include "base/TextList.h"
 #include "engine/FileOps.h"
+#include "store/Procedure.h"
 
 #include <QString>
 
@@ -27,11 +27,10 @@ struct TStartCheck {
 // DOS directories ending with a backslash.
 bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir);
 
-// Checks the procedure whose ProcedureLine is lstParms[procLine] and its CommandLines, in
-// this order: its destination, its commands' sources, their copies, then, for a procedure
-// with a command that copies (not `simulate`), its destination folder, which is made when
-// missing, as the first copy would make it.
-TStartCheck CheckRunStart(const TextList& lstParms, qsizetype procLine, bool simulate);
+// Checks a procedure, in this order: its destination, its commands' sources, their copies,
+// then, for a procedure with a command that copies (not `simulate`), its destination
+// folder, which is made when missing, as the first copy would make it.
+TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate);
 
 // The fatal stop of a directory a run cannot work on: an error box that names it, then the
 // end of the program.

@@ -49,10 +49,10 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure = nu
 
 } // namespace
 
-QString CommandSourceDir(const QString& commandLine) {
+QString CommandSourceDir(const TCommand& command) {
     // "." and ".." are applied first, never above the drive's root, so that the copies'
     // path below the destination cannot climb out of it.
-    const QString written = DirForPaths(CmdLineSource(commandLine));
+    const QString written = DirForPaths(command.SourceDir);
     const QString resolved = DosExpandPath(written);
     return resolved.isEmpty() ? written : DirForPaths(resolved);
 }
@@ -144,14 +144,12 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
 
 } // namespace
 
-void RunCommand(TRunContext& ctx, const QString& commandLine) {
+void RunCommand(TRunContext& ctx, const TCommand& command) {
     TRunState& state = ctx.State;
-    const QString source = CommandSourceDir(commandLine);
-    const bool subDirs = IsYes(FlagToYesNo(CmdLineSubDirFlag(commandLine)));
-    const bool modifiedOnly = IsYes(FlagToYesNo(CmdLineArcOnlyFlag(commandLine)));
+    const TDiscardOrigin origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
 
     if (ctx.Display)
-        ctx.Display->CommandStarted(TDiscardOrigin{source, subDirs, modifiedOnly});
+        ctx.Display->CommandStarted(origin);
 
     // The discard lists gather the failures of every command of the run.
     ctx.lstDir.Clear();
@@ -161,13 +159,13 @@ void RunCommand(TRunContext& ctx, const QString& commandLine) {
     ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
     ProcessEvents();
 
-    ctx.lstDir.Add(source);
+    ctx.lstDir.Add(origin.SourceRoot);
     state.FileCount = 0;
     state.TotalBytes = 0;
     if (ctx.Display)
         ctx.Display->ShowProgress(0, 0);
 
-    ctx.Command = TDiscardOrigin{source, subDirs, modifiedOnly};
+    ctx.Command = origin;
     ctx.Retry = false;
     WalkQueue(ctx, true);
     FlushPendingClears(ctx.Pending);

@@ -2,6 +2,7 @@
 // One command of a running procedure: the breadth-first walk of its source tree.
 
 #include "engine/Backup.h"
+#include "store/Procedure.h"
 
 #include <QString>
 
@@ -9,11 +10,11 @@
 // hands every selected file of the source tree to BackupFile. Failures join the discard
 // lists, which gather those of every command of the run. Does not return when the source
 // directory itself cannot be listed (the program ends).
-void RunCommand(TRunContext& ctx, const QString& commandLine);
+void RunCommand(TRunContext& ctx, const TCommand& command);
 
-// The source directory of a command line, with "." and ".." applied (never above its
-// drive's root), ending with a backslash.
-QString CommandSourceDir(const QString& commandLine);
+// The source directory of a command, with "." and ".." applied (never above its drive's
+// root), ending with a backslash.
+QString CommandSourceDir(const TCommand& command);
 
 // Starts a run: empty discard lists and run totals.
 void StartRun(TRunContext& ctx);

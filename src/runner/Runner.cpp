@@ -18,7 +18,7 @@
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
 #include "store/ParFile.h"
-#include "store/ProcList.h"
+#include "store/Procedure.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -58,18 +58,15 @@ bool ReadParameters(const TRunnerOutput& output, TextList& lstParms, QStringList
 }
 
 void PrintList(const TRunnerOutput& output, const TextList& lstParms) {
-    for (qsizetype i = 0; i < lstParms.Count(); ++i) {
-        const QString& line = lstParms[i];
-        if (IsProcedureLine(line)) {
-            Say(output.Out,
-                PrintableText(ProcLineName(line)) + " -> " + PrintableText(DirForPaths(ProcLineDest(line))));
-        } else if (IsCommandLine(line)) {
-            Say(output.Out, "  " + PrintableText(DirForPaths(CmdLineSource(line))) + " - " +
+    for (const TProcedure& procedure : ProceduresOf(lstParms)) {
+        Say(output.Out,
+            PrintableText(procedure.Name) + " -> " + PrintableText(DirForPaths(procedure.DestDir)));
+        for (const TCommand& command : procedure.Commands)
+            Say(output.Out, "  " + PrintableText(DirForPaths(command.SourceDir)) + " - " +
                                 LangText("sous-répertoires: ", "sub-directories: ") +
-                                FlagToYesNo(CmdLineSubDirFlag(line)) + " - " +
+                                YesNoText(command.SubDirs) + " - " +
                                 LangText("fichiers modifiés seulement: ", "only modified files: ") +
-                                FlagToYesNo(CmdLineArcOnlyFlag(line)));
-        }
+                                YesNoText(command.ModifiedOnly));
     }
 }
 
@@ -110,8 +107,8 @@ QString NotReadyText(const TStartCheck& check) {
            SystemErrorText(check.Reason.Error);
 }
 
-int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args, const TextList& lstParms,
-                           qsizetype procLine) {
+int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
+                           const TProcedure& procedure) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
     // A box the engine would show is a line on the error stream; its fatal stop ends the run
     // with the code of an invalid procedure.
@@ -126,8 +123,8 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
     ProgramEndSetExitCode(RunExitInvalid);
 
     RunState.CurProcName = args.Name;
-    RunState.CurProcLine = int(procLine);
-    RunState.CurDestDir = DirForPaths(ProcLineDest(lstParms[procLine]));
+    RunState.CurProcLine = int(procedure.Line);
+    RunState.CurDestDir = DirForPaths(procedure.DestDir);
     RunState.OptSaveAll = args.SaveAll;
     RunState.OptSimulate = args.Simulate;
     display.Line(LangText("Procédure ", "Procedure ") + PrintableText(args.Name) + " - " +
@@ -136,7 +133,7 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  QString(RunOptionsText(args.SaveAll, args.Simulate)).replace("\r\n", ", "));
 
     // A destination the run cannot work on stops it before any command, with one line.
-    const TStartCheck check = CheckRunStart(lstParms, procLine, args.Simulate);
+    const TStartCheck check = CheckRunStart(procedure, args.Simulate);
     if (check.Fault != TStartFault::None) {
         display.LineTo(
             output.Err,
@@ -154,7 +151,7 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
     TRunContext ctx{RunState, dir, discardIn, discardOut};
     ctx.Display = &display;
     StartRun(ctx);
-    for (const QString& command : ProcCommandLines(lstParms, procLine))
+    for (const TCommand& command : procedure.Commands)
         RunCommand(ctx, command);
 
     if (!discardIn.IsEmpty()) {
@@ -237,5 +234,5 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RunExitInvalid;
     }
     DosInitDrives(ExeDir);
-    return RunProcedureUnattended(output, args, lstParms, procLine);
+    return RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
 }

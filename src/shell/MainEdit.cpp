@@ -10,24 +10,16 @@
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
 #include "store/ProcList.h"
+#include "store/Procedure.h"
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableWidget>
 
 namespace {
 
-// The command rows 1 .. rowCount() - 1 of the procedure editor's grid.
-QList<CommandRow> EditedCommands(const TfrmGestionProcedure& editor) {
-    QList<CommandRow> rows;
-    for (int row = 1; row < editor.GridCommande->rowCount(); ++row)
-        rows.append({editor.Cell(row, 0), editor.Cell(row, 1), editor.Cell(row, 2)});
-    return rows;
-}
-
 // The lines the procedure the editor holds is written as.
 QStringList EditedLines(const TfrmGestionProcedure& editor) {
-    return BuildProcedureLines(editor.txtProcName->text(), editor.txtDestDir->text(), EditedCommands(editor));
+    return ProcedureLines(editor.EditedProcedure());
 }
 
 // Whether lstParms can take the edited procedure's lines once freed lines have gone.

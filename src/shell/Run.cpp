@@ -13,7 +13,7 @@
 #include "platform/ProgramEnd.h"
 #include "shell/Main.h"
 #include "store/ParFile.h"
-#include "store/ProcList.h"
+#include "store/Procedure.h"
 
 #include <QCheckBox>
 
@@ -21,8 +21,9 @@ void RunProcedure(TfrmMain& w) {
     const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);
     if (line < 0)
         FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
-    RunState.CurProcLine = int(line);
-    RunState.CurDestDir = DirForPaths(ProcLineDest(w.lstParms[line]));
+    const TProcedure procedure = ProcedureAt(w.lstParms, line);
+    RunState.CurProcLine = int(procedure.Line);
+    RunState.CurDestDir = DirForPaths(procedure.DestDir);
 
     if (frmStartSave->exec() != QDialog::Accepted)
         return;
@@ -31,13 +32,13 @@ void RunProcedure(TfrmMain& w) {
     w.ShowRunPage(RunState);
 
     // A destination the run cannot work on stops it before any command.
-    const TStartCheck check = CheckRunStart(w.lstParms, line, RunState.OptSimulate);
+    const TStartCheck check = CheckRunStart(procedure, RunState.OptSimulate);
     if (check.Fault != TStartFault::None)
         InvalidDirectory(check.Dir);
 
     TRunContext ctx{RunState, w.lstDir, w.lstDiscardIn, w.lstDiscardOut, &w};
     StartRun(ctx);
-    for (const QString& command : ProcCommandLines(w.lstParms, line))
+    for (const TCommand& command : procedure.Commands)
         RunCommand(ctx, command);
 
     if (!w.lstDiscardIn.IsEmpty()) {

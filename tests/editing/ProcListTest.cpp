@@ -1,7 +1,9 @@
 // The lines a procedure is written as, and their removal by name.
 #include "EditingFixture.h"
 
+#include "base/Texts.h"
 #include "store/ProcList.h"
+#include "store/Procedure.h"
 
 #include <cstdio>
 
@@ -21,13 +23,17 @@ QStringList StringsOf(const QList<QByteArray>& lines) {
 }
 
 TEST(ProcLines, BuiltFromTheEditorsTexts) {
-    const QStringList lines = BuildProcedureLines("  Daily ", " F:\\BACKUP",
-                                                  {{"C:\\DATA", "yes", "no"}, {"C:\\MAIL", " YES ", "oui"}});
+    // The editor's grid words, read as its procedure reads them.
+    const auto words = [](const QString& source, const QString& subDirs, const QString& modifiedOnly) {
+        return TCommand{source, IsYes(subDirs), IsYes(modifiedOnly)};
+    };
+    const QStringList lines = ProcedureLines(
+        {"  Daily ", " F:\\BACKUP", {words("C:\\DATA", "yes", "no"), words("C:\\MAIL", " YES ", "oui")}});
     EXPECT_EQ(lines, StringsOf({ProcLine("  Daily ", " F:\\BACKUP"), CmdLine("C:\\DATA", "10"),
                                 CmdLine("C:\\MAIL", "10")}));
     // A name or directory longer than its field is cut to the field.
     const QStringList cut =
-        BuildProcedureLines(QString(45, 'N'), QString(85, 'D'), {{QString(90, 'S'), "yes", "yes"}});
+        ProcedureLines({QString(45, 'N'), QString(85, 'D'), {{QString(90, 'S'), true, true}}});
     EXPECT_EQ(cut[0].size(), 121);
     EXPECT_EQ(cut[1].size(), 83);
     EXPECT_EQ(cut[1].right(2), "11");

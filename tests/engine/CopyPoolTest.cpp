@@ -50,7 +50,7 @@ TEST_F(CopyPoolTest, CopiesSideBySideEndAsCopiesOneAtATimeInTheWalksOrder) {
         StartRun(Ctx);
         {
             const DosFaultScope threadCount(SetRunCopyThreads, threads);
-            RunCommand(Ctx, Command("C:\\DATA", true, false));
+            RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         }
         RunOutcome outcome{State.FileCount, State.TotalBytes, In.Strings(), Out.Strings(), {}};
         for (const QString& drive : {C, F}) {
@@ -95,7 +95,7 @@ TEST_F(CopyPoolTest, TheWindowsEventsAreHandledWhileACopyThreadCopies) {
             if (!QDir(FHost("BACKUP/DATA")).entryList({".pelkano-*"}, QDir::Files | QDir::Hidden).isEmpty())
                 ++duringCopy;
         });
-        RunCommand(Ctx, Command("C:\\DATA", false, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, false)));
     }
     EXPECT_EQ(State.FileCount, 1);
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/LARGE.BIN")).size(), 64 << 20);
@@ -175,7 +175,7 @@ TEST_F(CopyPoolTest, ProgramEndedDuringCopiesSideBySideLeavesNoTemporaryFile) {
                 if (temporaries >= 2)
                     ProgramEnd();
             });
-            RunCommand(Ctx, Command("C:\\DATA", true, false));
+            RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
             fprintf(stderr, "the copies were not interrupted\n");
         },
         ExitedWithCode(0), "");

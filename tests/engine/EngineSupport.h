@@ -10,6 +10,7 @@
 #include "engine/Backup.h"
 #include "platform/DosFs.h"
 #include "store/ParFile.h"
+#include "store/Procedure.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -159,6 +160,7 @@ protected:
     QString CHost(const QString& relative) const { return C + "/" + relative; }
     QString FHost(const QString& relative) const { return F + "/" + relative; }
 
+    // A command line as the parameter file holds it; the walk takes CommandOfLine of it.
     static QString Command(const QString& source, bool subDirs, bool modifiedOnly) {
         return BuildCommandLine(source, subDirs ? "1" : "0", modifiedOnly ? "1" : "0");
     }

@@ -131,7 +131,7 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
         StartRun(Ctx);
         {
             const std::shared_ptr<void> during = c.Prepare(*this);
-            RunCommand(Ctx, Command("C:\\DATA", true, false));
+            RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         }
         ASSERT_EQ(In.Strings(), QStringList{c.Failed});
         ASSERT_EQ(Ctx.DiscardReasons.size(), 1);
@@ -150,7 +150,7 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
     auto holdGone = std::make_unique<WriterHolding>(CHost("DATA/GONE.TXT"));
     ASSERT_TRUE(holdHeld->Ready && holdGone->Ready);
     StartRun(Ctx);
-    RunCommand(Ctx, Command("C:\\DATA", false, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, false)));
     QStringList failed = In.Strings();
     failed.sort();
     ASSERT_EQ(failed, (QStringList{gone, held, "C:\\DATA\\PIPE"}));
@@ -191,7 +191,7 @@ TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd
         // copy's place is taken.
         RewriteDuringCopy move(FHost("BACKUP/DATA"),
                                [this] { ASSERT_TRUE(QDir().rename(CHost("DATA/SUB"), CHost("SUB.AWAY"))); });
-        RunCommand(Ctx, Command("C:\\DATA", true, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
     }
     ASSERT_TRUE(In.Strings().contains("C:\\DATA\\SUB\\"));
     ASSERT_TRUE(QDir().rename(CHost("SUB.AWAY"), CHost("DATA/SUB")));
@@ -258,7 +258,7 @@ TEST_F(FailReasonTest, ADestinationFolderThatCannotBeMadeSaysWhy) {
         ++tried;
         State.CurDestDir = c.Dest;
         StartRun(Ctx);
-        RunCommand(Ctx, Command("C:\\DATA", true, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         ASSERT_EQ(In.Strings(), QStringList{"C:\\DATA\\X.TXT"});
         EXPECT_EQ(Ctx.DiscardReasons.value(0), (TFailReason{TFailCause::DestFolder, c.Error}))
             << std::strerror(Ctx.DiscardReasons.value(0).Error);

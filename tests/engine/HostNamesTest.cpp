@@ -16,7 +16,7 @@ protected:
     void RunAll(const QStringList& commands) {
         StartRun(Ctx);
         for (const QString& command : commands)
-            RunCommand(Ctx, command);
+            RunCommand(Ctx, CommandOfLine(command));
     }
     void Reset() {
         QDir(C).removeRecursively();

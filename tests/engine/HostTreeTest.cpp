@@ -65,7 +65,7 @@ protected:
     void RunAll(const QStringList& commands) {
         StartRun(Ctx);
         for (const QString& command : commands)
-            RunCommand(Ctx, command);
+            RunCommand(Ctx, CommandOfLine(command));
     }
 };
 

@@ -73,7 +73,7 @@ public:
     void RunAll(const QStringList& commands) {
         StartRun(Ctx);
         for (const QString& command : commands)
-            RunCommand(Ctx, command);
+            RunCommand(Ctx, CommandOfLine(command));
     }
     QStringList Failed() const { return In.Strings(); }
     // Empty source and destination drives.

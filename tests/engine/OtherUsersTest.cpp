@@ -65,7 +65,7 @@ TEST_F(EngineTest, DISABLED_AsOrdinaryUserOverOtherUsersFiles) {
         RewriteDuringCopy writer(FHost("BACKUP/SRC/LIVE"),
                                  [&] { WriteHostFile(CHost("SRC/LIVE/LIVE.BIN"), Pattern(4 << 20, 'w')); });
         StartRun(Ctx);
-        RunCommand(Ctx, Command("C:\\SRC", true, true));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\SRC", true, true)));
         ASSERT_TRUE(writer.Done);
     }
     QStringList failed = In.Strings();
@@ -85,7 +85,7 @@ TEST_F(EngineTest, DISABLED_AsOrdinaryUserOverOtherUsersFiles) {
     // and group, into a destination of their own.
     State.CurDestDir = "F:\\THREADS\\";
     StartRun(Ctx);
-    RunCommand(Ctx, Command("C:\\SRC", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\SRC", true, false)));
     EXPECT_EQ(In.Strings(), QStringList{"C:\\SRC\\CLOSED\\"});
     EXPECT_EQ(State.RunFileCount, 4);
     const struct {
@@ -122,7 +122,7 @@ TEST_F(EngineTest, CopiesThatCanTakeTheirSourcesGroupKeepItsBits) {
     SetOwner(CHost("SRC/PRIVATE"), 0, OtherGroup);
     SetHostMode(CHost("SRC/PRIVATE"), 0750);
     StartRun(Ctx);
-    RunCommand(Ctx, Command("C:\\SRC", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\SRC", true, false)));
     EXPECT_TRUE(In.IsEmpty());
     EXPECT_EQ(HostMode(FHost("BACKUP/SRC/GROUP.TXT")), 0640);
     EXPECT_EQ(OwnerOf(FHost("BACKUP/SRC/GROUP.TXT")).Gid, OtherGroup);

@@ -116,7 +116,7 @@ TEST_F(RunTest, TheStartCheckMakesTheDestinationOnlyForARunThatCopies) {
                                 Command("C:\\DATA", true, false)})
         lines.Add(line);
     const auto check = [&lines](qsizetype line, bool simulate) {
-        return CheckRunStart(lines, line, simulate);
+        return CheckRunStart(ProcedureAt(lines, line), simulate);
     };
 
     EXPECT_EQ(check(0, true).Fault, TStartFault::None);

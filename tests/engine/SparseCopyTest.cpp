@@ -79,7 +79,7 @@ TEST_F(SparseCopyTest, CopiesKeepTheHolesOfTheirSourcesByteForByte) {
         QDir().mkpath(F);
         WriteSparse(CHost("DATA/S.BIN"), c.Size, c.Runs);
         StartRun(Ctx);
-        RunCommand(Ctx, Command("C:\\DATA", false, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, false)));
         EXPECT_TRUE(In.IsEmpty());
         EXPECT_EQ(State.TotalBytes, c.Size);
         const QString copy = FHost("BACKUP/DATA/S.BIN");

@@ -57,7 +57,7 @@ TEST_F(WalkTest, SelectsByArchiveAttributeUnlessAllFilesAreSaved) {
         ClearArchiveBit(Source("DATA/RO.TXT", "read-only"));
         SetHostMode(CHost("DATA/RO.TXT"), 0444);
         State.OptSaveAll = c.SaveAll;
-        RunCommand(Ctx, Command("C:\\DATA", false, c.ModifiedOnly));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, c.ModifiedOnly)));
         QStringList saved = QDir(FHost("BACKUP/DATA")).entryList(QDir::Files | QDir::Hidden);
         saved.sort();
         EXPECT_EQ(saved, c.Saved) << c.ModifiedOnly << c.SaveAll;
@@ -76,7 +76,7 @@ TEST_F(WalkTest, WalksTheTreeLevelByLevel) {
     // Every copy fails (the destination drive is not ready), so the discard lists record
     // the files in the order they were handed over.
     State.CurDestDir = "Q:\\SAVE\\";
-    RunCommand(Ctx, Command("C:\\TOP", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\TOP", true, false)));
 
     ASSERT_EQ(In.Count(), 8);
     ASSERT_EQ(Out.Count(), 8);
@@ -131,7 +131,7 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Dir) + (c.SubDirs ? " with" : " without") + " sub-directories");
         QDir(FHost("BACKUP")).removeRecursively();
-        RunCommand(Ctx, Command(c.Dir, c.SubDirs, true));
+        RunCommand(Ctx, CommandOfLine(Command(c.Dir, c.SubDirs, true)));
         EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
         EXPECT_EQ(shown.Command.SourceRoot, "C:\\DATA\\");
         EXPECT_EQ(shown.Command.SubDirs, c.SubDirs);
@@ -151,7 +151,7 @@ TEST_F(WalkTest, TellsItsDisplayTheCountsAfterEveryFileAndTheEndOfTheCommand) {
         ShownRun shown;
         Ctx.Display = &shown;
         State.OptSimulate = simulate;
-        RunCommand(Ctx, Command("C:\\DATA", true, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         ASSERT_EQ(shown.Progress.size(), 4);
         EXPECT_EQ(shown.Progress[0], (std::pair<qint64, qint64>(0, 0)));
         for (int file = 1; file <= 3; ++file)
@@ -172,7 +172,7 @@ TEST_F(WalkTest, SimulationCountsAndTouchesNothing) {
     State.OptSimulate = true;
     State.OptSaveAll = true;
 
-    RunCommand(Ctx, Command("C:\\DATA", true, true));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
 
     EXPECT_EQ(State.FileCount, 3);
     EXPECT_EQ(State.TotalBytes, 1000 + 8193 + 7);
@@ -189,7 +189,7 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     Source("DATA/EDIT.TXT", "first version");
     Source("DATA/SUB/DEEP.TXT", "deep");
     const QString command = Command("C:\\DATA", true, true);
-    RunCommand(Ctx, command);
+    RunCommand(Ctx, CommandOfLine(command));
     ASSERT_EQ(State.FileCount, 3);
     const quint64 sameCopy = HostInode(FHost("BACKUP/DATA/SAME.TXT"));
     const quint64 deepCopy = HostInode(FHost("BACKUP/DATA/SUB/DEEP.TXT"));
@@ -199,7 +199,7 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     AgeHostFile(CHost("DATA/EDIT.TXT"));
     WriteHostFile(CHost("DATA/SUB/ADDED.TXT"), "added");
     AgeHostFile(CHost("DATA/SUB/ADDED.TXT"));
-    RunCommand(Ctx, command);
+    RunCommand(Ctx, CommandOfLine(command));
 
     EXPECT_EQ(State.FileCount, 2);
     EXPECT_EQ(State.TotalBytes, 14 + 5);
@@ -208,7 +208,7 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     EXPECT_EQ(HostInode(FHost("BACKUP/DATA/SAME.TXT")), sameCopy) << "not copied again";
     EXPECT_EQ(HostInode(FHost("BACKUP/DATA/SUB/DEEP.TXT")), deepCopy);
 
-    RunCommand(Ctx, command);
+    RunCommand(Ctx, CommandOfLine(command));
     EXPECT_EQ(State.FileCount, 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(WalkTest, AWalkThatSavesNothingStillHandlesEventsAtEveryEntry) {
     int delivered = 0;
     {
         AtEveryProcessEvents count([&] { ++delivered; });
-        RunCommand(Ctx, Command("C:\\DATA", true, true));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
     }
     EXPECT_EQ(State.FileCount, 0);
     EXPECT_TRUE(HostTree(F).isEmpty());
@@ -239,7 +239,7 @@ TEST_F(WalkTest, DiskFullPartWayLeavesOlderCopiesAndGoesOn) {
         // other in the walk's order.
         const DosFaultScope oneAtATime(SetRunCopyThreads, 0);
         const DosFaultScope full(DosFaultDiskFullAfter, 25000);
-        RunCommand(Ctx, Command("C:\\DATA", false, false));
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, false)));
     }
 
     EXPECT_EQ(State.FileCount, 1);
@@ -268,7 +268,7 @@ TEST_F(WalkTest, FileRewrittenDuringItsCopyIsNotSaved) {
         f.write("appended");
     });
     State.OptSaveAll = true;
-    RunCommand(Ctx, Command("C:\\DATA", false, true));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, true)));
 
     ASSERT_TRUE(rewrite.Done);
     EXPECT_EQ(In.Strings(), QStringList{live});
@@ -302,8 +302,8 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
         Source("DATA/SAVE/MAIL/M.TXT", "another command's copy");
         State.CurDestDir = DirForPaths(c.Dest);
         State.OptSaveAll = true;
-        RunCommand(Ctx, Command(c.Source, true, false));
-        RunCommand(Ctx, Command(c.Source, true, false));
+        RunCommand(Ctx, CommandOfLine(Command(c.Source, true, false)));
+        RunCommand(Ctx, CommandOfLine(Command(c.Source, true, false)));
         for (const QString& p : c.Present)
             EXPECT_TRUE(QFileInfo::exists(CHost(p)))
                 << c.Source << " to " << c.Dest << ": " << p.toStdString();
@@ -317,7 +317,7 @@ TEST_F(WalkTest, NeverBacksUpItsOwnCopies) {
 TEST_F(WalkTest, SourceThatIsItsOwnCopyFolderIsNotCopiedOntoItself) {
     const QString a = Source("DATA/A.TXT", "a");
     State.CurDestDir = "C:\\";
-    RunCommand(Ctx, Command("C:\\DATA", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
     EXPECT_EQ(State.FileCount, 0);
     EXPECT_EQ(ReadHostFile(CHost("DATA/A.TXT")), "a");
     EXPECT_EQ(HostTree(CHost("DATA")), QStringList{"A.TXT"});
@@ -343,7 +343,7 @@ TEST_F(WalkTest, SocketsAndFifosInTheTreeAreLeftOut) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0644), 0);
     ASSERT_TRUE(MakeHostSocket(CHost("DATA/SUB/SOCK")));
     alarm(20); // a walk that opens the FIFO blocks: the test program ends instead
-    RunCommand(Ctx, Command("C:\\DATA", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
     alarm(0);
     EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
     EXPECT_EQ(State.FileCount, 2);
@@ -357,7 +357,7 @@ TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
     DosInitDrives(Drives.ExeDir());
     WriteHostFile(share + "/DIR/A.TXT", "from the server");
 
-    RunCommand(Ctx, Command("\\\\SERVER\\SHARE\\DIR", true, false));
+    RunCommand(Ctx, CommandOfLine(Command("\\\\SERVER\\SHARE\\DIR", true, false)));
 
     EXPECT_EQ(State.FileCount, 1);
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/SERVER/SHARE/DIR/A.TXT")), "from the server");
@@ -372,11 +372,11 @@ TEST_F(WalkTest, FailuresGatherOverTheRunWhileCountersRestartWithEachCommand) {
     QDir().mkpath(FHost("BACKUP/FIRST/PIPE"));
     Source("FIRST/A.TXT", Pattern(100));
     Source("SECOND/B.TXT", Pattern(50));
-    RunCommand(Ctx, Command("C:\\FIRST", false, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\FIRST", false, false)));
     ASSERT_EQ(In.Count(), 1);
     ASSERT_EQ(State.FileCount, 1);
 
-    RunCommand(Ctx, Command("C:\\SECOND", false, false));
+    RunCommand(Ctx, CommandOfLine(Command("C:\\SECOND", false, false)));
     EXPECT_EQ(In.Strings(), QStringList({"C:\\FIRST\\PIPE"}));
     EXPECT_EQ(Out.Strings(), QStringList({"F:\\BACKUP\\FIRST\\PIPE"}));
     EXPECT_EQ(State.FileCount, 1);
@@ -482,7 +482,7 @@ TEST_F(WalkTest, MissingSourceDirectoryEndsTheProgram) {
     EXPECT_EXIT(
         {
             MsgQueueAnswer(MsgAnswer::Ok);
-            RunCommand(Ctx, Command("C:\\NOPE", true, false));
+            RunCommand(Ctx, CommandOfLine(Command("C:\\NOPE", true, false)));
         },
         ExitedWithCode(0), "Parameter error: Invalid directory:\r\nC:\\\\NOPE\\\\");
 }

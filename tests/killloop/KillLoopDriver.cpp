@@ -19,6 +19,7 @@
 #include "engine/Walk.h"
 #include "platform/DosFs.h"
 #include "store/ParFile.h"
+#include "store/Procedure.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -331,7 +332,7 @@ int Backup(const QString& source, const QString& destination, bool modifiedOnly)
     RunState.CurDestDir = "F:\\";
     TRunContext ctx{RunState, dir, discardIn, discardOut};
     StartRun(ctx);
-    RunCommand(ctx, BuildCommandLine("C:\\", "1", modifiedOnly ? "1" : "0"));
+    RunCommand(ctx, TCommand{"C:\\", true, modifiedOnly});
     std::printf("files %lld discarded %lld\n", RunState.FileCount, discardIn.Count());
     for (const QString& entry : discardIn.Strings())
         std::printf("discarded %s\n", entry.toLocal8Bit().constData());

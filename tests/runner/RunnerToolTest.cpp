@@ -135,6 +135,24 @@ TEST_F(PelkanoRunLang, EndsWithItsExitCodeAndOneLineWhenItCannotRun) {
     EXPECT_TRUE(run.Err.contains("missing")) << run.Err.constData();
 }
 
+// The list shows each procedure with the commands its run runs: command lines outside every
+// procedure's group (before the first procedure, after a foreign line) are not listed.
+TEST_F(PelkanoRunLang, ListsOnlyTheCommandsOfEachProcedure) {
+    QFile::copy(QString(PELKANO_FIXTURES) + "/foreign.par", Program + "PELKANO.PAR");
+    const ToolRun list = Run({"--list"});
+    EXPECT_EQ(list.Code, 0);
+    QList<QByteArray> lines = list.Out.split('\n');
+    ASSERT_EQ(lines.takeLast(), "");
+    QList<QByteArray> sources;
+    for (const QByteArray& line : lines) {
+        const qsizetype options = line.indexOf(" - ");
+        sources << (options < 0 ? line : line.left(options));
+    }
+    EXPECT_EQ(sources, (QList<QByteArray>{"Compta \xc3\xa9t\xc3\xa9 -> F:\\SAUVE\\", "  C:\\COMPTA\\",
+                                          "Daily -> F:\\BACKUP\\", "  C:\\DATA\\", " -> H:\\"}))
+        << list.Out.constData();
+}
+
 TEST_F(PelkanoRunLang, ListsTheProceduresAndPrintsItsHelp) {
     WriteProcedure("Daily", "F:\\BACKUP\\", {{"C:\\DATA", true, false}, {"C:\\MAIL", false, true}});
     const ToolRun list = Run({"--list"});
