@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* Name = "pelkano-run: ";
@@ -110,6 +112,17 @@ QString NotReadyText(const TStartCheck& check) {
            SystemErrorText(check.Reason.Error);
 }
 
+// Whether the run saves only modified files for at least one of its commands: the archive
+// attributes it goes by are shared by every procedure, whatever its destination.
+bool SavesOnlyModified(const TextList& lstParms, qsizetype procLine, bool saveAll) {
+    if (saveAll)
+        return false;
+    const QStringList commands = ProcCommandLines(lstParms, procLine);
+    return std::any_of(commands.begin(), commands.end(), [](const QString& command) {
+        return IsYes(FlagToYesNo(CmdLineArcOnlyFlag(command)));
+    });
+}
+
 int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args, const TextList& lstParms,
                            qsizetype procLine) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
@@ -135,6 +148,8 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  PrintableText(RunState.CurDestDir) + " - " +
                  QString(RunOptionsText(args.SaveAll, args.Simulate)).replace("\r\n", ", "));
 
+    // Looked at before the start check, which makes a missing destination folder.
+    const bool newDestination = DosGetAttr(RunState.CurDestDir) < 0;
     // A destination the run cannot work on stops it before any command, with one line.
     const TStartCheck check = CheckRunStart(lstParms, procLine, args.Simulate);
     if (check.Fault != TStartFault::None) {
@@ -147,6 +162,15 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
         ProgramEndSetExitCode(0);
         return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
     }
+
+    // A new disk holds no copy of the files an earlier run of any procedure saved: say so,
+    // also when simulating, whose count is what the run would save.
+    if (newDestination && SavesOnlyModified(lstParms, procLine, args.SaveAll))
+        display.Line(LangText("première sauvegarde vers cette destination: seuls les fichiers modifiés "
+                              "depuis une sauvegarde précédente sont sauvegardés; --all sauvegarde tous "
+                              "les fichiers",
+                              "first backup to this destination: only files modified since any earlier "
+                              "backup are saved; --all saves every file"));
 
     QElapsedTimer took;
     took.start();
