@@ -149,8 +149,8 @@ TEST_F(PelkanoRunLang, ListsTheProceduresAndPrintsItsHelp) {
 
     const ToolRun help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
-    for (const char* part :
-         {"--simulate", "--all", "--list", "--folder", "--wait", "cron", "systemctl --user"})
+    for (const char* part : {"--simulate", "--all", "--list", "--folder", "--wait", "cron",
+                             "pelkano-run --wait 600 ", "systemctl --user"})
         EXPECT_TRUE(help.Out.contains(part)) << part;
 }
 
