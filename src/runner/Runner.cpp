@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* Name = "pelkano-run: ";
@@ -107,6 +109,13 @@ QString NotReadyText(const TStartCheck& check) {
            SystemErrorText(check.Reason.Error);
 }
 
+// Whether the run saves only modified files for at least one of its commands: the archive
+// attributes it goes by are shared by every procedure, whatever its destination.
+bool SavesOnlyModified(const TProcedure& procedure, bool saveAll) {
+    return !saveAll && std::any_of(procedure.Commands.begin(), procedure.Commands.end(),
+                                   [](const TCommand& command) { return command.ModifiedOnly; });
+}
+
 int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                            const TProcedure& procedure) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
@@ -132,6 +141,8 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  PrintableText(RunState.CurDestDir) + " - " +
                  QString(RunOptionsText(args.SaveAll, args.Simulate)).replace("\r\n", ", "));
 
+    // Looked at before the start check, which makes a missing destination folder.
+    const bool newDestination = DosGetAttr(RunState.CurDestDir) < 0;
     // A destination the run cannot work on stops it before any command, with one line.
     const TStartCheck check = CheckRunStart(procedure, args.Simulate);
     if (check.Fault != TStartFault::None) {
@@ -144,6 +155,15 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
         ProgramEndSetExitCode(0);
         return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
     }
+
+    // A new disk holds no copy of the files an earlier run of any procedure saved: say so,
+    // also when simulating, whose count is what the run would save.
+    if (newDestination && SavesOnlyModified(procedure, args.SaveAll))
+        display.Line(LangText("première sauvegarde vers cette destination: seuls les fichiers modifiés "
+                              "depuis une sauvegarde précédente sont sauvegardés; --all sauvegarde tous "
+                              "les fichiers",
+                              "first backup to this destination: only files modified since any earlier "
+                              "backup are saved; --all saves every file"));
 
     QElapsedTimer took;
     took.start();

@@ -30,7 +30,7 @@ QString RunnerHelpText() {
                     "143 arrêt par SIGINT ou SIGTERM.\n"
                     "\n"
                     "Planifier, avec cron (crontab -e):\n"
-                    "  30 2 * * * pelkano-run QUOTIDIEN\n"
+                    "  30 2 * * * pelkano-run --wait 600 QUOTIDIEN\n"
                     "ou avec un minuteur systemd de l'utilisateur (exemples dans\n"
                     "/usr/share/doc/pelkano/examples):\n"
                     "  systemctl --user enable --now pelkano-run@QUOTIDIEN.timer\n",
@@ -58,7 +58,7 @@ QString RunnerHelpText() {
                     "there, folder that cannot be made), 130 and 143 ended by SIGINT or SIGTERM.\n"
                     "\n"
                     "Scheduling, with cron (crontab -e):\n"
-                    "  30 2 * * * pelkano-run DAILY\n"
+                    "  30 2 * * * pelkano-run --wait 600 DAILY\n"
                     "or with a systemd user timer (examples in /usr/share/doc/pelkano/examples):\n"
                     "  systemctl --user enable --now pelkano-run@DAILY.timer\n");
 }

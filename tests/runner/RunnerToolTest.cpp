@@ -167,8 +167,8 @@ TEST_F(PelkanoRunLang, ListsTheProceduresAndPrintsItsHelp) {
 
     const ToolRun help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
-    for (const char* part :
-         {"--simulate", "--all", "--list", "--folder", "--wait", "cron", "systemctl --user"})
+    for (const char* part : {"--simulate", "--all", "--list", "--folder", "--wait", "cron",
+                             "pelkano-run --wait 600 ", "systemctl --user"})
         EXPECT_TRUE(help.Out.contains(part)) << part;
 }
 
@@ -409,4 +409,73 @@ TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
          LangText("un dossier se trouve à la place du fichier", "a folder stands where the file belongs"))
             .toUtf8()))
         << run.Out.constData();
+}
+
+// The archive attributes are shared by every procedure: a run that saves only modified files
+// to a destination folder that did not exist says that it saves only what changed since an
+// earlier backup, and how to save every file. A destination that holds a backup already,
+// --all and commands that save every file say nothing.
+TEST_F(PelkanoRunLang, AFirstModifiedOnlyRunToANewDestinationSaysWhatItSaves) {
+    const QByteArray note =
+        LangText("première sauvegarde vers cette destination: ", "first backup to this destination: ")
+            .toUtf8();
+    const struct Case {
+        const char* Name;
+        QStringList Options;
+        bool DestExists;
+        QList<Cmd> Commands;
+        bool Noted;
+        QStringList Copies; // below F:\BACKUP
+    } cases[] = {
+        {"a new destination", {}, false, {{"C:\\DATA", true, true}}, true, {"DATA", "DATA/NEW.TXT"}},
+        {"an existing destination", {}, true, {{"C:\\DATA", true, true}}, false, {"DATA", "DATA/NEW.TXT"}},
+        {"save all files",
+         {"--all"},
+         false,
+         {{"C:\\DATA", true, true}},
+         false,
+         {"DATA", "DATA/NEW.TXT", "DATA/OLD.TXT"}},
+        {"commands that save every file",
+         {},
+         false,
+         {{"C:\\DATA", true, false}},
+         false,
+         {"DATA", "DATA/NEW.TXT", "DATA/OLD.TXT"}},
+        {"one command of two saves only modified files",
+         {},
+         false,
+         {{"C:\\DATA", true, true}, {"C:\\MAIL", true, false}},
+         true,
+         {"DATA", "DATA/NEW.TXT", "MAIL", "MAIL/M.TXT"}},
+        {"a simulation", {"--simulate"}, false, {{"C:\\DATA", true, true}}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshDrives();
+        Source("DATA/NEW.TXT", "new");
+        ClearArchiveBit(Source("DATA/OLD.TXT", "saved by another procedure"));
+        Source("MAIL/M.TXT", "mail");
+        if (c.DestExists) {
+            ASSERT_TRUE(QDir().mkpath(FHost("BACKUP")));
+        }
+        WriteProcedure("Daily", "F:\\BACKUP", c.Commands);
+
+        const ToolRun run = Run(c.Options + QStringList{"Daily"});
+        ASSERT_TRUE(run.Ended);
+        EXPECT_EQ(run.Code, 0) << run.Out.constData() << run.Err.constData();
+        EXPECT_EQ(HostTree(FHost("BACKUP")), c.Copies);
+        EXPECT_EQ(run.Out.count(note), c.Noted ? 1 : 0) << run.Out.constData();
+        if (c.Noted) {
+            // A line of its own, before the first command, that names the way out.
+            const QList<QByteArray> lines = run.Out.split('\n');
+            const auto at = std::find_if(lines.begin(), lines.end(),
+                                         [&](const QByteArray& line) { return line.startsWith(note); });
+            ASSERT_NE(at, lines.end());
+            EXPECT_TRUE(at->endsWith(
+                LangText("--all sauvegarde tous les fichiers", "--all saves every file").toUtf8()))
+                << at->constData();
+            EXPECT_EQ(at - lines.begin(), 1) << run.Out.constData();
+        }
+        EXPECT_TRUE(run.Err.isEmpty()) << run.Err.constData();
+    }
 }
