@@ -6,8 +6,11 @@
 // sub-directories, modified only), rows 1 .. rowCount() - 1 are the commands. A grid with
 // only one command row that is blank counts as empty.
 
+#include "base/TextList.h"
+
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLabel;
@@ -15,14 +18,20 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class TfrmGestionCommande;
 
 class TfrmGestionProcedure : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmGestionProcedure(QWidget* parent = nullptr);
 
-    // 1 add a procedure, 2 modify the procedure selected in the main window.
+    // 1 add a procedure, 2 modify the procedure handed in by SetProcedures.
     int EditMode = 1;
+
+    // What the editor works on, handed by its caller before it is shown: the names of the
+    // procedure list (a new procedure's name must differ from them), the parameter lines
+    // and, to modify, the list entry whose lines are read from them.
+    void SetProcedures(const QStringList& names, const TextList& lstParms, const QString& entry = QString());
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -51,6 +60,10 @@ public:
     // The text of a cell (empty for a cell never filled).
     QString Cell(int row, int column) const;
 
+    // Hands the command editor what it works on in a mode (1 add, 2 modify the command of
+    // the grid's current row).
+    void PrepareCommandEditor(TfrmGestionCommande& editor, int mode) const;
+
     void FormCreate();
     void FormActivate();
     void btnCreerClick();
@@ -65,6 +78,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QStringList ProcNames;
+    TextList Parms;
+    QString Entry;
+
     void FitSourceColumn();
     void SetCell(int row, int column, const QString& text);
     void SetCurrentRow(int row);

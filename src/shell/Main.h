@@ -19,6 +19,7 @@ class QToolButton;
 class QPushButton;
 class QFrame;
 class TProgressLabel;
+class TfrmGestionProcedure;
 struct TRunState;
 
 class TfrmMain : public QWidget, public TRunDisplay {
@@ -76,6 +77,9 @@ public:
     void lstProcedureClick();
     void CheckPrevInstance();
     void btnGOClick();
+    // Hands the procedure editor what it works on in a mode (1 add, 2 modify the selected
+    // procedure): the procedure names, lstParms and the selected entry. (MainEdit.cpp)
+    void PrepareProcEditor(TfrmGestionProcedure& editor, int mode) const;
     void btnAddClick(); // MainEdit.cpp
     void btnModClick(); // MainEdit.cpp
     void btnDelClick(); // MainEdit.cpp
