@@ -11,38 +11,37 @@
 #include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Main.h"
 #include "store/ParFile.h"
 #include "store/ProcList.h"
 
 #include <QCheckBox>
 
-void RunProcedure(TfrmMain& w) {
-    const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);
+void RunProcedure(const TRunLists& lists, TRunWindow& window) {
+    const qsizetype line = FindProcLineExact(lists.lstParms, RunState.CurProcName);
     if (line < 0)
         FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
     RunState.CurProcLine = int(line);
-    RunState.CurDestDir = DirForPaths(ProcLineDest(w.lstParms[line]));
+    RunState.CurDestDir = DirForPaths(ProcLineDest(lists.lstParms[line]));
 
     if (frmStartSave->exec() != QDialog::Accepted)
         return;
     RunState.OptSaveAll = frmStartSave->chkSaveAll->isChecked();
     RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
-    w.ShowRunPage(RunState);
+    window.ShowRunPage(RunState);
 
     // A destination the run cannot work on stops it before any command.
-    const TStartCheck check = CheckRunStart(w.lstParms, line, RunState.OptSimulate);
+    const TStartCheck check = CheckRunStart(lists.lstParms, line, RunState.OptSimulate);
     if (check.Fault != TStartFault::None)
         InvalidDirectory(check.Dir);
 
-    TRunContext ctx{RunState, w.lstDir, w.lstDiscardIn, w.lstDiscardOut, &w};
+    TRunContext ctx{RunState, lists.lstDir, lists.lstDiscardIn, lists.lstDiscardOut, &window};
     StartRun(ctx);
-    for (const QString& command : ProcCommandLines(w.lstParms, line))
+    for (const QString& command : ProcCommandLines(lists.lstParms, line))
         RunCommand(ctx, command);
 
-    if (!w.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
-                              ctx.Copies, &w);
+    if (!lists.lstDiscardIn.IsEmpty()) {
+        frmDiscard->LoadLists(lists.lstDiscardIn, lists.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
+                              ctx.Copies, &window);
         frmDiscard->exec();
     }
     frmOkSave->exec();
