@@ -8,7 +8,6 @@
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
-#include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -21,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QToolButton>
 
 TfrmGestionCommande* frmGestionCommande = nullptr;
@@ -32,11 +30,6 @@ constexpr int ClientWidth = 502;
 constexpr int ClientHeight = 155;
 constexpr int SourceMaxLength = 80;
 constexpr int HelpTopic = 6010;
-
-QString CellText(const QTableWidget* grid, int row, int column) {
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
 
 } // namespace
 
@@ -116,14 +109,19 @@ void TfrmGestionCommande::PlaceOptions() {
     chkArcOnly->setGeometry(GroupBox1->width() - Margin - right, Top, right, 22);
 }
 
+void TfrmGestionCommande::SetCommand(const QString& source, const QString& subDirs,
+                                     const QString& modifiedOnly) {
+    CmdSource = source;
+    CmdSubDirs = subDirs;
+    CmdModifiedOnly = modifiedOnly;
+}
+
 void TfrmGestionCommande::FormActivate() {
-    if (EditMode == 2 && frmGestionProcedure != nullptr) {
+    if (EditMode == 2) {
         setWindowTitle(LangText("Modifier une commande", "Modify command"));
-        const QTableWidget* grid = frmGestionProcedure->GridCommande;
-        const int row = grid->currentRow();
-        chkIncludeSubDir->setChecked(IsYes(CellText(grid, row, 1)));
-        chkArcOnly->setChecked(IsYes(CellText(grid, row, 2)));
-        SetBoxText(txtDir, CellText(grid, row, 0));
+        chkIncludeSubDir->setChecked(IsYes(CmdSubDirs));
+        chkArcOnly->setChecked(IsYes(CmdModifiedOnly));
+        SetBoxText(txtDir, CmdSource);
     } else {
         setWindowTitle(LangText("Ajouter une commande", "Add command"));
         chkIncludeSubDir->setChecked(true);

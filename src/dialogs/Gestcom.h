@@ -3,6 +3,7 @@
 // directory and its two options) is entered or changed.
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QGroupBox;
@@ -16,8 +17,12 @@ class TfrmGestionCommande : public QDialog {
 public:
     explicit TfrmGestionCommande(QWidget* parent = nullptr);
 
-    // 1 add a command, 2 modify the command in the current row of the procedure editor's grid.
+    // 1 add a command, 2 modify the command handed in by SetCommand.
     int EditMode = 1;
+
+    // The command to modify, handed by its caller before the editor is shown: the texts of
+    // its row in the procedure editor's grid (source directory, sub-directories, modified).
+    void SetCommand(const QString& source, const QString& subDirs, const QString& modifiedOnly);
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtDir = nullptr;
@@ -37,6 +42,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QString CmdSource;
+    QString CmdSubDirs;
+    QString CmdModifiedOnly;
 
 private:
     void PlaceOptions();

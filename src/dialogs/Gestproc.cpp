@@ -1,5 +1,5 @@
 // The procedure editor: a procedure's name, its destination directory and its commands.
-// It only reads lstParms (in modify mode); the main window writes the result back.
+// It only reads the lines its caller hands it; the main window writes the result back.
 #include "dialogs/Gestproc.h"
 
 #include "base/Texts.h"
@@ -13,7 +13,6 @@
 #include "engine/RunStart.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
-#include "shell/Main.h"
 #include "store/ParFile.h"
 
 #include <QCheckBox>
@@ -21,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
@@ -252,6 +250,13 @@ void TfrmGestionProcedure::SetCurrentRow(int row) {
     GridCommande->setCurrentCell(row, 0);
 }
 
+void TfrmGestionProcedure::SetProcedures(const QStringList& names, const TextList& lstParms,
+                                         const QString& entry) {
+    ProcNames = names;
+    Parms.Assign(lstParms);
+    Entry = entry;
+}
+
 void TfrmGestionProcedure::FormActivate() {
     if (EditMode == 1) {
         setWindowTitle(LangText("Créer une procédure", "Add procedure"));
@@ -261,13 +266,11 @@ void TfrmGestionProcedure::FormActivate() {
         UpdateCommandButtons();
     } else if (EditMode == 2) {
         setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
-        const int selected = frmMain->SelectedIndex();
-        const QString entry = selected >= 0 ? frmMain->lstProcedure->item(selected)->text() : QString();
-        SetBoxText(txtProcName, entry);
+        SetBoxText(txtProcName, Entry);
         ResetCommandGrid();
         txtDestDir->clear();
-        const TextList& lstParms = frmMain->lstParms;
-        const qsizetype found = FindProcLineNoCase(lstParms, entry);
+        const TextList& lstParms = Parms;
+        const qsizetype found = FindProcLineNoCase(lstParms, Entry);
         if (found >= 0) {
             const TProcedure procedure = ProcedureAt(lstParms, found);
             SetBoxText(txtDestDir, procedure.DestDir);
@@ -340,8 +343,16 @@ void TfrmGestionProcedure::SetRowFromCommandEditor(int row) {
     SetCell(row, 2, YesNoText(frmGestionCommande->chkArcOnly->isChecked()));
 }
 
+void TfrmGestionProcedure::PrepareCommandEditor(TfrmGestionCommande& editor, int mode) const {
+    editor.EditMode = mode;
+    if (mode == 2) {
+        const int row = GridCommande->currentRow();
+        editor.SetCommand(Cell(row, 0), Cell(row, 1), Cell(row, 2));
+    }
+}
+
 void TfrmGestionProcedure::btnCreerClick() {
-    frmGestionCommande->EditMode = 1;
+    PrepareCommandEditor(*frmGestionCommande, 1);
     if (frmGestionCommande->exec() != QDialog::Accepted)
         return;
     const int row = NextCommandRow();
@@ -352,7 +363,7 @@ void TfrmGestionProcedure::btnCreerClick() {
 
 void TfrmGestionProcedure::btnModifierClick() {
     const int row = GridCommande->currentRow();
-    frmGestionCommande->EditMode = 2;
+    PrepareCommandEditor(*frmGestionCommande, 2);
     if (frmGestionCommande->exec() != QDialog::Accepted)
         return;
     SetRowFromCommandEditor(row);
@@ -422,7 +433,7 @@ void TfrmGestionProcedure::btnOKClick() {
         txtDestDir->setFocus();
         return;
     }
-    if (EditMode == 1 && ProcNameExists(txtProcName->text(), frmMain->ProcedureNames())) {
+    if (EditMode == 1 && ProcNameExists(txtProcName->text(), ProcNames)) {
         ShowCheckError("La procédure existe déjà.", "The procedure already exists.");
         txtProcName->selectAll();
         txtProcName->setFocus();

@@ -7,9 +7,11 @@
 // only one command row that is blank counts as empty.
 
 #include "store/Procedure.h"
+#include "base/TextList.h"
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QGroupBox;
 class QLabel;
@@ -17,14 +19,20 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
+class TfrmGestionCommande;
 
 class TfrmGestionProcedure : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmGestionProcedure(QWidget* parent = nullptr);
 
-    // 1 add a procedure, 2 modify the procedure selected in the main window.
+    // 1 add a procedure, 2 modify the procedure handed in by SetProcedures.
     int EditMode = 1;
+
+    // What the editor works on, handed by its caller before it is shown: the names of the
+    // procedure list (a new procedure's name must differ from them), the parameter lines
+    // and, to modify, the list entry whose lines are read from them.
+    void SetProcedures(const QStringList& names, const TextList& lstParms, const QString& entry = QString());
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -56,6 +64,10 @@ public:
     // command row, its yes/no words read as the flags.
     TProcedure EditedProcedure() const;
 
+    // Hands the command editor what it works on in a mode (1 add, 2 modify the command of
+    // the grid's current row).
+    void PrepareCommandEditor(TfrmGestionCommande& editor, int mode) const;
+
     void FormCreate();
     void FormActivate();
     void btnCreerClick();
@@ -70,6 +82,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QStringList ProcNames;
+    TextList Parms;
+    QString Entry;
+
     void FitSourceColumn();
     void SetCell(int row, int column, const QString& text);
     void SetCurrentRow(int row);

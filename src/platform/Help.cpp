@@ -1,14 +1,10 @@
+// Help by topic: the tests' record of the topics asked, the help file read, and the
+// viewer the windows installed.
 #include "platform/Help.h"
 
 #include "base/Texts.h"
 #include "platform/HostFile.h"
 #include "platform/MsgBox.h"
-
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -20,55 +16,19 @@ QList<int>& Asked() {
     return topics;
 }
 
-// The program's help viewer: one window, created on the first call and reused.
-class THelpViewer : public QDialog {
-public:
-    THelpViewer() : QDialog(nullptr) {
-        setObjectName("HelpViewer");
-        setWindowTitle(LangText("Aide de Pelkano", "Pelkano Help"));
-        Browser = new QTextBrowser(this);
-        Browser->setObjectName("txtHelp");
-        // The help file is shown, never followed out of the program.
-        Browser->setOpenExternalLinks(false);
-        Browser->setOpenLinks(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(Browser);
-        resize(520, 400);
-    }
-
-    void ShowTopic(const QString& html, int topic) {
-        if (html != Loaded) {
-            Browser->setHtml(html);
-            Loaded = html;
-        }
-        // Over a modal box the viewer must take input itself; elsewhere it stays beside
-        // the window it documents.
-        const bool overModal =
-            QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != this;
-        const Qt::WindowModality wanted = overModal ? Qt::ApplicationModal : Qt::NonModal;
-        if (windowModality() != wanted) {
-            hide();
-            setWindowModality(wanted);
-        }
-        show();
-        raise();
-        activateWindow();
-        // Scrolled once shown, when the page has its real size.
-        Browser->scrollToAnchor(QString::number(topic));
-    }
-
-private:
-    QTextBrowser* Browser = nullptr;
-    QString Loaded;
-};
-
-QPointer<THelpViewer> Viewer;
+HelpViewerWindow& Viewer() {
+    static HelpViewerWindow viewer;
+    return viewer;
+}
 
 } // namespace
 
 void SetHelpFile(const QString& hostPath) {
     HelpFile = hostPath;
+}
+
+void HelpSetViewer(HelpViewerWindow viewer) {
+    Viewer() = std::move(viewer);
 }
 
 void ShowHelpTopic(int topic) {
@@ -84,9 +44,8 @@ void ShowHelpTopic(int topic) {
                     MsgButtons::Ok);
         return;
     }
-    if (!Viewer)
-        Viewer = new THelpViewer;
-    Viewer->ShowTopic(QString::fromUtf8(data), topic);
+    if (Viewer())
+        Viewer()(QString::fromUtf8(data), topic);
 }
 
 void HelpStartRecording() {

@@ -1,19 +1,11 @@
+// The message boxes' way through the program: the record, the log line, the tests' queue,
+// the sink of a run without windows, and the box window the windows installed.
 #include "platform/MsgBox.h"
 
 #include "base/Texts.h"
-#include "controls/StdButtons.h"
-#include "platform/Help.h"
 #include "platform/ProgramEnd.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -34,6 +26,11 @@ MsgSink& Sink() {
     return sink;
 }
 
+MsgBoxWindow& BoxWindow() {
+    static MsgBoxWindow window;
+    return window;
+}
+
 QString KindTitle(MsgKind kind) {
     switch (kind) {
     case MsgKind::Warning:
@@ -46,145 +43,6 @@ QString KindTitle(MsgKind kind) {
     return LangText("Confirmation", "Confirm");
 }
 
-QStyle::StandardPixmap KindIcon(MsgKind kind) {
-    switch (kind) {
-    case MsgKind::Warning:
-        return QStyle::SP_MessageBoxWarning;
-    case MsgKind::Error:
-        return QStyle::SP_MessageBoxCritical;
-    case MsgKind::Confirmation:
-        break;
-    }
-    return QStyle::SP_MessageBoxQuestion;
-}
-
-// What Escape and the window's close command answer: Cancel where there is one, No in
-// a Yes/No box, OK in a box that has neither.
-MsgAnswer EscapeAnswer(MsgButtons buttons) {
-    switch (buttons) {
-    case MsgButtons::OkCancel:
-        return MsgAnswer::Cancel;
-    case MsgButtons::YesNo:
-        return MsgAnswer::No;
-    case MsgButtons::Ok:
-    case MsgButtons::OkHelp:
-        break;
-    }
-    return MsgAnswer::Ok;
-}
-
-// The box itself: a QDialog of our own, because the Help button must leave it open.
-class TMsgBoxDialog : public QDialog {
-public:
-    TMsgBoxDialog(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic)
-        : QDialog(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                    : QApplication::activeWindow()),
-          Escape(EscapeAnswer(buttons)), Answer(EscapeAnswer(buttons)), HelpTopic(helpTopic) {
-        setObjectName("MsgBox");
-        setWindowTitle(title);
-        setModal(true);
-        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
-
-        auto* icon = new QLabel(this);
-        icon->setObjectName("lblIcon");
-        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-        icon->setPixmap(style()->standardIcon(KindIcon(kind), nullptr, this).pixmap(iconSize));
-        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-        auto* message = new QLabel(this);
-        message->setObjectName("lblText");
-        // The text may hold file names: never read as markup.
-        message->setTextFormat(Qt::PlainText);
-        message->setText(text);
-        const int wrapWidth = 420;
-        if (message->fontMetrics().horizontalAdvance(text) > wrapWidth || text.contains('\n')) {
-            message->setWordWrap(true);
-            message->setFixedWidth(wrapWidth);
-        }
-        message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-        auto* top = new QHBoxLayout;
-        top->setSpacing(16);
-        top->addWidget(icon, 0, Qt::AlignTop);
-        top->addWidget(message, 1);
-
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        switch (buttons) {
-        case MsgButtons::Ok:
-            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
-            break;
-        case MsgButtons::OkCancel:
-            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
-            AddButton(row, BtnKind::Cancel, QString(), "btnCancel", MsgAnswer::Cancel, false);
-            break;
-        case MsgButtons::OkHelp: {
-            AddButton(row, BtnKind::Ok, QString(), "btnOK", MsgAnswer::Ok, true);
-            auto* help = NewKindButton(BtnKind::Help, QString(), this);
-            help->setObjectName("btnHelp");
-            help->setAutoDefault(false);
-            help->setMinimumWidth(ButtonWidth);
-            connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic); });
-            row->addWidget(help);
-            break;
-        }
-        case MsgButtons::YesNo:
-            AddButton(row, BtnKind::Ok, LangText("&Oui", "&Yes"), "btnYes", MsgAnswer::Yes, true);
-            AddButton(row, BtnKind::Cancel, LangText("&Non", "&No"), "btnNo", MsgAnswer::No, false);
-            break;
-        }
-        row->addStretch(1);
-
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(16, 16, 16, 12);
-        layout->setSpacing(16);
-        layout->addLayout(top);
-        layout->addLayout(row);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-    }
-
-    MsgAnswer Result() const { return Answer; }
-
-    // Escape and the close command both come here: Escape answers as the button set
-    // says, closing the box counts as Cancel (in a Yes/No box that is neither Yes nor No).
-    void reject() override {
-        Answer = Closing ? MsgAnswer::Cancel : Escape;
-        QDialog::reject();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        Closing = true;
-        QDialog::closeEvent(event);
-        Closing = false;
-    }
-
-private:
-    static constexpr int ButtonWidth = 80;
-
-    void AddButton(QHBoxLayout* row, BtnKind kind, const QString& text, const char* name, MsgAnswer answer,
-                   bool isDefault) {
-        auto* button = NewKindButton(kind, text, this);
-        button->setObjectName(name);
-        button->setMinimumWidth(ButtonWidth);
-        button->setAutoDefault(isDefault);
-        button->setDefault(isDefault);
-        if (isDefault)
-            button->setFocus();
-        connect(button, &QPushButton::clicked, this, [this, answer] {
-            Answer = answer;
-            accept();
-        });
-        row->addWidget(button);
-    }
-
-    const MsgAnswer Escape;
-    MsgAnswer Answer;
-    bool Closing = false;
-    const int HelpTopic;
-};
-
 MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic) {
     Log().append(MsgRecord{kind, title, text, buttons, helpTopic});
     if (Sink())
@@ -193,15 +51,12 @@ MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButto
     std::fflush(stderr);
     if (!AnswerQueue().isEmpty())
         return AnswerQueue().takeFirst();
-    // On the heap: the window it stands over may go while the box is up, and takes the
-    // box with it.
-    QPointer<TMsgBoxDialog> box = new TMsgBoxDialog(kind, title, text, buttons, helpTopic);
-    box->exec();
-    if (!box)
-        return EscapeAnswer(buttons);
-    const MsgAnswer answer = box->Result();
-    delete box;
-    return answer;
+    if (BoxWindow()) {
+        // A copy: the window may be replaced while the box is up.
+        const MsgBoxWindow window = BoxWindow();
+        return window(MsgRecord{kind, title, text, buttons, helpTopic});
+    }
+    return MsgEscapeAnswer(buttons);
 }
 
 } // namespace
@@ -216,10 +71,14 @@ void FatalStop(const QString& text, int helpTopic) {
 }
 
 void ShowPlatformError(const QString& text) {
-    QString title = QApplication::applicationDisplayName();
+    QString title = QCoreApplication::applicationName();
     if (title.isEmpty())
         title = QStringLiteral("Pelkano");
     Show(MsgKind::Error, title, text, MsgButtons::Ok, 0);
+}
+
+void MsgSetBox(MsgBoxWindow window) {
+    BoxWindow() = std::move(window);
 }
 
 void MsgQueueAnswer(MsgAnswer answer) {

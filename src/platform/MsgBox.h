@@ -1,17 +1,15 @@
 #pragma once
-// The program's message boxes: a kind (own title and icon), a set of buttons and an
-// optional help topic. OK and Yes are default buttons; Cancel, or No in a Yes/No box,
-// answers Escape, and OK does so in a box without Cancel; closing the box answers Cancel
-// whatever its buttons. The Help button opens the topic and leaves the box open.
+// The program's message boxes, asked for by every layer: a kind (own title and icon), a
+// set of buttons and an optional help topic. The window itself belongs to the windows,
+// which hand it in at start-up (MsgSetBox); this layer records each box, logs it and
+// answers it from the tests' queue or from a sink.
+
+#include "base/MsgTypes.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
-
-enum class MsgKind { Warning, Error, Confirmation };
-enum class MsgButtons { Ok, OkCancel, OkHelp, YesNo };
-enum class MsgAnswer { Ok, Cancel, Yes, No };
 
 MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic = 0);
 
@@ -22,15 +20,14 @@ MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int
 // The error box of the platform's own error reports, titled with the application title.
 void ShowPlatformError(const QString& text);
 
+// The window that shows a box and returns its answer, installed by the windows at
+// start-up. A box that no sink takes and no queued answer answers is shown by it; without
+// it (a program without windows) the box is answered as Escape would answer it.
+using MsgBoxWindow = std::function<MsgAnswer(const MsgRecord&)>;
+void MsgSetBox(MsgBoxWindow window);
+
 // For tests: queued answers are taken, in order, instead of showing a box; every box
 // asked for is recorded.
-struct MsgRecord {
-    MsgKind Kind;
-    QString Title;
-    QString Text;
-    MsgButtons Buttons;
-    int HelpTopic;
-};
 void MsgQueueAnswer(MsgAnswer answer);
 
 // Without windows (the unattended run), every box is handed to the sink instead of being

@@ -397,7 +397,7 @@ void TfrmMain::FlushProgress() {
 }
 
 void TfrmMain::btnGOClick() {
-    RunProcedure(*this);
+    RunProcedure(RunLists(), *this);
 }
 
 void TfrmMain::btnAboutClick() {

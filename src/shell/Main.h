@@ -4,7 +4,7 @@
 // it does.
 
 #include "base/TextList.h"
-#include "engine/RunDisplay.h"
+#include "shell/Run.h"
 #include "store/ParFile.h"
 
 #include <QWidget>
@@ -19,9 +19,10 @@ class QToolButton;
 class QPushButton;
 class QFrame;
 class TProgressLabel;
+class TfrmGestionProcedure;
 struct TRunState;
 
-class TfrmMain : public QWidget, public TRunDisplay {
+class TfrmMain : public QWidget, public TRunWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
@@ -68,6 +69,9 @@ public:
     TextList lstDiscardIn;
     TextList lstDiscardOut;
 
+    // The lists a run of this window works on.
+    TRunLists RunLists() { return {lstParms, lstDir, lstDiscardIn, lstDiscardOut}; }
+
     // The procedure names in list order (the texts of lstProcedure's entries).
     QStringList ProcedureNames() const;
 
@@ -76,6 +80,9 @@ public:
     void lstProcedureClick();
     void CheckPrevInstance();
     void btnGOClick();
+    // Hands the procedure editor what it works on in a mode (1 add, 2 modify the selected
+    // procedure): the procedure names, lstParms and the selected entry. (MainEdit.cpp)
+    void PrepareProcEditor(TfrmGestionProcedure& editor, int mode) const;
     void btnAddClick(); // MainEdit.cpp
     void btnModClick(); // MainEdit.cpp
     void btnDelClick(); // MainEdit.cpp
@@ -90,7 +97,7 @@ public:
 
     // The run page for the run the state describes: its procedure and options shown, the
     // command labels and the status line empty, the procedure page's controls disabled.
-    void ShowRunPage(const TRunState& state);
+    void ShowRunPage(const TRunState& state) override;
     // The run page's command labels and status line.
     void CommandStarted(const TDiscardOrigin& command) override;
     void ShowProgress(qint64 count, qint64 size) override;

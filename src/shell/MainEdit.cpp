@@ -68,8 +68,13 @@ void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QStrin
                   HelpTopicParamsError);
 }
 
+void TfrmMain::PrepareProcEditor(TfrmGestionProcedure& editor, int mode) const {
+    editor.EditMode = mode;
+    editor.SetProcedures(ProcedureNames(), lstParms, mode == 2 ? SelectedName(*this) : QString());
+}
+
 void TfrmMain::btnAddClick() {
-    frmGestionProcedure->EditMode = 1;
+    PrepareProcEditor(*frmGestionProcedure, 1);
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
     const QStringList lines = EditedLines(*frmGestionProcedure);
@@ -81,7 +86,7 @@ void TfrmMain::btnAddClick() {
 void TfrmMain::btnModClick() {
     if (SelectedIndex() < 0)
         return;
-    frmGestionProcedure->EditMode = 2;
+    PrepareProcEditor(*frmGestionProcedure, 2);
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
     const QString selected = SelectedName(*this);

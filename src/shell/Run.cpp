@@ -11,17 +11,16 @@
 #include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
-#include "shell/Main.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
 #include <QCheckBox>
 
-void RunProcedure(TfrmMain& w) {
-    const qsizetype line = FindProcLineExact(w.lstParms, RunState.CurProcName);
+void RunProcedure(const TRunLists& lists, TRunWindow& window) {
+    const qsizetype line = FindProcLineExact(lists.lstParms, RunState.CurProcName);
     if (line < 0)
         FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
-    const TProcedure procedure = ProcedureAt(w.lstParms, line);
+    const TProcedure procedure = ProcedureAt(lists.lstParms, line);
     RunState.CurProcLine = int(procedure.Line);
     RunState.CurDestDir = DirForPaths(procedure.DestDir);
 
@@ -29,21 +28,21 @@ void RunProcedure(TfrmMain& w) {
         return;
     RunState.OptSaveAll = frmStartSave->chkSaveAll->isChecked();
     RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
-    w.ShowRunPage(RunState);
+    window.ShowRunPage(RunState);
 
     // A destination the run cannot work on stops it before any command.
     const TStartCheck check = CheckRunStart(procedure, RunState.OptSimulate);
     if (check.Fault != TStartFault::None)
         InvalidDirectory(check.Dir);
 
-    TRunContext ctx{RunState, w.lstDir, w.lstDiscardIn, w.lstDiscardOut, &w};
+    TRunContext ctx{RunState, lists.lstDir, lists.lstDiscardIn, lists.lstDiscardOut, &window};
     StartRun(ctx);
     for (const TCommand& command : procedure.Commands)
         RunCommand(ctx, command);
 
-    if (!w.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(w.lstDiscardIn, w.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
-                              ctx.Copies, &w);
+    if (!lists.lstDiscardIn.IsEmpty()) {
+        frmDiscard->LoadLists(lists.lstDiscardIn, lists.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
+                              ctx.Copies, &window);
         frmDiscard->exec();
     }
     frmOkSave->exec();

@@ -9,6 +9,7 @@
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
 #include "shell/CommandLine.h"
+#include "shell/MessageWindows.h"
 #include "shell/StartUp.h"
 #include "shell/WindowIcon.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     SetApplicationTitle();
+    InstallMessageWindows();
     QApplication::setWindowIcon(ProgramWindowIcon());
     // Hidden windows and closed dialogs never end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -17,10 +17,12 @@
 #include "platform/HostThread.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
+#include "shell/MessageWindows.h"
 
 // Clears the global window pointers (before the windows themselves go), the program
 // folder and parameter file, the run state, the message boxes' queued answers and log,
-// the help's recording and file, the file layer's fault switches and the run's copy threads.
+// the help's recording and file, the box window and help viewer (installed again), the file
+// layer's fault switches and the run's copy threads.
 inline void ResetProgramState() {
     frmMain = nullptr;
     frmGestionProcedure = nullptr;
@@ -38,6 +40,7 @@ inline void ResetProgramState() {
     MsgClearLog();
     HelpStopRecording();
     SetHelpFile({});
+    InstallMessageWindows();
     DosFaultDiskFullAfter(-1);
     DosFaultNoXattr(false);
     DosFaultListFailAfter(-1);

@@ -1,5 +1,6 @@
 // Test entry point: a headless QApplication for every test executable.
 #include "shell/AppTitle.h"
+#include "shell/MessageWindows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,5 +72,6 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
     SetApplicationTitle();
+    InstallMessageWindows();
     return RUN_ALL_TESTS();
 }

@@ -17,7 +17,7 @@ TEST_F(CommandGridTest, ColumnZeroGivesWayToTheVerticalScrollBar) {
         frmMain = nullptr;
         Main.reset();
         CreateMain();
-        Editor->EditMode = 2;
+        Main->PrepareProcEditor(*Editor, 2);
         Editor->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
         QApplication::processEvents();

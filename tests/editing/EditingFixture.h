@@ -93,7 +93,7 @@ protected:
 
     // Shows the procedure editor modally in a mode and runs act inside it.
     int ExecEditor(int mode, std::function<void()> act) {
-        Editor->EditMode = mode;
+        Main->PrepareProcEditor(*Editor, mode);
         WhenShown(*Editor, act);
         return Editor->exec();
     }

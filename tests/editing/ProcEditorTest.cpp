@@ -492,7 +492,7 @@ TEST_F(ProcEditorTest, TitleRowStaysInViewWhenTheCommandsScroll) {
         lines << CmdLine("C:\\DIR" + QByteArray::number(i), "11");
     WriteParFile(FileOf(lines));
     CreateMain();
-    Editor->EditMode = 2;
+    Main->PrepareProcEditor(*Editor, 2);
     Editor->show();
     QTableWidget* grid = Editor->GridCommande;
     QApplication::processEvents();
@@ -511,7 +511,7 @@ TEST_F(ProcEditorTest, TitleRowStaysInViewWhenTheCommandsScroll) {
 
 TEST_F(ProcEditorTest, WindowLayout) {
     CreateMain();
-    Editor->EditMode = 1;
+    Main->PrepareProcEditor(*Editor, 1);
     Editor->show();
     EXPECT_EQ(Editor->size(), QSize(578, 256));
     EXPECT_EQ(Editor->minimumSize(), Editor->maximumSize());
@@ -565,7 +565,7 @@ class ProcEditorTextsLang : public EditingTest {};
 TEST_F(ProcEditorTextsLang, CaptionsTitlesAndButtons) {
     const bool french = LanguageCode == 0;
     CreateMain();
-    Editor->EditMode = 1;
+    Main->PrepareProcEditor(*Editor, 1);
     Editor->show();
     EXPECT_EQ(Editor->windowTitle(), french ? "Créer une procédure" : "Add procedure");
     EXPECT_EQ(Editor->Label1->text(), french ? "&Nom de la procédure:" : "&Procedure name:");
@@ -604,7 +604,7 @@ TEST_F(RenderProcEditor, ThreeCommands) {
         FileOf({ProcLine("Daily", "F:\\BACKUP\\DAILY"), CmdLine("C:\\DATA", "11"),
                 CmdLine("C:\\MAIL\\ARCHIVE\\2024", "10"), CmdLine("\\\\SERVER\\SHARE\\DOCS", "01")}));
     CreateMain();
-    Editor->EditMode = 2;
+    Main->PrepareProcEditor(*Editor, 2);
     Editor->show();
     Editor->activateWindow();
     (void)QTest::qWaitForWindowActive(Editor.get(), 1000);

@@ -288,7 +288,7 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Select(0);
     DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, {}, {});
 
-    RunProcedure(*Main);
+    RunProcedure(Main->RunLists(), *Main);
 
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
     EXPECT_TRUE(Main->btnGO->isEnabled());
@@ -345,7 +345,7 @@ TEST_F(RunTest, UnknownProcedureIsAFatalError) {
             CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
             RunState.CurProcName = "daily";
             MsgQueueAnswer(MsgAnswer::Ok);
-            RunProcedure(*Main);
+            RunProcedure(Main->RunLists(), *Main);
         },
         ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
 }

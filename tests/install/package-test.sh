@@ -103,6 +103,13 @@ for program in pelkano pelkano-run pelkano-fr pelkano-run-fr; do
     readelf -S -W "$programs/$program" >"$work/sections"
     ! grep -Eq ' \.(symtab|comment) ' "$work/sections" || fail "$program is not stripped"
 done
+# The unattended runs link Qt Core alone: neither needs a widget or a display library.
+for program in pelkano-run pelkano-run-fr; do
+    needed=$(readelf -d -W "$programs/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    grep -q '^libQt6Core\.' <<<"$needed" || fail "$program does not link Qt Core: $needed"
+    ! grep -Eq '^libQt6(Widgets|Gui)\.|^lib(X11|xcb|GL|EGL|wayland)' <<<"$needed" ||
+        fail "$program needs a widget or display library: $(tr '\n' ' ' <<<"$needed")"
+done
 # Each language's programs speak their language, and each language's help is there.
 "$programs/pelkano" --help | grep -q '^Usage: pelkano ' || fail "the English program's help"
 "$programs/pelkano-fr" --help | grep -q '^Utilisation: pelkano ' || fail "the French program's help"

@@ -112,7 +112,7 @@ TEST_F(GestcomTest, ModifyModeShowsTheCurrentGridRow) {
     }
     for (int r = 0; r < int(std::size(rows)); ++r) {
         grid->setCurrentCell(r + 1, 0);
-        Editor->EditMode = 2;
+        procEditor.PrepareCommandEditor(*Editor, 2);
         Editor->show();
         EXPECT_EQ(Editor->windowTitle(), "Modify command");
         EXPECT_EQ(Editor->txtDir->text(), rows[r].Source);

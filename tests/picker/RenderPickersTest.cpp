@@ -30,7 +30,7 @@ TEST_F(RenderPickers, CommandEditorBothModes) {
 
     TfrmGestionCommande editor;
     for (int mode : {1, 2}) {
-        editor.EditMode = mode;
+        procEditor.PrepareCommandEditor(editor, mode);
         editor.show();
         EXPECT_EQ(editor.size(), QSize(502, 155));
         EXPECT_EQ(RenderWindow(&editor, mode == 1 ? "command-editor-add" : "command-editor-modify"),

@@ -9,8 +9,10 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,35 @@ TEST_F(MsgBoxQueue, AnswersAreTakenInOrderAndEveryBoxIsRecorded) {
 
     MsgClearLog();
     EXPECT_TRUE(MsgLog().isEmpty());
+}
+
+// A program without windows (no box window installed) never blocks on a box: each is
+// recorded and answered as Escape answers it, and a help topic opens no window.
+TEST_F(MsgBoxQueue, WithoutWindowsABoxIsAnsweredAsEscapeAndHelpShowsNothing) {
+    MsgSetBox({});
+    HelpSetViewer({});
+    const struct {
+        MsgButtons Buttons;
+        MsgAnswer Answer;
+    } rows[] = {
+        {MsgButtons::Ok, MsgAnswer::Ok},
+        {MsgButtons::OkCancel, MsgAnswer::Cancel},
+        {MsgButtons::OkHelp, MsgAnswer::Ok},
+        {MsgButtons::YesNo, MsgAnswer::No},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int(r.Buttons));
+        EXPECT_EQ(ShowMessage(MsgKind::Warning, "Text", r.Buttons), r.Answer);
+    }
+    EXPECT_EQ(MsgLog().size(), qsizetype(std::size(rows)));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WriteHostFile(folder.path() + "/PELKANO.HLP", "<a name=\"6000\">Topic</a>");
+    SetHelpFile(folder.path() + "/PELKANO.HLP");
+    ShowHelpTopic(6000);
+    EXPECT_EQ(MsgLog().size(), qsizetype(std::size(rows))) << "the help file was read";
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 }
 
 TEST_F(MsgBoxQueue, PlatformErrorIsAnErrorBoxTitledWithTheApplication) {

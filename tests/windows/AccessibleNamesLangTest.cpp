@@ -171,7 +171,7 @@ QStringList GridRows(const TfrmGestionProcedure& editor) {
 }
 
 TEST_F(AccessibleNamesLang, CommandGridShowsExactlyItsCommandRows) {
-    ProcEditor->EditMode = 2;
+    Main->PrepareProcEditor(*ProcEditor, 2);
     ProcEditor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ProcEditor.get()));
     QTableWidget* grid = ProcEditor->GridCommande;

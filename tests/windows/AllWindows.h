@@ -126,10 +126,10 @@ protected:
         shown("main-run", Main.get());
         Main->Notebook->setCurrentIndex(0);
         Main->SetOuterHeight(247);
-        ProcEditor->EditMode = 2;
+        Main->PrepareProcEditor(*ProcEditor, 2);
         ProcEditor->show();
         ProcEditor->GridCommande->setCurrentCell(2, 0);
-        CommandEditor->EditMode = 2;
+        ProcEditor->PrepareCommandEditor(*CommandEditor, 2);
         shown("command-editor", CommandEditor.get());
         shown("proc-editor", ProcEditor.get());
         shown("directory-picker", Picker.get());
