@@ -2,7 +2,10 @@
 // in case, links, modes, names that are not UTF-8, folders that vanish, and files that
 // change while they are copied.
 #include "EngineSupport.h"
+#include "FileOpsByPath.h"
 #include "engine/Walk.h"
+#include "platform/DosFaults.h"
+#include "platform/DosNames.h"
 
 #include <QFile>
 #include <QProcess>
