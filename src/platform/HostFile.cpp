@@ -155,8 +155,11 @@ void RemoveDeadTemporaries(const QByteArray& target) {
     if (!folder.IsOpen())
         return;
     const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    for (const QByteArray& dead : HostDeadTemps(folder.Get(), "." + name + ".", '.'))
-        ::unlinkat(folder.Get(), dead.constData(), 0);
+    for (const QByteArray& dead : HostDeadTemps(folder.Get(), "." + name + ".", '.')) {
+        struct stat st {};
+        if (::fstatat(folder.Get(), dead.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(folder.Get(), dead.constData(), 0);
+    }
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,11 +44,8 @@ std::vector<QByteArray> HostDeadTemps(int dirFd, const QByteArray& prefix, char 
         const pid_t owner = TemporaryOwner(name, prefix, separator);
         if (owner == 0 || owner == getpid())
             continue;
-        if (kill(owner, 0) == 0 || errno != ESRCH)
-            continue; // alive, or another user's live process
-        struct stat st {};
-        if (fstatat(dir.Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            dead.push_back(name);
+        if (kill(owner, 0) != 0 && errno == ESRCH)
+            dead.push_back(name); // neither alive nor another user's live process
     }
     return dead;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-// The regular files of the open folder dirFd named <prefix><pid><separator><n>.tmp whose
-// process (not this one) has ended. A file of a live process, or of a process that cannot
-// be asked (another user's), is never among them.
+// The entries of the open folder dirFd named <prefix><pid><separator><n>.tmp whose process
+// (not this one) has ended. An entry of a live process, or of a process that cannot be
+// asked (another user's), is never among them.
 std::vector<QByteArray> HostDeadTemps(int dirFd, const QByteArray& prefix, char separator);
