@@ -186,7 +186,7 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
-    if ((st.st_mode & S_IWUSR) == 0)
+    if (DosIsReadOnly(st))
         attr |= faReadOnly;
     if (name[0] == '.')
         attr |= faHidden;
