@@ -15,7 +15,7 @@
 #include "dialogs/Strtsave.h"
 #include "engine/CopyPool.h"
 #include "engine/Walk.h"
-#include "platform/DosFs.h"
+#include "platform/DosPath.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"

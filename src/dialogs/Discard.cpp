@@ -11,6 +11,7 @@
 #include "engine/FailText.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
+#include "platform/DosNames.h"
 #include "platform/ProgramEnd.h"
 
 #include <QCloseEvent>

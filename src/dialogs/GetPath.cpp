@@ -9,7 +9,11 @@
 #include "controls/DialogSetup.h"
 #include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFind.h"
+#include "platform/DosNames.h"
+#include "platform/DosPath.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,6 +4,12 @@
 
 #include "base/Texts.h"
 #include "engine/FileOps.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosLinks.h"
+#include "platform/DosVolumeFlush.h"
 #include "platform/MsgBox.h"
 
 #include <algorithm>

@@ -8,7 +8,9 @@
 #include "engine/CopyTree.h"
 #include "engine/FileOps.h"
 #include "engine/RunDisplay.h"
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFind.h"
+#include "platform/DosVolumeFlush.h"
 
 #include <QElapsedTimer>
 #include <QHash>

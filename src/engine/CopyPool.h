@@ -6,6 +6,7 @@
 // counts and records them and clears archive attributes.
 
 #include "engine/FileOps.h"
+#include "platform/DosFolder.h"
 
 #include <QString>
 

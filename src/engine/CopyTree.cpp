@@ -2,6 +2,9 @@
 #include "engine/CopyTree.h"
 
 #include "engine/FileOps.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFolder.h"
+#include "platform/DosPath.h"
 
 #include <cerrno>
 

@@ -7,7 +7,7 @@
 // through a symbolic link.
 
 #include "engine/FileOps.h"
-#include "platform/DosFs.h"
+#include "platform/DosFolder.h"
 
 #include <QString>
 #include <QStringList>

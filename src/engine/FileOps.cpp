@@ -1,9 +1,16 @@
-// The file transfer primitives: sizes, attributes, directory creation and the buffered
-// copy that replaces its target only once the copy is complete.
+// The file transfer primitives: sizes, directory creation and the buffered copy that
+// replaces its target only once the copy is complete.
 #include "engine/FileOps.h"
 
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFile.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosLinks.h"
+#include "platform/DosPath.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -32,19 +39,6 @@ qint64 FileSizeOf(const QString& path) {
     if (find.FindFirst(DosExpandPath(path), faAnyFile, entry) == DosFindStatus::Found)
         return entry.Size;
     return -1;
-}
-
-bool HasAttr(const QString& path, int mask) {
-    // An unreadable attribute byte reads as all bits set, so a missing path passes the
-    // directory test and the copy takes it as the folder to write into.
-    const int attr = DosGetAttr(path);
-    return (attr & mask) == mask;
-}
-
-void ClearArchiveBit(const QString& path) {
-    DosFileStamp stamp;
-    if (DosGetStamp(path, stamp))
-        DosClearArchive(path, stamp);
 }
 
 bool ForceDirs(const QString& path) {
@@ -104,17 +98,6 @@ QString DirPartOf(const QString& path) {
     return path.left(path.lastIndexOf('\\') + 1);
 }
 
-bool CopyFileTo(const QString& source, const QString& target) {
-    QString targetFile = DosExpandPath(target);
-    if (HasAttr(targetFile, faDirectory)) {
-        if (!targetFile.endsWith('\\'))
-            targetFile += '\\';
-        targetFile += FileNameOf(source);
-    }
-    DosFileStamp copied;
-    return CopyFileExact(source, targetFile, copied);
-}
-
 bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source) const {
     const std::lock_guard lock(Lock);
     if (DevicesSet && target.Dev == TargetDev) {
@@ -165,30 +148,6 @@ bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString
 }
 
 } // namespace
-
-bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied) {
-    TCopyFolders folders;
-    return CopyFileExact(source, targetFile, copied, folders);
-}
-
-bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
-                   TCopyFolders& folders) {
-    QString sourceName, targetName;
-    if (!folders.Source.OpenParentOf(source, sourceName)) {
-        ProcessEvents();
-        return false;
-    }
-    if (!folders.Target.OpenParentOf(targetFile, targetName)) {
-        ProcessEvents();
-        return false;
-    }
-    TCopied result;
-    if (!CopyInFolders(folders.Source, sourceName, folders.Target, targetName, DosMatch::Folded, nullptr,
-                       result))
-        return false;
-    copied = result.Stamp;
-    return true;
-}
 
 namespace {
 

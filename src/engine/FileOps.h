@@ -1,7 +1,8 @@
 #pragma once
 // The file transfer primitives, shared by the run and the retry of the discard review.
 
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFolder.h"
 
 #include <QHash>
 #include <QPair>
@@ -12,33 +13,10 @@
 
 // Size of a file as its directory entry gives it, or -1 when no such entry is found.
 qint64 FileSizeOf(const QString& path);
-// True when every bit of mask is set in the path's attributes; a path whose attributes
-// cannot be read counts as a directory for mask 0x10.
-bool HasAttr(const QString& path, int mask);
-// Clears the archive attribute (0x20); failures are ignored.
-void ClearArchiveBit(const QString& path);
 // Creates every missing level of a directory path. True when the path is a folder then;
 // otherwise errno says why: the first level that could not be made (read-only file system,
 // access denied, drive not ready), or ENOTDIR for a file standing in the way.
 bool ForceDirs(const QString& path);
-// Copies source into target (a directory, or an existing file that is replaced); true
-// when the copy is complete. A failed copy leaves whatever stood at the target as it was.
-bool CopyFileTo(const QString& source, const QString& target);
-
-// Copies source to exactly the file path targetFile, through a temporary file renamed
-// over it once complete. True when the copy is complete and the source did not change
-// while it was read; `copied` then holds the source's state that the copy holds.
-bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied);
-
-// The source and target folders a copy went through, held for the next copy: the files
-// of one folder then resolve their folders once.
-struct TCopyFolders {
-    DosFolder Source;
-    DosFolder Target;
-};
-// The same copy, through held folders (kept when the next copy's folders are the same).
-bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStamp& copied,
-                   TCopyFolders& folders);
 
 // The copies a run has made: each copy's identity with its source's, so that no copy of
 // the run is replaced by a copy of another file (two commands whose sources share a path

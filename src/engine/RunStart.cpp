@@ -4,6 +4,10 @@
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/Walk.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFolder.h"
+#include "platform/DosPath.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
 

@@ -4,6 +4,10 @@
 
 #include "base/Texts.h"
 #include "engine/RunStart.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFind.h"
+#include "platform/DosPath.h"
 #include "store/ParFile.h"
 
 #include <optional>

@@ -1,6 +1,7 @@
-// Attribute bytes of host entries, and the archive attribute.
+// What a host entry's status tells: identities, stamps, attribute bytes and the archive attribute.
 #include "platform/DosAttr.h"
 
+#include "platform/DosFaultHook.h"
 #include "platform/HostFd.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <linux/msdos_fs.h>
 #include <mutex>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -29,10 +31,6 @@ constexpr int StampBytes = 24;
 // was read: one tick of the kernel's coarse clock plus room for the call itself.
 constexpr qint64 StampWriteSlackNs = 10'000'000;
 
-// Read by the listings' threads too.
-std::atomic<bool> NoXattrFault{false};
-std::atomic<bool> CoarseClockFault{false};
-
 qint64 NowNs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -40,7 +38,7 @@ qint64 NowNs(clockid_t clock) {
 }
 
 qint64 Nanoseconds(const timespec& ts) {
-    return qint64(ts.tv_sec) * 1000000000 + (CoarseClockFault ? 0 : ts.tv_nsec);
+    return qint64(ts.tv_sec) * 1000000000 + (DosFaultIsOn(&DosFaultSettings::CoarseClock) ? 0 : ts.tv_nsec);
 }
 
 void PutLittleEndian(char* out, qint64 value) {
@@ -114,7 +112,7 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
         const int attr = FatAttributes(hostPath, fd);
         return attr < 0 || (attr & ATTR_ARCH) != 0;
     }
-    if (NoXattrFault)
+    if (DosFaultIsOn(&DosFaultSettings::NoXattr))
         return true;
     char value[StampBytes + 1];
     const ssize_t n = ReadArchiveXattr(dirFd, name, hostPath, value, sizeof value);
@@ -126,14 +124,6 @@ bool ArchiveSet(const struct stat& st, int dirFd, const char* name, const QByteA
 }
 
 } // namespace
-
-bool DosFaultNoXattr(bool on) {
-    return NoXattrFault.exchange(on);
-}
-
-bool DosFaultCoarseClock(bool on) {
-    return CoarseClockFault.exchange(on);
-}
 
 bool DosStampIsRacy(const DosFileStamp& stamp) {
     // The kernel stamps files from its coarse clock: a write within the same tick, or
@@ -179,8 +169,16 @@ DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
     return kind;
 }
 
+DosFileId DosIdOf(const struct stat& st) {
+    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 DosFileStamp DosStampOf(const struct stat& st) {
     return DosFileStamp{Nanoseconds(st.st_mtim), qint64(st.st_size), Nanoseconds(st.st_ctim)};
+}
+
+bool DosIsReadOnly(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) == 0;
 }
 
 int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPath, DosVolumeKind volume,
@@ -188,7 +186,7 @@ int DosAttrOf(const struct stat& st, const char* name, const QByteArray& hostPat
     int attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
-    if ((st.st_mode & S_IWUSR) == 0)
+    if (DosIsReadOnly(st))
         attr |= faReadOnly;
     if (name[0] == '.')
         attr |= faHidden;
@@ -235,7 +233,7 @@ void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp,
         }
         return;
     }
-    if (NoXattrFault)
+    if (DosFaultIsOn(&DosFaultSettings::NoXattr))
         return;
     char value[StampBytes];
     PutLittleEndian(value, stamp.MTimeNs);

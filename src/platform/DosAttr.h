@@ -1,13 +1,51 @@
 #pragma once
-// Internal to the DOS file layer: the attribute byte of a host entry and the archive
-// attribute, kept by the FAT volume itself or, elsewhere, by a stamp in an extended
-// attribute.
-
-#include "platform/DosFs.h"
+// What the status of a host entry tells the DOS file layer: its identity, its state, its
+// attribute byte and the archive attribute, kept by the FAT volume itself or, elsewhere, by
+// a stamp in an extended attribute.
 
 #include <QByteArray>
+#include <QtGlobal>
+
 #include <fcntl.h>
-#include <sys/stat.h>
+
+struct stat;
+
+// FAT attribute bits.
+constexpr int faReadOnly = 0x01;
+constexpr int faHidden = 0x02;
+constexpr int faSysFile = 0x04;
+constexpr int faVolumeID = 0x08;
+constexpr int faDirectory = 0x10;
+constexpr int faArchive = 0x20;
+constexpr int faAnyFile = 0x3F;
+
+// Identity of a host folder or file: equal for two paths that reach the same one.
+struct DosFileId {
+    quint64 Dev = 0;
+    quint64 Ino = 0;
+    bool operator==(const DosFileId&) const = default;
+};
+
+// The state of a file that its copy and its archive stamp are checked against: the change
+// time is in it because no writer can set it back, as a writer can the modification time.
+struct DosFileStamp {
+    qint64 MTimeNs = 0;
+    qint64 Size = -1;
+    qint64 CTimeNs = 0;
+    bool operator==(const DosFileStamp&) const = default;
+};
+
+// True when the file was modified so recently that a write now could leave the same
+// modification time, on the clock of its file system (whole-second times count as a
+// two-second clock): a copy of it cannot be told apart from a later version.
+bool DosStampIsRacy(const DosFileStamp& stamp);
+
+// ---- Within the layer
+
+DosFileId DosIdOf(const struct stat& st);
+DosFileStamp DosStampOf(const struct stat& st);
+// The read-only attribute: the owner cannot write the entry.
+bool DosIsReadOnly(const struct stat& st);
 
 enum class DosVolumeKind { Plain, Fat };
 
@@ -17,8 +55,6 @@ DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath);
 // The same for an entry whose status is known: remembered per device, so that single
 // look-ups do not ask the file system each time.
 DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath);
-
-DosFileStamp DosStampOf(const struct stat& st);
 
 // The attribute byte of an entry named `name` whose status is st (a link's own status: a
 // link always counts as modified, its archive attribute never read); hostPath

@@ -1,18 +1,40 @@
 #pragma once
-// Internal to the DOS file layer: the entries of held folders, reached by name, the changes
+// Entries by DOS path and in held folders: their attributes, identities and states, the
+// archive attribute, and (within the layer) names resolved in held folders, the changes
 // that keep the folder name cache current, and the temporary names of copies.
 
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFolder.h"
 #include "platform/DosPath.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
-#include <sys/stat.h>
 
-DosFileId DosIdOf(const struct stat& st);
+// Attribute byte of a path, or -1 when it cannot be read.
+int DosGetAttr(const QString& path);
+// Host identity of a path; false when it does not exist.
+bool DosGetFileId(const QString& path, DosFileId& id);
+
+// The state of the entry `name` of a held folder (matched as DOS names are, or exactly).
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp,
+                   DosMatch match = DosMatch::Folded);
+// Clears the archive attribute of the entry `name` (exact host name) of a held folder,
+// provided it is still the file `id` in the state `copied` (a file written since keeps its
+// attribute). Failures are ignored.
+void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
+                       const DosFileStamp& copied);
+// Sets the archive attribute of the entry `name` (exact host name) of a held folder again,
+// provided it is still the regular file `id`: the file counts as modified.
+void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id);
+
+// ---- Within the layer
+
 QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name);
+// The path through which the entry `name` of the open folder dirFd is reached whatever the
+// folder's depth (with an empty name, the folder itself, ending with "/").
+QByteArray DosThroughFd(int dirFd, const QByteArray& name);
 // Whether a DOS name can be one entry's name.
 bool DosValidName(const QString& name);
 
@@ -22,6 +44,9 @@ bool DosValidName(const QString& name);
 // entry's name.
 bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
                struct stat& st, DosMatch match = DosMatch::Folded);
+// The same for an entry that must exist: false (ENOENT) when it does not.
+bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+                   DosMatch match = DosMatch::Folded);
 
 // Creates, renames or removes an entry of a folder while keeping the name cache current.
 template <typename Change>
@@ -40,7 +65,3 @@ QByteArray DosNextTempName();
 // Removes the copy temporaries that processes no longer alive left in a folder, once per
 // held folder.
 void DosSweepDeadTempsOnce(const DosFolder& folder);
-
-// The target text of the link `name` of the open folder dirFd, whose lstat size is
-// `sizeHint`; false when it is no link (EINVAL) or is gone.
-bool DosReadLinkAt(int dirFd, const char* name, qint64 sizeHint, QByteArray& target);

@@ -1,8 +1,11 @@
 // Directory searches: every entry of a folder, or one named entry.
-#include "base/Texts.h"
+#include "platform/DosFind.h"
+
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
-#include "platform/DosFs.h"
+#include "platform/DosFaultHook.h"
+#include "platform/DosLinks.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
 #include "platform/SharedWork.h"
@@ -25,9 +28,6 @@ struct DosFind::State {
 
 namespace {
 
-int ListFaultAfter = -1;
-bool ListOnOneThread = false;
-
 // Below this many entries a folder's status is taken on the calling thread alone; from it
 // on, this many pooled threads help, never more than the machine's processors allow (a
 // folder of a few dozen files already gains: 10 000 files in folders of 50 are passed
@@ -36,55 +36,21 @@ constexpr size_t SharedListingEntries = 16;
 constexpr int ListHelpers = 7;
 
 bool ListFaultHits() {
-    if (ListFaultAfter < 0)
+    DosFaultSettings* faults = DosFaultHook;
+    if (faults == nullptr)
         return false;
-    if (ListFaultAfter == 0)
+    const int left = faults->ListFailAfter.load();
+    if (left < 0)
+        return false;
+    if (left == 0)
         return true;
-    --ListFaultAfter;
+    faults->ListFailAfter.store(left - 1);
     return false;
-}
-
-bool HasWildcard(const QString& name) {
-    return name.contains('*') || name.contains('?');
-}
-
-bool Glob(const QChar* p, const QChar* pEnd, const QChar* n, const QChar* nEnd) {
-    while (p != pEnd) {
-        if (*p == '*') {
-            for (const QChar* rest = n;; ++rest) {
-                if (Glob(p + 1, pEnd, rest, nEnd))
-                    return true;
-                if (rest == nEnd)
-                    return false;
-            }
-        }
-        if (n == nEnd || (*p != '?' && *p != *n))
-            return false;
-        ++p;
-        ++n;
-    }
-    return n == nEnd;
-}
-
-// DOS wildcard matching, a-z folded; "*.*" and "X*.*" also match names without a dot.
-bool MatchesPattern(const QString& pattern, const QString& name) {
-    if (pattern == "*.*" || pattern == "*")
-        return true;
-    const QString p = UpperAZ(pattern);
-    const QString n = UpperAZ(name);
-    if (Glob(p.constData(), p.constData() + p.size(), n.constData(), n.constData() + n.size()))
-        return true;
-    return p.endsWith(".*") && !n.contains('.') &&
-           Glob(p.constData(), p.constData() + p.size() - 2, n.constData(), n.constData() + n.size());
 }
 
 // Hidden, system and directory entries are found only when the mask asks for them.
 bool MaskAdmits(int attr, int mask) {
     return ((attr & (faHidden | faSysFile | faDirectory)) & ~mask) == 0;
-}
-
-DosFileId IdOf(const struct stat& st) {
-    return DosFileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 // Whether listings give an entry of this status: folders, regular files and symbolic
@@ -106,7 +72,7 @@ DosDirEntry MakeEntry(const QString& name, int attr, const struct stat& st) {
     e.Name = name;
     e.Attr = attr;
     e.Size = S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
-    e.Id = IdOf(st);
+    e.Id = DosIdOf(st);
     e.Regular = S_ISREG(st.st_mode);
     e.ManyNames = e.Regular && st.st_nlink > 1;
     e.Link = S_ISLNK(st.st_mode);
@@ -133,11 +99,10 @@ struct EntryLook {
     DosVolumeKind Volume = DosVolumeKind::Plain;
     bool ReadArchive = true;
     int Mask = faAnyFile;
-    QString Pattern;
 };
 
 // The entry of one name; false when it is left out (vanished since the folder was read, a
-// socket, FIFO or device, kept out by the mask or the pattern). `path` is the caller's
+// socket, FIFO or device, kept out by the mask). `path` is the caller's
 // buffer for the entry's host path.
 bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEntry& entry) {
     struct stat st;
@@ -148,10 +113,7 @@ bool LookAt(const EntryLook& look, const char* name, QByteArray& path, DosDirEnt
     const int attr = DosAttrOf(st, name, path, look.Volume, look.DirFd, look.ReadArchive);
     if (!MaskAdmits(attr, look.Mask))
         return false;
-    const QString dosName = DosNameFromHost(QByteArray(name));
-    if (!MatchesPattern(look.Pattern, dosName))
-        return false;
-    entry = MakeEntry(dosName, attr, st);
+    entry = MakeEntry(DosNameFromHost(QByteArray(name)), attr, st);
     if (entry.Link && !DosReadLinkAt(look.DirFd, name, qint64(st.st_size), entry.LinkTarget))
         return false; // gone since its status was taken
     return true;
@@ -172,7 +134,8 @@ void LookAtAll(const EntryLook& look, const ListedNames& names, std::vector<DosD
     if (names.Size() < SharedListingEntries)
         work(0, names.Size());
     else
-        ShareOut(names.Size(), ListOnOneThread ? 0 : ListHelpers, work, eachEntry);
+        ShareOut(names.Size(), DosFaultIsOn(&DosFaultSettings::ListOnOneThread) ? 0 : ListHelpers, work,
+                 eachEntry);
     size_t to = base;
     for (size_t i = 0; i < names.Size(); ++i) {
         if (!kept[i])
@@ -188,9 +151,8 @@ void LookAtAll(const EntryLook& look, const ListedNames& names, std::vector<DosD
 // end. `path` + a name reaches the entry, for its extended attributes. `eachEntry` (may be
 // empty) runs on the calling thread after every name read, and while the entries' status is
 // taken.
-bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask, bool dots,
-                    std::vector<DosDirEntry>& out, const std::function<void()>& eachEntry = {},
-                    bool readArchive = true) {
+bool ListOpenFolder(HostFd fd, QByteArray path, int mask, bool dots, std::vector<DosDirEntry>& out,
+                    const std::function<void()>& eachEntry = {}, bool readArchive = true) {
     struct stat self;
     if (fstat(fd.Get(), &self) != 0)
         return false;
@@ -199,7 +161,6 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
     look.Path = std::move(path);
     look.ReadArchive = readArchive;
     look.Mask = mask;
-    look.Pattern = pattern;
     bool ok = true;
     int failure = 0;
     {
@@ -207,7 +168,7 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
         if (!dir.IsOpen())
             return false;
         look.DirFd = dir.Fd();
-        if (dots && MaskAdmits(faDirectory, mask) && MatchesPattern(pattern, ".")) {
+        if (dots && MaskAdmits(faDirectory, mask)) {
             out.push_back(MakeEntry(".", faDirectory, self));
             struct stat parent;
             out.push_back(
@@ -242,13 +203,13 @@ bool ListOpenFolder(HostFd fd, QByteArray path, const QString& pattern, int mask
 }
 
 // Lists a folder by its host path; false when it cannot be opened or read to its end.
-bool ListFolder(const QByteArray& folder, const QString& pattern, int mask, std::vector<DosDirEntry>& out) {
+bool ListFolder(const QByteArray& folder, int mask, std::vector<DosDirEntry>& out) {
     HostFd fd(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
         return false;
     QByteArray path = folder == "/" ? QByteArray() : folder;
     path += '/';
-    return ListOpenFolder(std::move(fd), path, pattern, mask, true, out);
+    return ListOpenFolder(std::move(fd), path, mask, true, out);
 }
 
 // Finds one named entry. Failed when its folder cannot be reached, NoMore when the
@@ -292,16 +253,8 @@ bool DosListFolder(const DosFolder& folder, std::vector<DosDirEntry>& entries,
     HostFd fd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
         return false;
-    return ListOpenFolder(std::move(fd), "/proc/self/fd/" + QByteArray::number(folder.Fd.Get()) + "/", "*.*",
-                          faAnyFile, false, entries, eachEntry, readArchive);
-}
-
-int DosFaultListFailAfter(int entries) {
-    return std::exchange(ListFaultAfter, entries);
-}
-
-bool DosFaultListOnOneThread(bool on) {
-    return std::exchange(ListOnOneThread, on);
+    return ListOpenFolder(std::move(fd), DosThroughFd(folder.Fd.Get(), {}), faAnyFile, false, entries,
+                          eachEntry, readArchive);
 }
 
 DosFind::~DosFind() {
@@ -314,13 +267,13 @@ DosFindStatus DosFind::FindFirst(const QString& pattern, int mask, DosDirEntry& 
     DosParsedPath parsed;
     if (!DosParse(pattern, parsed))
         return DosFindStatus::Failed;
-    if (parsed.Names.isEmpty() || !HasWildcard(parsed.Names.last())) {
+    if (parsed.Names.isEmpty() || parsed.Names.last() != QLatin1String("*.*")) {
         const DosFindStatus status = FindOne(parsed, mask, d->Entries);
         return status == DosFindStatus::Found ? FindNext(entry) : status;
     }
-    const QString wildcard = parsed.Names.takeLast();
+    parsed.Names.removeLast();
     QByteArray folder;
-    if (!DosResolve(parsed, folder) || !ListFolder(folder, wildcard, mask, d->Entries)) {
+    if (!DosResolve(parsed, folder) || !ListFolder(folder, mask, d->Entries)) {
         d->Entries.clear();
         return DosFindStatus::Failed;
     }

@@ -1,11 +1,12 @@
 // Symbolic links of held folders: read without following them, and saved as copies are,
 // through a temporary entry renamed over the target.
+#include "platform/DosLinks.h"
+
 #include "platform/DosEntry.h"
-#include "platform/DosFs.h"
+#include "platform/DosFaultHook.h"
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 
-#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,13 +19,6 @@
 namespace {
 
 using Refusal = std::function<bool(const DosFileId&)>;
-
-// Read by the copy threads too.
-std::atomic<bool> NoLinksFault{false};
-
-bool ReadOnly(const struct stat& st) {
-    return (st.st_mode & S_IWUSR) == 0;
-}
 
 // The names of the open folder dirFd, "." and ".." left out; false when it cannot be read.
 bool NamesOf(int dirFd, std::vector<QByteArray>& names) {
@@ -86,10 +80,6 @@ bool RemoveFolderAt(int dirFd, const QByteArray& name) {
 
 } // namespace
 
-bool DosFaultNoLinks(bool on) {
-    return NoLinksFault.exchange(on);
-}
-
 bool DosReadLinkAt(int dirFd, const char* name, qint64 sizeHint, QByteArray& target) {
     // The size the status gave may be stale: a text that fills the buffer is read again
     // with a larger one.
@@ -143,7 +133,7 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
     }
     const int dirFd = folder.Fd.Get();
     // The read-only attribute protects a file at the target path, as it does for copies.
-    if (exists && S_ISREG(st.st_mode) && ReadOnly(st)) {
+    if (exists && S_ISREG(st.st_mode) && DosIsReadOnly(st)) {
         errno = EACCES;
         return false;
     }
@@ -168,7 +158,7 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
             return false;
         }
         const bool created = DosChangeFolder(folder.HostPath, dirFd, temp, {}, [&] {
-            if (NoLinksFault) {
+            if (DosFaultIsOn(&DosFaultSettings::NoLinks)) {
                 errno = EPERM;
                 return false;
             }

@@ -1,5 +1,5 @@
 // Host names as DOS-form text and back, byte for byte.
-#include "platform/DosFs.h"
+#include "platform/DosNames.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/DosPath.h"
 
 #include "base/Texts.h"
-#include "platform/DosFs.h"
+#include "platform/DosNames.h"
 #include "platform/HostFd.h"
 #include "platform/ProgramFolder.h"
 
@@ -532,4 +532,16 @@ QByteArray DosHostParent(const QByteArray& hostPath) {
 
 QByteArray DosHostName(const QByteArray& hostPath) {
     return hostPath.mid(hostPath.lastIndexOf('/') + 1);
+}
+
+bool DosStatusOf(const QString& path, DosParsedPath& parsed, QByteArray& host, struct stat& st) {
+    bool exists = false;
+    if (!DosParse(path, parsed) || !DosResolveStatus(parsed, host, exists, st) || !exists)
+        return false;
+    return !S_ISLNK(st.st_mode) || stat(host.constData(), &st) == 0;
+}
+
+bool DosStatusOf(const QString& path, QByteArray& host, struct stat& st) {
+    DosParsedPath parsed;
+    return DosStatusOf(path, parsed, host, st);
 }

@@ -1,12 +1,65 @@
 #pragma once
-// Internal to the DOS file layer: the drive table, the parsing of DOS paths and their
-// resolution to host paths.
+// The drive table, the parsing of DOS paths and their resolution to host paths.
+//
+// The DOS file layer (the Dos* files of src/platform) works on paths written as the program
+// sees them (C:\DATA\A.TXT, \\SERVER\SHARE\DIR); the drive table in <ExeDir>/dosdevices
+// maps them onto host folders. It is the only code that calls the host's file API.
+//
+// A service that fails leaves errno saying why: the host's own answer, or EBUSY for a
+// source another process holds open for writing, ENXIO for a source that is not a regular
+// file, EACCES for a read-only file, EISDIR for a folder where a copy is committed and
+// ENODEV for a drive that is not ready or a network share that cannot be reached.
+//
+// Symbolic links are never followed below a folder the user named: listings give a link as
+// a link, sources are opened without following one, and no archive attribute is read or
+// written through one. Sockets, FIFOs and device nodes are left out of listings.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <sys/stat.h>
+struct stat;
+
+// Reads the drive table from <hostExeDir>/dosdevices. Called once at start-up with the
+// executable's folder; tests call it with a temporary folder of their own. A folder in
+// other users' hands (CheckProgramFolder) maps no drive but Z:.
+void DosInitDrives(const QString& hostExeDir);
+
+// The drive letters that are mapped (Z: included), upper case, in alphabetical order.
+QString DosMappedDrives();
+
+// The host path a DOS path stands for, resolving each name case-insensitively.
+// Names that do not exist yet are appended as given. False when the drive (or network
+// share) is not mapped or its folder is missing.
+bool DosToHost(const QString& dosPath, QByteArray& hostPath);
+
+// The drive (or network share) of a DOS path as the drive table maps it.
+struct DosDriveInfo {
+    QString Name;        // "F:" or "\\SERVER\SHARE"; empty when the path names neither
+    bool Mapped = false; // the table has an entry for it
+    bool Ready = false;  // its entry reaches a folder
+    // The host folder its entry stands for: the folder it reaches, or else the target its
+    // link names (a disk that is not mounted, a folder removed).
+    QByteArray Folder;
+};
+DosDriveInfo DosDriveOf(const QString& dosPath);
+
+// The DOS form of a host folder (through the drive of the longest matching folder), or
+// empty when no drive holds it.
+QString DosFromHost(const QByteArray& hostPath);
+
+// The program's current directory in DOS form, ending with a backslash.
+QString DosCurrentDir();
+
+// Expands a path to its full DOS form: relative paths are taken from the current
+// directory, "." is dropped, ".." never climbs above the drive's root.
+QString DosExpandPath(const QString& path);
+// The full DOS form of a path with each name as the host writes it: the name of the entry it
+// resolves to (C:\DOCUMENTS\ for the host folder Documents gives C:\Documents\). Names
+// not found are kept as given; the drive, server and share as DosExpandPath gives them.
+QString DosActualPath(const QString& path);
+
+// ---- Within the layer
 
 // A DOS path taken apart: its root (a drive letter or a network share) and the names
 // below it, with "." and empty names dropped and ".." applied, never above the root.
@@ -57,3 +110,8 @@ QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int
 QByteArray DosHostParent(const QByteArray& hostPath);
 // The last name of a host path.
 QByteArray DosHostName(const QByteArray& hostPath);
+
+// The status of the entry a DOS path names, links followed, with its host path (and the
+// parsed path); false when it does not exist or cannot be resolved.
+bool DosStatusOf(const QString& path, DosParsedPath& parsed, QByteArray& host, struct stat& st);
+bool DosStatusOf(const QString& path, QByteArray& host, struct stat& st);

@@ -2,14 +2,12 @@
 
 #include "platform/HostFd.h"
 #include "platform/HostFileRead.h"
+#include "platform/HostTemps.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/auxv.h>
@@ -150,42 +148,17 @@ QByteArray FileReachedBy(const QByteArray& path) {
     return path;
 }
 
-// The process id in a temporary name ".<name>.<pid>.<n>.tmp" of target's, or 0.
-pid_t TemporaryOwner(const QByteArray& entry, const QByteArray& name) {
-    const QByteArray prefix = "." + name + ".";
-    if (!entry.startsWith(prefix) || !entry.endsWith(".tmp"))
-        return 0;
-    const QList<QByteArray> parts = entry.mid(prefix.size(), entry.size() - prefix.size() - 4).split('.');
-    if (parts.size() != 2)
-        return 0;
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty() || part.size() > 18 ||
-            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return 0;
-    }
-    bool pidOk = false;
-    bool countOk = false;
-    const qint64 pid = parts[0].toLongLong(&pidOk);
-    parts[1].toLongLong(&countOk);
-    return pidOk && countOk && pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
-}
-
 // Removes the temporary files of target's that processes left when they were killed
 // during a save. A file of a live process (whose save is under way) is never touched.
 void RemoveDeadTemporaries(const QByteArray& target) {
-    HostDir dir(FolderOf(target));
-    if (!dir.IsOpen())
+    const HostFd folder(::open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
         return;
     const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    while (const dirent* entry = dir.Next()) {
-        const pid_t owner = TemporaryOwner(QByteArray(entry->d_name), name);
-        if (owner == 0 || owner == ::getpid())
-            continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH)
-            continue; // alive, or another user's live process
+    for (const QByteArray& dead : HostDeadTemps(folder.Get(), "." + name + ".", '.')) {
         struct stat st {};
-        if (::fstatat(dir.Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            ::unlinkat(dir.Fd(), entry->d_name, 0);
+        if (::fstatat(folder.Get(), dead.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(folder.Get(), dead.constData(), 0);
     }
 }
 

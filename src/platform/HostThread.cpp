@@ -1,18 +1,13 @@
-// The start of a helper thread, and its fault switch.
+// The start of a helper thread.
 #include "platform/HostThread.h"
 
-#include <atomic>
+#include "platform/DosFaultHook.h"
+
 #include <new>
 #include <system_error>
 
-namespace {
-
-std::atomic<bool> NoThreads{false};
-
-} // namespace
-
 bool HostStartThread(std::thread& thread, std::function<void()> work) {
-    if (NoThreads.load())
+    if (const DosFaultSettings* faults = DosFaultHook; faults != nullptr && faults->NoThreads)
         return false;
     try {
         thread = std::thread(std::move(work));
@@ -23,8 +18,4 @@ bool HostStartThread(std::thread& thread, std::function<void()> work) {
         // The thread's own record could not be allocated.
     }
     return false;
-}
-
-bool DosFaultNoThreads(bool on) {
-    return NoThreads.exchange(on);
 }

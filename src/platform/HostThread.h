@@ -9,7 +9,3 @@
 // Starts `thread` (which runs nothing yet) on `work`; false, with nothing started and
 // `work` not called, when no thread can be started.
 bool HostStartThread(std::thread& thread, std::function<void()> work);
-
-// Fault switch for tests, in the manner of DosFs.h's: while on, no thread can be started.
-// Returns the setting it replaces (for DosFaultScope).
-bool DosFaultNoThreads(bool on);

@@ -2,7 +2,7 @@
 #include "runner/RunnerTexts.h"
 
 #include "base/Texts.h"
-#include "platform/DosFs.h"
+#include "platform/DosNames.h"
 
 QString RunnerHelpText() {
     return LangText("Utilisation: pelkano-run [options] PROCÉDURE\n"

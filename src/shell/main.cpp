@@ -3,7 +3,7 @@
 // runs the event loop. The program never leaves the loop by itself: every end goes
 // through ProgramEnd().
 #include "shell/Main.h"
-#include "platform/DosFs.h"
+#include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"

@@ -12,7 +12,7 @@
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/CopyPool.h"
-#include "platform/DosFs.h"
+#include "platform/DosFaults.h"
 #include "platform/Help.h"
 #include "platform/HostThread.h"
 #include "platform/MsgBox.h"

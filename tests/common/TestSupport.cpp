@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/DosFs.h"
+#include "platform/DosPath.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

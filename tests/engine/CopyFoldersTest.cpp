@@ -5,6 +5,7 @@
 #include "AsNobody.h"
 #include "EngineSupport.h"
 #include "engine/Walk.h"
+#include "platform/DosPath.h"
 
 #include <cerrno>
 #include <cstring>

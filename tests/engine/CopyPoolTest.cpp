@@ -5,6 +5,7 @@
 #include "EngineSupport.h"
 #include "base/Texts.h"
 #include "engine/Walk.h"
+#include "platform/DosFaults.h"
 #include "platform/HostThread.h"
 #include "platform/ProgramEnd.h"
 

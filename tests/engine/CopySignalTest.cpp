@@ -5,6 +5,7 @@
 // flushed when the signal came still marked as modified.
 #include "EngineSupport.h"
 #include "engine/Backup.h"
+#include "platform/DosFaults.h"
 #include "platform/ProgramSignals.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,9 @@
 #include "TestSupport.h"
 #include "base/TextList.h"
 #include "engine/Backup.h"
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFaults.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 

@@ -4,6 +4,7 @@
 #include "EngineSupport.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
+#include "platform/DosFaults.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,10 @@
 // The file primitives: directory creation, sizes, attributes and the copy.
 #include "engine/FileOps.h"
+#include "DosByPath.h"
 #include "EngineSupport.h"
+#include "FileOpsByPath.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFaults.h"
 #include "platform/ProgramEnd.h"
 
 #include <cstdio>

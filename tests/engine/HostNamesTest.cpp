@@ -4,6 +4,7 @@
 #include "EngineSupport.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
+#include "platform/DosNames.h"
 
 #include <QFile>
 

@@ -2,7 +2,10 @@
 // in case, links, modes, names that are not UTF-8, folders that vanish, and files that
 // change while they are copied.
 #include "EngineSupport.h"
+#include "FileOpsByPath.h"
 #include "engine/Walk.h"
+#include "platform/DosFaults.h"
+#include "platform/DosNames.h"
 
 #include <QFile>
 #include <QProcess>
@@ -360,6 +363,9 @@ TEST_F(HostTreeTest, CopyTemporariesOfProcessesNoLongerAliveAreRemoved) {
     WriteHostFile(FHost("BACKUP/DATA/" + dead), "left by a killed run");
     WriteHostFile(FHost("BACKUP/DATA/" + live), "another run's copy in progress");
     WriteHostFile(FHost("BACKUP/DATA/.pelkano-notes.tmp"), "not a copy temporary");
+    // The temporary name a killed run's copy of a symbolic link was made under.
+    const QString deadLink = QString(".pelkano-%1-2.tmp").arg(deadPid ? deadPid : 999999);
+    ASSERT_EQ(symlink("A.TXT", FHost("BACKUP/DATA/" + deadLink).toUtf8().constData()), 0);
     Source("DATA/A.TXT", "a");
 
     RunAll({Command("C:\\DATA", false, false)});

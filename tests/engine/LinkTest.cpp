@@ -6,6 +6,9 @@
 #include "AsNobody.h"
 #include "EngineSupport.h"
 #include "engine/Walk.h"
+#include "platform/DosFaults.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
 
 #include <QDirIterator>
 

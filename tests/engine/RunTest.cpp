@@ -1,6 +1,7 @@
 // The whole run from the Save now button, on the real windows: options dialog, run page,
 // commands, review and retry, summary, program end.
 #include "shell/Run.h"
+#include "FileOpsByPath.h"
 #include "ModalDriver.h"
 #include "ParLines.h"
 #include "RunFixture.h"
@@ -10,6 +11,7 @@
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/FileOps.h"
+#include "platform/DosFaults.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
 

@@ -1,8 +1,11 @@
 // Copies of sparse files keep the holes of their sources: the same bytes, the same size, no
 // more room taken; the full-disk failure and the change check still hold across the holes.
 #include "EngineSupport.h"
+#include "FileOpsByPath.h"
 #include "engine/FileOps.h"
 #include "engine/Walk.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFaults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,8 +2,12 @@
 // failures, the run's own copies and the batched clearing of archive attributes.
 #include "engine/Walk.h"
 #include "EngineSupport.h"
+#include "FileOpsByPath.h"
 #include "base/Texts.h"
 #include "engine/FileOps.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFaults.h"
+#include "platform/DosPath.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
 

@@ -17,7 +17,11 @@
 #include "base/TextList.h"
 #include "engine/CopyPool.h"
 #include "engine/Walk.h"
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFaults.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosPath.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 

@@ -3,7 +3,8 @@
 #include "PickerFixture.h"
 
 #include "dialogs/GetPath.h"
-#include "platform/DosFs.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
 
 #include <QDir>
 #include <QFile>

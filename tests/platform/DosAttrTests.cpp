@@ -1,5 +1,10 @@
 // The attribute byte and the archive attribute.
+#include "DosByPath.h"
 #include "DosTestSupport.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFaults.h"
+#include "platform/DosFind.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,14 @@
 #include "DosTestSupport.h"
 #include "HoldingProcess.h"
 
+#include "DosByPath.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFaults.h"
+#include "platform/DosFile.h"
+#include "platform/DosFolder.h"
+#include "platform/DosPath.h"
+#include "platform/DosVolumeFlush.h"
 #include "platform/ProgramEnd.h"
 
 #include <QApplication>
@@ -43,7 +51,7 @@ QStringList TempNames(const QString& folder) {
 TEST_F(DosDriveC, ASourceOpensForReading) {
     WriteHostFile(HostC("Data/Src.txt"), "source bytes");
     DosFile file;
-    ASSERT_TRUE(file.OpenSource("C:\\DATA\\SRC.TXT"));
+    ASSERT_TRUE(DosOpenSourceByPath(file, "C:\\DATA\\SRC.TXT"));
     EXPECT_EQ(ReadAll(file), "source bytes");
     DosFileStamp stamp, byPath;
     int permissions = 0;
@@ -61,10 +69,10 @@ TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
     {
         WriterHolding writer(HostC("Busy.txt"));
         ASSERT_TRUE(writer.Ready);
-        EXPECT_FALSE(file.OpenSource("C:\\BUSY.TXT"));
+        EXPECT_FALSE(DosOpenSourceByPath(file, "C:\\BUSY.TXT"));
         EXPECT_FALSE(file.IsOpen());
     }
-    ASSERT_TRUE(file.OpenSource("C:\\BUSY.TXT"));
+    ASSERT_TRUE(DosOpenSourceByPath(file, "C:\\BUSY.TXT"));
     EXPECT_EQ(ReadAll(file), "busy");
 }
 
@@ -73,7 +81,7 @@ TEST_F(DosDriveC, ASourceHeldOpenForWritingIsRefusedUntilTheWriterEnds) {
 TEST_F(DosDriveC, AnOpenSourceDoesNotDelayALaterWriter) {
     WriteHostFile(HostC("Shared.txt"), "shared");
     DosFile file;
-    ASSERT_TRUE(file.OpenSource("C:\\SHARED.TXT"));
+    ASSERT_TRUE(DosOpenSourceByPath(file, "C:\\SHARED.TXT"));
     QProcess writer;
     writer.start("bash", {"-c", "echo more >> \"$1\"", "writer", HostC("Shared.txt")});
     ASSERT_TRUE(writer.waitForFinished(5000)) << "the writer was held up";
@@ -101,15 +109,15 @@ TEST_F(DosDriveC, SourcesThatAreNotRegularFilesFailAtOnce) {
         SCOPED_TRACE(c.Name);
         DosFile file;
         errno = 0;
-        EXPECT_FALSE(file.OpenSource(QString("C:\\") + c.Name));
+        EXPECT_FALSE(DosOpenSourceByPath(file, QString("C:\\") + c.Name));
         EXPECT_EQ(errno, c.Error) << std::strerror(errno);
         EXPECT_FALSE(file.IsOpen());
     }
     DosFile file;
-    EXPECT_FALSE(file.OpenSource("C:\\A/B"));
+    EXPECT_FALSE(DosOpenSourceByPath(file, "C:\\A/B"));
     alarm(0);
     DosFile real;
-    ASSERT_TRUE(real.OpenSource("C:\\REAL.TXT"));
+    ASSERT_TRUE(DosOpenSourceByPath(real, "C:\\REAL.TXT"));
     EXPECT_EQ(ReadAll(real), "real");
 }
 
@@ -129,7 +137,7 @@ TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
     std::vector<char> buffer(8192);
     for (const Case& c : cases) {
         DosFile file;
-        ASSERT_TRUE(file.OpenSource(c.Path)) << c.Path;
+        ASSERT_TRUE(DosOpenSourceByPath(file, c.Path)) << c.Path;
         std::vector<qint64> reads;
         qint64 n;
         do {
@@ -145,12 +153,12 @@ TEST_F(DosDriveC, ReadsFillTheBufferUntilTheEnd) {
 TEST_F(DosDriveC, CreatingAFileKeepsTheGivenCaseOrEmptiesTheExistingOne) {
     QDir().mkpath(HostC("Out"));
     DosFile file;
-    ASSERT_TRUE(file.Create("C:\\OUT\\NewFile.Txt"));
+    ASSERT_TRUE(DosCreateByPath(file, "C:\\OUT\\NewFile.Txt"));
     EXPECT_EQ(file.Write("hello", 5), 5);
     file.Close();
     EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "hello");
 
-    ASSERT_TRUE(file.Create("C:\\out\\NEWFILE.TXT"));
+    ASSERT_TRUE(DosCreateByPath(file, "C:\\out\\NEWFILE.TXT"));
     file.Close();
     EXPECT_EQ(HostEntries(HostC("Out")), QStringList{"NewFile.Txt"});
     EXPECT_EQ(ReadHostFile(HostC("Out/NewFile.Txt")), "");
@@ -167,7 +175,7 @@ TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
     for (const char* path :
          {"C:\\LOCKED.TXT", "C:\\FOLDER", "C:\\FIFO", "C:\\LINK.TXT", "C:\\NODIR\\A.TXT", "C:\\"}) {
         DosFile file;
-        EXPECT_FALSE(file.Create(path)) << path;
+        EXPECT_FALSE(DosCreateByPath(file, path)) << path;
     }
     alarm(0);
     EXPECT_EQ(ReadHostFile(HostC("Locked.txt")), "keep");
@@ -176,7 +184,7 @@ TEST_F(DosDriveC, CreatingAFileFailsWhereDosWouldRefuseIt) {
 
 TEST_F(DosDriveC, ADiskFullSwitchMakesWritesShort) {
     DosFile file;
-    ASSERT_TRUE(file.Create("C:\\FULL.BIN"));
+    ASSERT_TRUE(DosCreateByPath(file, "C:\\FULL.BIN"));
     {
         const DosFaultScope full(DosFaultDiskFullAfter, 10);
         EXPECT_EQ(file.Write("12345678", 8), 8);
@@ -195,7 +203,7 @@ TEST_F(DosDriveC, ADiskFullSwitchMakesWritesShort) {
 // A scope puts back the setting it found, so that scopes nest.
 TEST_F(DosDriveC, AFaultScopePutsBackTheSettingItFound) {
     DosFile file;
-    ASSERT_TRUE(file.Create("C:\\NESTED.BIN"));
+    ASSERT_TRUE(DosCreateByPath(file, "C:\\NESTED.BIN"));
     {
         const DosFaultScope outer(DosFaultDiskFullAfter, 4);
         {
@@ -210,7 +218,7 @@ TEST_F(DosDriveC, AFaultScopePutsBackTheSettingItFound) {
 TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
     WriteHostFile(HostC("Dest/report.txt"), "older copy");
     DosFile temp;
-    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\REPORT.TXT"));
+    ASSERT_TRUE(DosCreateTempByPath(temp, "C:\\DEST\\REPORT.TXT"));
     const QStringList temps = TempNames(HostC("Dest"));
     ASSERT_EQ(temps.size(), 1);
     EXPECT_EQ(HostMode(HostC("Dest/" + temps[0])) & 0777, 0600u);
@@ -219,14 +227,14 @@ TEST_F(DosDriveC, ACommittedTempReplacesTheTargetWithTheGivenPermissions) {
     EXPECT_EQ(temp.Write("new copy", 8), 8);
 
     // Read-only for everybody at the source: the copy keeps the owner's write bit.
-    ASSERT_TRUE(temp.Commit("C:\\DEST\\REPORT.TXT", 0444));
+    ASSERT_TRUE(DosCommitByPath(temp, "C:\\DEST\\REPORT.TXT", 0444));
     EXPECT_FALSE(temp.IsOpen());
     EXPECT_EQ(HostEntries(HostC("Dest")), QStringList{"report.txt"}) << "replaced in its own case";
     EXPECT_EQ(ReadHostFile(HostC("Dest/report.txt")), "new copy");
     EXPECT_EQ(HostMode(HostC("Dest/report.txt")) & 0777, 0644u);
 
-    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\Fresh.Txt"));
-    ASSERT_TRUE(temp.Commit("C:\\DEST\\Fresh.Txt", 0750));
+    ASSERT_TRUE(DosCreateTempByPath(temp, "C:\\DEST\\Fresh.Txt"));
+    ASSERT_TRUE(DosCommitByPath(temp, "C:\\DEST\\Fresh.Txt", 0750));
     EXPECT_EQ(HostMode(HostC("Dest/Fresh.Txt")) & 0777, 0750u);
     EXPECT_EQ(ReadHostFile(HostC("Dest/Fresh.Txt")), "");
 }
@@ -249,7 +257,7 @@ TEST_F(DosDriveC, ATempIsBornWithItsBitsOnlyInTheGroupTheyAreFor) {
         SCOPED_TRACE(c.Folder);
         DosFolder folder;
         QString name;
-        ASSERT_TRUE(folder.OpenParentOf(QString("C:\\") + c.Folder + "\\COPY.TXT", name));
+        ASSERT_TRUE(DosOpenParentOf(folder, QString("C:\\") + c.Folder + "\\COPY.TXT", name));
         DosFile temp;
         ASSERT_TRUE(temp.CreateTempIn(folder, 0640, int(getegid())));
         const QStringList temps = TempNames(HostC(c.Folder));
@@ -273,9 +281,9 @@ TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
     QFile::setPermissions(HostC("Dest/Locked.txt"), QFile::ReadOwner | QFile::ReadGroup);
     for (const char* target : {"C:\\DEST\\FOLDER.TXT", "C:\\DEST\\LOCKED.TXT"}) {
         DosFile temp;
-        ASSERT_TRUE(temp.CreateTemp(target)) << target;
+        ASSERT_TRUE(DosCreateTempByPath(temp, target)) << target;
         temp.Write("copy", 4);
-        EXPECT_FALSE(temp.Commit(target, 0644)) << target;
+        EXPECT_FALSE(DosCommitByPath(temp, target, 0644)) << target;
         EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty()) << target;
         EXPECT_FALSE(temp.IsOpen());
     }
@@ -286,18 +294,18 @@ TEST_F(DosDriveC, ACommitOverAFolderOrAReadOnlyFileFailsAndRemovesTheTemp) {
 TEST_F(DosDriveC, AbandonedOrForgottenTempsAreRemoved) {
     QDir().mkpath(HostC("Dest"));
     DosFile temp;
-    ASSERT_TRUE(temp.CreateTemp("C:\\DEST\\A.TXT"));
+    ASSERT_TRUE(DosCreateTempByPath(temp, "C:\\DEST\\A.TXT"));
     ASSERT_EQ(TempNames(HostC("Dest")).size(), 1);
     temp.Abandon();
     EXPECT_FALSE(temp.IsOpen());
     EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
     {
         DosFile forgotten;
-        ASSERT_TRUE(forgotten.CreateTemp("C:\\DEST\\B.TXT"));
+        ASSERT_TRUE(DosCreateTempByPath(forgotten, "C:\\DEST\\B.TXT"));
     }
     EXPECT_TRUE(HostEntries(HostC("Dest")).isEmpty());
-    EXPECT_FALSE(temp.CreateTemp("C:\\NODIR\\A.TXT"));
-    EXPECT_FALSE(temp.Commit("C:\\DEST\\A.TXT", 0644)) << "no temp to commit";
+    EXPECT_FALSE(DosCreateTempByPath(temp, "C:\\NODIR\\A.TXT"));
+    EXPECT_FALSE(DosCommitByPath(temp, "C:\\DEST\\A.TXT", 0644)) << "no temp to commit";
     EXPECT_FALSE(QFileInfo::exists(HostC("Dest/A.TXT")));
 }
 
@@ -308,16 +316,16 @@ TEST_F(DosDriveC, AFileOpenedAgainAbandonsItsTempAndNeverRemovesTheNewFile) {
     WriteHostFile(HostC("Data/Src.txt"), "source");
     {
         DosFile file;
-        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
-        ASSERT_TRUE(file.OpenSource("C:\\DATA\\SRC.TXT"));
+        ASSERT_TRUE(DosCreateTempByPath(file, "C:\\DEST\\A.TXT"));
+        ASSERT_TRUE(DosOpenSourceByPath(file, "C:\\DATA\\SRC.TXT"));
         EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
-        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
-        ASSERT_TRUE(file.Create("C:\\DEST\\New.txt"));
+        ASSERT_TRUE(DosCreateTempByPath(file, "C:\\DEST\\A.TXT"));
+        ASSERT_TRUE(DosCreateByPath(file, "C:\\DEST\\New.txt"));
         EXPECT_TRUE(TempNames(HostC("Dest")).isEmpty());
-        ASSERT_TRUE(file.CreateTemp("C:\\DEST\\A.TXT"));
+        ASSERT_TRUE(DosCreateTempByPath(file, "C:\\DEST\\A.TXT"));
         file.Write("copy", 4);
-        ASSERT_TRUE(file.Commit("C:\\DEST\\A.TXT", 0644));
-        EXPECT_FALSE(file.Commit("C:\\DEST\\A.TXT", 0644)) << "a copy commits once";
+        ASSERT_TRUE(DosCommitByPath(file, "C:\\DEST\\A.TXT", 0644));
+        EXPECT_FALSE(DosCommitByPath(file, "C:\\DEST\\A.TXT", 0644)) << "a copy commits once";
     }
     EXPECT_EQ(ReadHostFile(HostC("Data/Src.txt")), "source");
     EXPECT_EQ(ReadHostFile(HostC("Dest/A.TXT")), "copy");
@@ -341,7 +349,7 @@ TEST(DosProgramEnd, RemovesATempInProgress) {
     EXPECT_EXIT(
         {
             DosFile temp;
-            if (temp.CreateTemp("C:\\DEST\\A.TXT") && TempNames(dest).size() == 1)
+            if (DosCreateTempByPath(temp, "C:\\DEST\\A.TXT") && TempNames(dest).size() == 1)
                 ProgramEnd();
             _exit(3);
         },
@@ -433,22 +441,22 @@ TEST_F(DosDriveC, AHeldFolderIsTheParentOfThePathAndIsKeptForTheSameFolder) {
     QDir().mkpath(HostC("Other"));
     DosFolder folder;
     QString name;
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\A.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DATA\\SUB\\A.TXT", name));
     EXPECT_EQ(name, "A.TXT");
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Data/Sub")) << "resolved as DOS names are";
     EXPECT_EQ(folder.DosPath, "C:\\DATA\\SUB\\");
     const int held = folder.Fd.Get();
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\.\\SUB\\B.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DATA\\.\\SUB\\B.TXT", name));
     EXPECT_EQ(name, "B.TXT");
     EXPECT_EQ(folder.Fd.Get(), held) << "the same folder is not opened again";
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SUB\\..\\..\\OTHER\\C.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DATA\\SUB\\..\\..\\OTHER\\C.TXT", name));
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), HostC("Other"));
-    ASSERT_TRUE(folder.OpenParentOf("C:\\TOP.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\TOP.TXT", name));
     EXPECT_EQ(QString::fromUtf8(folder.HostPath), CFolder);
 
     // No entry named, or no folder to hold: nothing is held afterwards.
     for (const char* path : {"C:\\", "C:\\MISSING\\A.TXT", "Q:\\A.TXT", "C:\\A/B\\C.TXT"}) {
-        EXPECT_FALSE(folder.OpenParentOf(path, name)) << path;
+        EXPECT_FALSE(DosOpenParentOf(folder, path, name)) << path;
         EXPECT_FALSE(folder.IsOpen()) << path;
     }
 }
@@ -457,7 +465,7 @@ TEST_F(DosDriveC, CopiesThroughOneHeldFolderMatchNamesAsPathsDo) {
     WriteHostFile(HostC("Dest/report.txt"), "older copy");
     DosFolder folder;
     QString name;
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DEST\\X", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DEST\\X", name));
     const auto commit = [&](const QString& target, const QByteArray& bytes) {
         DosFile temp;
         if (!temp.CreateTempIn(folder))
@@ -495,7 +503,7 @@ TEST_F(DosDriveC, SourcesOpenThroughAHeldFolderWithTheStateTheyHad) {
     ASSERT_EQ(mkfifo(HostC("Data/Pipe").toLocal8Bit().constData(), 0644), 0);
     DosFolder folder;
     QString name;
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\SRC.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DATA\\SRC.TXT", name));
     DosFile file;
     ASSERT_TRUE(file.OpenSourceIn(folder, name));
     EXPECT_EQ(ReadAll(file), "source bytes");
@@ -524,7 +532,7 @@ TEST_F(DosDriveC, ASourceListedAsAFileButReplacedSinceIsStillRefusedAtOnce) {
     const bool haveDevice = mknod(HostC("Data/Tty").toUtf8().constData(), S_IFCHR | 0666, makedev(5, 0)) == 0;
     DosFolder folder;
     QString name;
-    ASSERT_TRUE(folder.OpenParentOf("C:\\DATA\\KEEP.TXT", name));
+    ASSERT_TRUE(DosOpenParentOf(folder, "C:\\DATA\\KEEP.TXT", name));
     alarm(20); // an open that blocks ends the test program instead of hanging
     for (const char* replaced : {"Pipe", "Folder", "Missing.txt", "ToSecret", "ToPipe", "ToTty", "Tty"}) {
         if (QString(replaced) == "Tty" && !haveDevice)

@@ -1,6 +1,11 @@
 // Symbolic links of held folders: read without following them, saved over whatever stands
 // at the target as an entry, and never a way for an attribute to reach the file they lead to.
+#include "DosByPath.h"
 #include "DosTestSupport.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFolder.h"
+#include "platform/DosLinks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,13 @@
 // The drive table, path expansion and the resolution of DOS names to host names.
+#include "DosByPath.h"
 #include "DosTestSupport.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFile.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosNames.h"
+#include "platform/DosPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,9 +78,9 @@ TEST(DosDriveTable, DrivesThatAreNotReadyFailEveryOperation) {
         EXPECT_EQ(find.FindFirst(drive + ":\\*.*", faAnyFile, entry), DosFindStatus::Failed);
         EXPECT_EQ(find.FindFirst(drive + ":\\A.TXT", faAnyFile, entry), DosFindStatus::Failed);
         DosFile file;
-        EXPECT_FALSE(file.OpenSource(drive + ":\\A.TXT"));
-        EXPECT_FALSE(file.Create(drive + ":\\A.TXT"));
-        EXPECT_FALSE(file.CreateTemp(drive + ":\\A.TXT"));
+        EXPECT_FALSE(DosOpenSourceByPath(file, drive + ":\\A.TXT"));
+        EXPECT_FALSE(DosCreateByPath(file, drive + ":\\A.TXT"));
+        EXPECT_FALSE(DosCreateTempByPath(file, drive + ":\\A.TXT"));
         EXPECT_FALSE(DosMakeDir(drive + ":\\DIR"));
         EXPECT_EQ(DosGetAttr(drive + ":\\"), -1);
         EXPECT_EQ(DosGetAttr(drive + ":\\A.TXT"), -1);
@@ -292,7 +300,7 @@ TEST_F(DosDriveC, ChangesToAFolderShowInTheNextLookUp) {
     EXPECT_EQ(HostOf("C:\\DIR\\B.TXT"), HostC("Dir/b.txt"));
 
     DosFile file;
-    ASSERT_TRUE(file.Create("C:\\DIR\\New.Txt"));
+    ASSERT_TRUE(DosCreateByPath(file, "C:\\DIR\\New.Txt"));
     file.Close();
     EXPECT_EQ(HostOf("C:\\DIR\\NEW.TXT"), HostC("Dir/New.Txt"));
     ASSERT_TRUE(DosDeleteFile("C:\\DIR\\NEW.TXT"));
@@ -300,8 +308,8 @@ TEST_F(DosDriveC, ChangesToAFolderShowInTheNextLookUp) {
     ASSERT_TRUE(DosMakeDir("C:\\DIR\\Sub"));
     EXPECT_EQ(HostOf("C:\\DIR\\SUB\\X"), HostC("Dir/Sub/X"));
 
-    ASSERT_TRUE(file.CreateTemp("C:\\DIR\\Copy.Txt"));
-    ASSERT_TRUE(file.Commit("C:\\DIR\\Copy.Txt", 0644));
+    ASSERT_TRUE(DosCreateTempByPath(file, "C:\\DIR\\Copy.Txt"));
+    ASSERT_TRUE(DosCommitByPath(file, "C:\\DIR\\Copy.Txt", 0644));
     EXPECT_EQ(HostOf("C:\\DIR\\COPY.TXT"), HostC("Dir/Copy.Txt"));
 }
 
@@ -324,18 +332,18 @@ TEST_F(DosDriveC, NothingIsCreatedOutsideTheDrivesFolder) {
         DosFile file;
         if (c.CreatedAs == nullptr) {
             EXPECT_FALSE(DosMakeDir(path));
-            EXPECT_FALSE(file.Create(path));
-            EXPECT_FALSE(file.CreateTemp(path));
+            EXPECT_FALSE(DosCreateByPath(file, path));
+            EXPECT_FALSE(DosCreateTempByPath(file, path));
             EXPECT_EQ(DosGetAttr(path), -1);
             continue;
         }
         ASSERT_TRUE(DosMakeDir(path));
         EXPECT_TRUE(S_ISDIR(HostMode(HostC(c.CreatedAs))));
-        ASSERT_TRUE(file.Create(path + "\\F.TXT"));
+        ASSERT_TRUE(DosCreateByPath(file, path + "\\F.TXT"));
         file.Close();
         EXPECT_TRUE(S_ISREG(HostMode(HostC(QString(c.CreatedAs) + "/F.TXT"))));
-        ASSERT_TRUE(file.CreateTemp(path + "\\G.TXT"));
-        ASSERT_TRUE(file.Commit(path + "\\G.TXT", 0644));
+        ASSERT_TRUE(DosCreateTempByPath(file, path + "\\G.TXT"));
+        ASSERT_TRUE(DosCommitByPath(file, path + "\\G.TXT", 0644));
         EXPECT_TRUE(S_ISREG(HostMode(HostC(QString(c.CreatedAs) + "/G.TXT"))));
     }
     EXPECT_EQ(HostEntries(outside), before);

@@ -1,5 +1,6 @@
 #include "DosTestSupport.h"
 
+#include "platform/DosPath.h"
 #include "platform/HostFd.h"
 
 #include <QDir>

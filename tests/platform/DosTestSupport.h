@@ -3,7 +3,6 @@
 // host-side helpers that look at what the layer did.
 
 #include "TestSupport.h"
-#include "platform/DosFs.h"
 
 #include <QByteArray>
 #include <QFileInfo>

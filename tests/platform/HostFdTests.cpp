@@ -1,6 +1,13 @@
 // Owners of host descriptors: each descriptor is closed exactly once, by whoever owns it.
 #include "DosTestSupport.h"
 
+#include "DosByPath.h"
+#include "platform/DosAttr.h"
+#include "platform/DosFaults.h"
+#include "platform/DosFile.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosVolumeFlush.h"
 #include "platform/HostFd.h"
 #include "platform/HostFile.h"
 
@@ -45,17 +52,17 @@ void UseTheLayer(const QString& cFolder) {
     DosFaultListFailAfter(-1);
 
     DosFile file;
-    file.OpenSource("C:\\DATA\\A.TXT");
-    file.OpenSource("C:\\DATA\\FIFO");
-    file.OpenSource("C:\\DATA\\MISSING.TXT");
-    file.Create("C:\\DATA\\SUB");
-    file.Create("C:\\DATA\\NEW.TXT");
-    file.CreateTemp("C:\\DATA\\SUB");
-    file.Commit("C:\\DATA\\SUB", 0644); // a folder stands there
-    file.CreateTemp("C:\\DATA\\COPY.TXT");
+    DosOpenSourceByPath(file, "C:\\DATA\\A.TXT");
+    DosOpenSourceByPath(file, "C:\\DATA\\FIFO");
+    DosOpenSourceByPath(file, "C:\\DATA\\MISSING.TXT");
+    DosCreateByPath(file, "C:\\DATA\\SUB");
+    DosCreateByPath(file, "C:\\DATA\\NEW.TXT");
+    DosCreateTempByPath(file, "C:\\DATA\\SUB");
+    DosCommitByPath(file, "C:\\DATA\\SUB", 0644); // a folder stands there
+    DosCreateTempByPath(file, "C:\\DATA\\COPY.TXT");
     file.Write("copy", 4);
-    file.Commit("C:\\DATA\\COPY.TXT", 0644);
-    file.CreateTemp("C:\\DATA\\LEFT.TXT"); // abandoned by the next opening
+    DosCommitByPath(file, "C:\\DATA\\COPY.TXT", 0644);
+    DosCreateTempByPath(file, "C:\\DATA\\LEFT.TXT"); // abandoned by the next opening
 
     DosFolder folder, child;
     DosOpenFolder("C:\\MISSING", folder);

@@ -1,6 +1,8 @@
 // Where no thread can be started, the layer's work is done on the calling thread: the
 // shared-out items of a listing and the background flush.
 #include "DosTestSupport.h"
+#include "platform/DosFaults.h"
+#include "platform/DosVolumeFlush.h"
 #include "platform/HostThread.h"
 #include "platform/SharedWork.h"
 

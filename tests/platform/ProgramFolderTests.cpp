@@ -3,6 +3,7 @@
 // writable by everyone.
 #include "AsNobody.h"
 #include "DosTestSupport.h"
+#include "platform/DosPath.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>

@@ -6,7 +6,9 @@
 #include "base/RunState.h"
 #include "engine/FileOps.h"
 
-#include "platform/DosFs.h"
+#include "FileOpsByPath.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
 #include <cerrno>
 
 #include <QFile>

@@ -2,6 +2,7 @@
 // the wait on the program folder's lock, signals, and output fit for a log.
 #include "RunnerFixture.h"
 
+#include "FileOpsByPath.h"
 #include "base/Format.h"
 #include "base/Texts.h"
 

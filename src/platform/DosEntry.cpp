@@ -1,0 +1,127 @@
+// Entries by DOS path and in held folders: attributes, identities, states and names.
+#include "platform/DosEntry.h"
+
+#include "platform/DosNames.h"
+#include "platform/HostTemps.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- Names in held folders
+
+QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name) {
+    return (folder == "/" ? QByteArray() : folder) + '/' + name;
+}
+
+QByteArray DosThroughFd(int dirFd, const QByteArray& name) {
+    return "/proc/self/fd/" + QByteArray::number(dirFd) + "/" + name;
+}
+
+bool DosValidName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
+bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
+               struct stat& st, DosMatch match) {
+    exists = false;
+    if (!folder.IsOpen() || !DosValidName(name))
+        return false;
+    actual = DosNameToHost(name);
+    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        return true;
+    }
+    if (errno != ENOENT || match == DosMatch::Exact)
+        return true;
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
+    if (!found.isEmpty()) {
+        actual = found;
+        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return true;
+}
+
+bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+                   DosMatch match) {
+    bool exists = false;
+    if (!DosNameIn(folder, name, actual, exists, st, match))
+        return false;
+    if (!exists)
+        errno = ENOENT;
+    return exists;
+}
+
+QByteArray DosNextTempName() {
+    static const QByteArray pid = QByteArray::number(getpid());
+    static std::atomic<unsigned> serial = 0;
+    return ".pelkano-" + pid + "-" + QByteArray::number(++serial) + ".tmp";
+}
+
+void DosSweepDeadTempsOnce(const DosFolder& folder) {
+    if (folder.TempsSwept.exchange(true))
+        return;
+    for (const QByteArray& name : HostDeadTemps(folder.Fd.Get(), ".pelkano-", '-'))
+        DosChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                        [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+}
+
+// ---- Attributes and identities
+
+int DosGetAttr(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray host;
+    struct stat st;
+    if (!DosStatusOf(path, parsed, host, st))
+        return -1;
+    if (parsed.Names.isEmpty())
+        return faDirectory; // a drive's root
+    return DosAttrOf(st, DosHostName(host).constData(), host, DosVolumeOf(st, host));
+}
+
+bool DosGetFileId(const QString& path, DosFileId& id) {
+    QByteArray host;
+    struct stat st;
+    if (!DosStatusOf(path, host, st))
+        return false;
+    id = DosIdOf(st);
+    return true;
+}
+
+// ---- States and archive attributes of entries in held folders
+
+bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp, DosMatch match) {
+    QByteArray actual;
+    struct stat st;
+    if (!DosExistingIn(folder, name, actual, st, match))
+        return false;
+    stamp = DosStampOf(st);
+    return true;
+}
+
+void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id,
+                       const DosFileStamp& copied) {
+    const QByteArray host = DosNameToHost(name);
+    struct stat st;
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return;
+    // Only the very file that was copied, and only while it is as it was copied.
+    if (!(DosIdOf(st) == id) || !(DosStampOf(st) == copied))
+        return;
+    const QByteArray path = DosThroughFd(folder.Fd.Get(), host);
+    DosWriteArchiveStamp(path, copied, DosVolumeOf(st, path), folder.Fd.Get(), host.constData());
+}
+
+void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id) {
+    const QByteArray host = DosNameToHost(name);
+    struct stat st;
+    if (!folder.IsOpen() || fstatat(folder.Fd.Get(), host.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || !(DosIdOf(st) == id))
+        return;
+    const QByteArray path = DosThroughFd(folder.Fd.Get(), host);
+    DosRemoveArchiveStamp(path, DosVolumeOf(st, path));
+}

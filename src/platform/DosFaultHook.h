@@ -1,0 +1,31 @@
+#pragma once
+// The hook through which the tests' fault switches (DosFaults.h, a library the tests alone
+// link) reach the DOS file layer. The program never sets it: each check of a fault is one
+// load of a null pointer.
+
+#include <QtGlobal>
+
+#include <atomic>
+
+struct DosFaultSettings {
+    // Bytes that writes may still put on the simulated disk; -1: no limit.
+    std::atomic<qint64> DiskFullAfter{-1};
+    std::atomic<bool> NoXattr{false};
+    // Entries that folder listings may still read before one fails; -1: never.
+    std::atomic<int> ListFailAfter{-1};
+    std::atomic<bool> ListOnOneThread{false};
+    std::atomic<bool> NoLinks{false};
+    std::atomic<bool> CoarseClock{false};
+    std::atomic<bool> NoThreads{false};
+    // Run by every background flush before it reaches the disk (it waits while flushes are held).
+    void (*BeforeFlush)() = nullptr;
+};
+
+// Set before main by the fault switches' library, when a test executable links it.
+inline DosFaultSettings* DosFaultHook = nullptr;
+
+// Whether the switch `which` is on (never, in the program).
+inline bool DosFaultIsOn(std::atomic<bool> DosFaultSettings::*which) {
+    const DosFaultSettings* faults = DosFaultHook;
+    return faults != nullptr && (faults->*which).load();
+}

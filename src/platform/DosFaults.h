@@ -1,0 +1,43 @@
+#pragma once
+// Fault switches for tests, in a library of their own (pelkano_platform_faults) that only
+// the tests link; the layer sees them through DosFaultHook.h. Each returns the setting it
+// replaces, for DosFaultScope.
+
+#include <QtGlobal>
+
+#include <type_traits>
+
+// After `bytes` more bytes, writes are short (disk full); -1 switches it off.
+qint64 DosFaultDiskFullAfter(qint64 bytes);
+// Makes the layer behave as on a file system without extended attributes.
+bool DosFaultNoXattr(bool on);
+// After `entries` more entries read from folders, reading a folder fails (as a folder
+// that breaks while it is listed); -1 switches it off.
+int DosFaultListFailAfter(int entries);
+// Takes the status of every folder's entries on the calling thread alone, as for a small
+// folder, so that tests can compare the listings of both ways.
+bool DosFaultListOnOneThread(bool on);
+// Makes saving a symbolic link fail as on a file system that holds none (vfat: EPERM).
+bool DosFaultNoLinks(bool on);
+// Takes every file time as whole seconds, as on a file system with a coarse clock.
+bool DosFaultCoarseClock(bool on);
+// Holds every background flush before it reaches the disk until switched off again, so
+// that tests see the state while a flush is running.
+bool DosFaultHoldFlushes(bool on);
+// While on, no thread can be started (HostStartThread fails, as under a process limit).
+bool DosFaultNoThreads(bool on);
+
+// Sets a fault switch for the life of the scope, then puts back the setting it found,
+// however the scope is left (a failed assertion too):
+//     const DosFaultScope full(DosFaultDiskFullAfter, 10000);
+template <typename T> class DosFaultScope {
+public:
+    DosFaultScope(T (*set)(T), std::type_identity_t<T> value) : Set(set), Saved(set(value)) {}
+    ~DosFaultScope() { Set(Saved); }
+    DosFaultScope(const DosFaultScope&) = delete;
+    DosFaultScope& operator=(const DosFaultScope&) = delete;
+
+private:
+    T (*Set)(T);
+    T Saved;
+};

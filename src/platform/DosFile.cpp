@@ -1,0 +1,356 @@
+// Open files of held folders: sources read without following links or blocking, and the
+// temporary files of copies, committed over their targets once complete.
+#include "platform/DosFile.h"
+
+#include "platform/DosEntry.h"
+#include "platform/DosFaultHook.h"
+#include "platform/DosNames.h"
+#include "platform/DosPath.h"
+#include "platform/ProgramEnd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// The layer opens files with no other status flag that F_SETFL could change (append,
+// direct, no-atime, async), so clearing them all clears just O_NONBLOCK, in one call.
+bool ClearNonBlocking(int fd) {
+    return fcntl(fd, F_SETFL, 0) == 0;
+}
+
+// A read lease can be taken only while no process has the file open for writing. The
+// lease is dropped at once, so a writer that comes later is never held up; the signal
+// that would announce a lease break in between is ignored rather than left to end the
+// program.
+bool HeldOpenForWriting(int fd) {
+    static const bool signalReady = [] {
+        struct sigaction current;
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGIO, SIG_IGN);
+        return true;
+    }();
+    (void)signalReady;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    // EAGAIN: a writer has it open. Any other answer (no leases on this file system, a
+    // file of another owner) leaves the question open; the copy's before-and-after
+    // comparison of the file's state still catches a file that changes meanwhile.
+    return errno == EAGAIN;
+}
+
+} // namespace
+
+DosFile::~DosFile() {
+    Abandon();
+}
+
+void DosFile::Close() {
+    Fd.Reset();
+}
+
+void DosFile::Reset() {
+    Abandon();
+    Fd.Reset();
+    Path.clear();
+    Identity = {};
+    Stamp = {};
+    ReadBytes = 0;
+    DataEnd = -1;
+    Permissions = 0;
+    Group = 0;
+    ManyNames = false;
+    BornKnown = false;
+}
+
+bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular) {
+    Reset();
+    QByteArray actual;
+    struct stat st;
+    if (listedRegular && match == DosMatch::Exact && DosValidName(name)) {
+        actual = DosNameToHost(name);
+    } else {
+        // Links, FIFOs, sockets and devices are refused before anything opens them.
+        if (!DosExistingIn(folder, name, actual, st, match))
+            return false;
+        if (S_ISLNK(st.st_mode)) {
+            errno = ELOOP; // what opening a link without following it answers
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            errno = ENXIO; // what opening a socket answers
+            return false;
+        }
+    }
+    // Never through a link, never a terminal taken over, never a wait for a writer: a link,
+    // FIFO or device swapped in since the look is refused before anything is read from it.
+    HostFd fd(openat(folder.Fd.Get(), actual.constData(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return false;
+    // The entry may have been replaced between the two looks at it.
+    int failure = 0;
+    if (fstat(fd.Get(), &st) != 0 || !ClearNonBlocking(fd.Get()))
+        failure = errno;
+    else if (!S_ISREG(st.st_mode))
+        failure = ENXIO;
+    else if (HeldOpenForWriting(fd.Get()))
+        failure = EBUSY;
+    if (failure != 0) {
+        fd.Reset();
+        errno = failure;
+        return false;
+    }
+    Fd = std::move(fd);
+    Path = DosHostChild(folder.HostPath, actual);
+    Identity = DosIdOf(st);
+    Stamp = DosStampOf(st);
+    Permissions = int(st.st_mode & 0777);
+    Group = quint32(st.st_gid);
+    ManyNames = st.st_nlink > 1;
+    return true;
+}
+
+bool DosFile::Info(DosFileStamp& stamp, int& permissions) const {
+    struct stat st;
+    if (!IsOpen() || fstat(Fd.Get(), &st) != 0)
+        return false;
+    stamp = DosStampOf(st);
+    permissions = int(st.st_mode & 0777);
+    return true;
+}
+
+qint64 DosFile::Read(char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
+        return -1;
+    // Fills the buffer unless the file ends: callers take a short read as the end. A source
+    // that reached the size its opening found is taken as ended without asking once more;
+    // one that grew meanwhile has another state, which the copy's change check sees.
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = read(Fd.Get(), buffer + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+        ReadBytes += n;
+        if (Stamp.Size >= 0 && ReadBytes >= Stamp.Size && done < count)
+            break;
+    }
+    return done;
+}
+
+qint64 DosFile::Write(const char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
+        return -1;
+    qint64 allowed = count;
+    if (DosFaultSettings* faults = DosFaultHook; faults != nullptr) {
+        // Copies on several threads share the simulated disk's room.
+        qint64 room = faults->DiskFullAfter.load();
+        while (room >= 0 && !faults->DiskFullAfter.compare_exchange_weak(room, room - qMin(count, room))) {
+        }
+        if (room >= 0)
+            allowed = qMin(count, room);
+    }
+    qint64 done = 0;
+    while (done < allowed) {
+        const ssize_t n = write(Fd.Get(), buffer + done, size_t(allowed - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (allowed < count && done == allowed)
+        errno = ENOSPC; // the simulated full disk
+
+    return done == 0 && count > 0 ? -1 : done;
+}
+
+qint64 DosFile::SkipHole(qint64& dataAhead) {
+    constexpr qint64 AllData = std::numeric_limits<qint64>::max();
+    dataAhead = -1;
+    if (!IsOpen())
+        return -1;
+    const qint64 at = ReadBytes;
+    if (DataEnd < 0 || (at >= DataEnd && DataEnd != AllData)) {
+        const int fd = Fd.Get();
+        off_t data = lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            // No data from here on: the rest of the file is a hole.
+            const off_t end = lseek(fd, 0, SEEK_END);
+            if (end < 0)
+                return -1;
+            data = std::max(end, off_t(at));
+            DataEnd = data;
+        } else if (data < 0) {
+            // The file system does not tell its holes: the file is read as it is.
+            DataEnd = AllData;
+            return lseek(fd, off_t(at), SEEK_SET) < 0 ? -1 : 0;
+        } else {
+            const off_t hole = lseek(fd, data, SEEK_HOLE);
+            DataEnd = hole < 0 ? AllData : qint64(hole);
+        }
+        if (lseek(fd, data, SEEK_SET) < 0)
+            return -1;
+        ReadBytes = data;
+    }
+    if (DataEnd != AllData)
+        dataAhead = DataEnd - ReadBytes;
+    return ReadBytes - at;
+}
+
+bool DosFile::WriteHole(qint64 length) {
+    if (!IsOpen() || length < 0)
+        return false;
+    const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
+    if (at < 0)
+        return false;
+    // The file grows over the hole at once, so that a hole at its end needs nothing more.
+    const off_t end = at + off_t(length);
+    return ftruncate(Fd.Get(), end) == 0 && lseek(Fd.Get(), end, SEEK_SET) == end;
+}
+
+bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) {
+    Reset();
+    if (!folder.IsOpen())
+        return false;
+    DosSweepDeadTempsOnce(folder);
+    // Group bits only for a file of the group they are meant for.
+    mode_t born = mode_t(permissions & 0777);
+    if (group < 0)
+        born &= ~mode_t(S_IRWXG);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = DosNextTempName();
+        // Registered as it is made: a program that ends meanwhile still removes it.
+        if (!ProgramEndMakingTemp()) {
+            errno = ECANCELED;
+            return false;
+        }
+        HostFd fd;
+        const bool created = DosChangeFolder(folder.HostPath, folder.Fd.Get(), name, {}, [&] {
+            fd.Reset(openat(folder.Fd.Get(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, born));
+            return fd.IsOpen();
+        });
+        const int failure = errno;
+        const int slot = ProgramEndTempMade(created ? DosHostChild(folder.HostPath, name) : QByteArray());
+        if (!created) {
+            if (failure == EEXIST)
+                continue;
+            errno = failure;
+            return false;
+        }
+        struct stat st;
+        const bool seen = fstat(fd.Get(), &st) == 0;
+        if ((born & S_IRWXG) != 0 && (!seen || st.st_gid != gid_t(group))) {
+            // Born in another group than the copy's (the folder's own, say), it may already
+            // be open to that group: it is removed before anything is written to it, and
+            // the next one is born private to its owner.
+            fd.Reset();
+            DosChangeFolder(folder.HostPath, folder.Fd.Get(), {}, name,
+                            [&] { return unlinkat(folder.Fd.Get(), name.constData(), 0) == 0; });
+            ProgramEndRemovePendingTemp(slot);
+            born &= ~mode_t(S_IRWXG);
+            continue;
+        }
+        if (seen) {
+            Identity = DosIdOf(st);
+            Group = quint32(st.st_gid);
+            Permissions = int(st.st_mode & 0777);
+            BornKnown = true;
+        }
+        Fd = std::move(fd);
+        Path = DosHostChild(folder.HostPath, name);
+        Temp = true;
+        PendingSlot = slot;
+        return true;
+    }
+    return false;
+}
+
+bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
+                       int group, const std::function<bool(const DosFileId&)>& refuseExisting) {
+    if (!Temp)
+        return false;
+    QByteArray target;
+    struct stat st;
+    bool exists = false;
+    bool ok = DosNameIn(folder, name, target, exists, st, match);
+    if (!ok)
+        errno = EINVAL;
+    // The entry's one look-up also tells the caller what the copy would replace.
+    if (ok && exists && refuseExisting && refuseExisting(DosIdOf(st))) {
+        ok = false;
+        errno = EEXIST;
+    }
+    // The read-only attribute protects the file at the target path, as it does on DOS. The
+    // entry itself is looked at: a link standing there is replaced as an entry, never
+    // followed (its source became a file since it was saved).
+    if (ok && exists && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && DosIsReadOnly(st)))) {
+        ok = false;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    }
+    // The owner keeps the write permission, so that the next run can replace the copy.
+    mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
+    // A copy never opens to more people than its source: the group bits go with the
+    // source's group, or not at all. A file born in that group needs no change.
+    const bool inGroup = BornKnown && Group == quint32(group);
+    if (ok && group >= 0 && IsOpen() && !inGroup && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
+        mode &= ~mode_t(S_IRWXG);
+    // A file born with its bits keeps them as they are.
+    const bool bornWithMode = BornKnown && Permissions == int(mode);
+    if (ok && !bornWithMode)
+        ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
+    if (IsOpen()) {
+        // Some file systems report a failed write only when the file is closed.
+        const int failure = errno;
+        const bool closed = Fd.Close();
+        if (!ok)
+            errno = failure;
+        ok = closed && ok;
+    }
+    if (ok) {
+        const QByteArray tempName = DosHostName(Path);
+        const bool sameFolder = DosHostParent(Path) == folder.HostPath;
+        ok = DosChangeFolder(
+            folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
+                if (sameFolder)
+                    return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
+                                    target.constData()) == 0;
+                return renameat(AT_FDCWD, Path.constData(), folder.Fd.Get(), target.constData()) == 0;
+            });
+    }
+    if (!ok) {
+        const int failure = errno;
+        Abandon();
+        errno = failure;
+        return false;
+    }
+    Temp = false;
+    Path = DosHostChild(folder.HostPath, target);
+    ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
+    return true;
+}
+
+void DosFile::Abandon() {
+    Fd.Reset();
+    if (!Temp)
+        return;
+    const QByteArray host = Path;
+    DosChangeFolder(DosHostParent(host), -1, {}, DosHostName(host),
+                    [&] { return unlink(host.constData()) == 0; });
+    Temp = false;
+    ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
+}

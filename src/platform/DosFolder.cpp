@@ -1,0 +1,168 @@
+// Held folders: opened once by their DOS path or below a held parent, made for copies and
+// tightened to what their source folders allow.
+#include "platform/DosFolder.h"
+
+#include "platform/DosEntry.h"
+#include "platform/DosNames.h"
+#include "platform/DosPath.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+DosFolder::~DosFolder() {
+    Close();
+}
+
+DosFolder::DosFolder(DosFolder&& other) noexcept {
+    *this = std::move(other);
+}
+
+DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        Fd = std::move(other.Fd);
+        HostPath = std::move(other.HostPath);
+        DosPath = std::move(other.DosPath);
+        Permissions = other.Permissions;
+        Group = other.Group;
+        Id = other.Id;
+        TempsSwept = other.TempsSwept.load();
+        other.Close();
+    }
+    return *this;
+}
+
+void DosFolder::Close() {
+    Fd.Reset();
+    HostPath.clear();
+    DosPath.clear();
+    Permissions = 0;
+    Group = 0;
+    Id = {};
+    TempsSwept = false;
+}
+
+namespace {
+
+// Takes over an open folder descriptor, with the folder's own status.
+bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QString& dosPath) {
+    struct stat st;
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    folder.Close();
+    folder.Fd = std::move(fd);
+    folder.HostPath = host;
+    folder.DosPath = dosPath;
+    folder.Permissions = int(st.st_mode & (S_ISVTX | 0777));
+    folder.Group = quint32(st.st_gid);
+    folder.Id = DosIdOf(st);
+    return true;
+}
+
+} // namespace
+
+bool DosOpenFolder(const QString& dosDir, DosFolder& folder) {
+    folder.Close();
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(dosDir, parsed) || !DosResolve(parsed, host))
+        return false;
+    parsed.Trailing = true;
+    return HoldFolder(folder, HostFd(open(host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), host,
+                      DosJoin(parsed));
+}
+
+bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
+                      const DosNewFolder* make) {
+    QByteArray actual;
+    struct stat st;
+    bool exists = false;
+    if (!DosNameIn(parent, name, actual, exists, st, match))
+        return false;
+    const QByteArray host = DosHostChild(parent.HostPath, actual);
+    const QString dosPath = parent.DosPath + DosNameFromHost(actual) + '\\';
+    // A link standing where a folder for copies must be (its source was a link when it was
+    // saved) is removed as an entry, never followed, and the folder made in its place.
+    if (exists && make != nullptr && S_ISLNK(st.st_mode)) {
+        if (make->RefuseLink && make->RefuseLink(DosIdOf(st))) {
+            errno = EEXIST;
+            return false;
+        }
+        if (!DosChangeFolder(parent.HostPath, parent.Fd.Get(), {}, actual,
+                             [&] { return unlinkat(parent.Fd.Get(), actual.constData(), 0) == 0; }))
+            return false;
+        exists = false;
+    }
+    if (!exists && make != nullptr) {
+        // Private until its bits are set, so that nobody slips in meanwhile.
+        const bool made = DosChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
+            return mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0 || errno == EEXIST;
+        });
+        if (!made)
+            return false;
+        HostFd fd(
+            openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen())
+            return false;
+        mode_t mode = mode_t(make->Permissions & (S_ISVTX | 0777)) | S_IWUSR | S_IXUSR;
+        if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
+            mode &= ~mode_t(S_IRWXG);
+        fchmod(fd.Get(), mode);
+        return HoldFolder(child, std::move(fd), host, dosPath);
+    }
+    // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered.
+    return HoldFolder(
+        child,
+        HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+        host, dosPath);
+}
+
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source) {
+    struct stat st;
+    if (!folder.IsOpen() || fstat(folder.Fd.Get(), &st) != 0)
+        return false;
+    const int fd = folder.Fd.Get();
+    const mode_t allowed = mode_t(source.Permissions & 0777) | S_IWUSR | S_IXUSR;
+    const mode_t mode = st.st_mode & 07777;
+    mode_t wanted = (mode & ~mode_t(0777)) | (mode & allowed) | mode_t(source.Permissions & S_ISVTX);
+    // Group bits are for the source folder's group alone, as a new folder's are.
+    gid_t group = st.st_gid;
+    if ((wanted & S_IRWXG) != 0 && (!source.HasGroup || group != gid_t(source.Group))) {
+        if (source.HasGroup && fchown(fd, uid_t(-1), gid_t(source.Group)) == 0)
+            group = gid_t(source.Group);
+        else
+            wanted &= ~mode_t(S_IRWXG);
+    }
+    if (wanted != mode && fchmod(fd, wanted) != 0)
+        return false;
+    folder.Permissions = int(wanted & (S_ISVTX | 0777));
+    folder.Group = quint32(group);
+    return true;
+}
+
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits) {
+    QByteArray host;
+    struct stat st;
+    if (!DosStatusOf(dosDir, host, st))
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    bits.Permissions = int(st.st_mode & (S_ISVTX | 0777));
+    bits.Group = quint32(st.st_gid);
+    bits.HasGroup = true;
+    return true;
+}
+
+bool DosMakeDir(const QString& path) {
+    DosParsedPath parsed;
+    QByteArray host;
+    if (!DosParse(path, parsed) || parsed.Names.isEmpty() || !DosResolve(parsed, host))
+        return false;
+    return DosChangeFolder(DosHostParent(host), -1, DosHostName(host), {},
+                           [&] { return mkdir(host.constData(), 0777) == 0; });
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Folders held open, so that the files of one folder do not each resolve its path again;
+// their entries are then reached through them, never through a symbolic link.
+
+#include "platform/DosAttr.h"
+#include "platform/HostFd.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+// How a name is matched in a held folder: its exact host name, or the DOS way (a-z
+// folded, the exact case preferred).
+enum class DosMatch { Exact, Folded };
+
+// A folder resolved once and held open. Closed by its destructor.
+class DosFolder {
+public:
+    DosFolder() = default;
+    ~DosFolder();
+    DosFolder(const DosFolder&) = delete;
+    DosFolder& operator=(const DosFolder&) = delete;
+    DosFolder(DosFolder&& other) noexcept;
+    DosFolder& operator=(DosFolder&& other) noexcept;
+    bool IsOpen() const { return Fd.IsOpen(); }
+    void Close();
+    HostFd Fd;
+    QByteArray HostPath;
+    QString DosPath; // full DOS form, ending with a backslash
+    // The folder's own permission bits (rwx and the sticky bit) and group, as its opening
+    // found them.
+    int Permissions = 0;
+    quint32 Group = 0;
+    DosFileId Id;
+    // Copy temporaries of ended processes are removed once per held folder (by whichever
+    // copy thread comes first).
+    mutable std::atomic<bool> TempsSwept = false;
+};
+
+// Holds a DOS directory as the user wrote it (names matched the DOS way).
+bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
+// What a folder for copies takes from its source folder: its permission bits (rwx and the
+// sticky bit) and its group. Private to its owner when no source folder tells.
+struct DosNewFolder {
+    int Permissions = 0700;
+    quint32 Group = 0;
+    bool HasGroup = false;
+    // Asked about a symbolic link standing where the folder must be made (links not
+    // followed); true leaves it in place and fails with EEXIST.
+    std::function<bool(const DosFileId&)> RefuseLink;
+};
+// What a folder for copies takes from the source folder dosDir (a typed path: names matched
+// the DOS way, links followed); false when it cannot be reached.
+bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits);
+// Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
+// missing sub-folder is created with its source folder's permission bits plus the owner's
+// write and search bits, and its source folder's group where the process may give it
+// (otherwise no group bits); a symbolic link standing there is removed first (itself,
+// never what it leads to).
+bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
+                      const DosNewFolder* make = nullptr);
+// Tightens a held folder for copies to what its source folder allows: it loses every bit its
+// source folder lacks (not the owner's write and search bits), gains the sticky bit its
+// source folder has, and keeps group bits only in its source folder's group (given where the
+// process may). A folder no looser than that is left as it is. False (with errno) when it
+// cannot be tightened.
+bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source);
+
+// Creates one directory level.
+bool DosMakeDir(const QString& path);
