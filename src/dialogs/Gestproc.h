@@ -6,8 +6,8 @@
 // sub-directories, modified only), rows 1 .. rowCount() - 1 are the commands. A grid with
 // only one command row that is blank counts as empty.
 
-#include "store/Procedure.h"
 #include "base/TextList.h"
+#include "store/Procedure.h"
 
 #include <QDialog>
 #include <QString>

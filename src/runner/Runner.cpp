@@ -7,6 +7,7 @@
 #include "base/Texts.h"
 #include "engine/RunStart.h"
 #include "engine/Walk.h"
+#include "platform/DosEntry.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
