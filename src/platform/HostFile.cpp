@@ -41,24 +41,6 @@ bool WriteAll(int fd, QByteArrayView data) {
     return true;
 }
 
-bool ReadAll(int fd, QByteArray& data) {
-    QByteArray result;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        result.append(buffer, n);
-    }
-    data = result;
-    return true;
-}
-
 QByteArray FolderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
@@ -166,22 +148,13 @@ void RemoveDeadTemporaries(const QByteArray& target) {
 
 HostReadResult HostReadFile(const QString& hostPath, QByteArray& data) {
     data.clear();
-    const QByteArray path = Encoded(hostPath);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? HostReadResult::Missing : HostReadResult::Failed;
-    // Only a regular file is read: a directory, FIFO or device in its place is a fault
-    // (and a FIFO would block the program).
-    if (!S_ISREG(st.st_mode))
-        return HostReadResult::Failed;
-    const HostFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.IsOpen())
-        return HostReadResult::Failed;
-    if (!ReadAll(fd.Get(), data)) {
+    const HostReadResult read = HostReadFileInPieces(hostPath, [&data](QByteArrayView piece) {
+        data.append(piece);
+        return true;
+    });
+    if (read != HostReadResult::Read)
         data.clear();
-        return HostReadResult::Failed;
-    }
-    return HostReadResult::Read;
+    return read;
 }
 
 bool HostWriteFileAtomic(const QString& hostPath, const QByteArray& data) {

@@ -33,20 +33,7 @@ std::string Octal(int mode) {
     return QString::number(mode, 8).toStdString();
 }
 
-class CopyFoldersTest : public EngineTest {
-protected:
-    void RunAll(const QStringList& commands) {
-        StartRun(Ctx);
-        for (const QString& command : commands)
-            RunCommand(Ctx, CommandOfLine(command));
-    }
-    void Reset() {
-        QDir(C).removeRecursively();
-        QDir(F).removeRecursively();
-        QDir().mkpath(C);
-        QDir().mkpath(F);
-    }
-};
+using CopyFoldersTest = EngineTest;
 
 const char* const NobodyRootVariable = "PELKANO_TEST_COPY_FOLDERS_ROOT";
 
@@ -75,7 +62,7 @@ TEST_F(CopyFoldersTest, FoldersOfTheSourcePathTakeTheHostNamesOfTheSourceFolders
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
-        Reset();
+        ClearDrives();
         Source(c.Host, "saved");
         if (c.Older)
             QDir().mkpath(FHost(QString("BACKUP/") + c.Older));
@@ -103,7 +90,7 @@ TEST_F(CopyFoldersTest, FoldersMadeForCopiesTakeTheirSourceFoldersBitsAboveTheSo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Source);
-        Reset();
+        ClearDrives();
         const QStringList levels = QString(c.Source).split('/');
         Source(QString(c.Source) + "/in/f.txt", "f");
         SetHostMode(CHost(QString(c.Source) + "/in"), 01750);

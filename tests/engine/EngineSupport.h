@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "base/TextList.h"
 #include "engine/Backup.h"
+#include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFaults.h"
@@ -165,5 +166,19 @@ protected:
     // A command line as the parameter file holds it; the walk takes CommandOfLine of it.
     static QString Command(const QString& source, bool subDirs, bool modifiedOnly) {
         return BuildCommandLine(source, subDirs ? "1" : "0", modifiedOnly ? "1" : "0");
+    }
+
+    // A whole run: the commands one after the other, as a procedure runs them.
+    void RunAll(const QStringList& commands) {
+        StartRun(Ctx);
+        for (const QString& command : commands)
+            RunCommand(Ctx, CommandOfLine(command));
+    }
+    // Empties both drives, for the next case of a table.
+    void ClearDrives() {
+        QDir(C).removeRecursively();
+        QDir(F).removeRecursively();
+        QDir().mkpath(C);
+        QDir().mkpath(F);
     }
 };

@@ -12,20 +12,7 @@
 
 namespace {
 
-class HostNamesTest : public EngineTest {
-protected:
-    void RunAll(const QStringList& commands) {
-        StartRun(Ctx);
-        for (const QString& command : commands)
-            RunCommand(Ctx, CommandOfLine(command));
-    }
-    void Reset() {
-        QDir(C).removeRecursively();
-        QDir(F).removeRecursively();
-        QDir().mkpath(C);
-        QDir().mkpath(F);
-    }
-};
+using HostNamesTest = EngineTest;
 
 // U+F73A and U+F75C as a host name may hold them itself: they stand for ':' and '\' in
 // DOS form, so a name that holds them must still be told apart from one with ':' or '\'.
@@ -77,7 +64,7 @@ TEST_F(HostNamesTest, AFileWhoseNameEndsLikeAnotherIsNeverTakenForIt) {
     } cases[] = {{nullptr}, {"v2"}, {"report:v2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Held ? c.Held : "none held");
-        Reset();
+        ClearDrives();
         Source("D/v2", "plain v2");
         Source("D/report:v2", "the report");
         std::unique_ptr<WriterHolding> holder;

@@ -62,15 +62,7 @@ qint64 CoarseNowNs() {
 
 } // namespace
 
-class HostTreeTest : public EngineTest {
-protected:
-    // A whole run: the commands one after the other, as a procedure runs them.
-    void RunAll(const QStringList& commands) {
-        StartRun(Ctx);
-        for (const QString& command : commands)
-            RunCommand(Ctx, CommandOfLine(command));
-    }
-};
+using HostTreeTest = EngineTest;
 
 TEST_F(HostTreeTest, NamesThatDifferOnlyInCaseEachKeepTheirOwnCopy) {
     Source("HOME/README.TXT", "upper");
