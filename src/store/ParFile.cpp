@@ -75,6 +75,8 @@ public:
     bool Take(QByteArrayView piece) {
         const char* data = piece.data();
         qsizetype size = piece.size();
+        if (size == 0)
+            return !TextEnded; // an empty file's bytes have no data pointer at all
         if (const void* end = std::memchr(data, EndOfText, size_t(size))) {
             size = static_cast<const char*>(end) - data;
             TextEnded = true;
