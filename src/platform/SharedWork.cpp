@@ -183,6 +183,10 @@ void ShareOut(size_t count, int helpers, const std::function<void(size_t, size_t
         return;
     }
     Withdrawal withdrawal(*pool, batch);
+    // Once while the helpers work, however fast they take every item: a caller that keeps a
+    // window alive through `tick` always gets a turn during the shared part.
+    if (tick)
+        tick();
     for (;;) {
         const size_t i = batch.Next.fetch_add(1);
         if (i >= count)

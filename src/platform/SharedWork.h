@@ -7,9 +7,10 @@
 
 // Calls work(begin, end) on ranges that together cover [0, count) once each, in no set
 // order, on the calling thread and on up to `helpers` pooled threads (never more threads
-// in all than the hardware runs at once). The calling thread takes one item at a time and
-// calls `tick` (may be empty) after each of its own, and at least every 2 ms while it waits
-// for the others' last ranges: `tick` runs on the calling thread only. With no helpers, or
+// in all than the hardware runs at once). The calling thread calls `tick` (may be empty)
+// once the helpers have begun, then takes one item at a time and calls `tick` after each
+// of its own, and at least every 2 ms while it waits for the others' last ranges: `tick`
+// runs on the calling thread only. With no helpers, or
 // while the pool serves another call (one made from `tick`, say), every item runs on the
 // calling thread, each followed by `tick`. Returns once every item is done; what the items
 // wrote is then visible to the caller.
