@@ -3,7 +3,7 @@
 // that nothing one test leaves (a window pointer, a queued answer, a fault switch) reaches
 // the next one.
 
-#include "base/RunState.h"
+#include "CoreReset.h"
 #include "dialogs/About.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Gestcom.h"
@@ -11,18 +11,11 @@
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/CopyPool.h"
-#include "platform/DosFaults.h"
-#include "platform/Help.h"
-#include "platform/HostThread.h"
-#include "platform/MsgBox.h"
 #include "shell/Main.h"
 #include "shell/MessageWindows.h"
 
-// Clears the global window pointers (before the windows themselves go), the program
-// folder and parameter file, the run state, the message boxes' queued answers and log,
-// the help's recording and file, the box window and help viewer (installed again), the file
-// layer's fault switches and the run's copy threads.
+// Clears the global window pointers (before the windows themselves go), then the state
+// below the windows (ResetCoreState), and installs the box window and help viewer again.
 inline void ResetProgramState() {
     frmMain = nullptr;
     frmGestionProcedure = nullptr;
@@ -32,21 +25,6 @@ inline void ResetProgramState() {
     frmDiscard = nullptr;
     frmOkSave = nullptr;
     frmAbout = nullptr;
-    ExeDir.clear();
-    ParFileName.clear();
-    RunState = TRunState();
-    // An answer a test queued but no box took must not answer the next test's box.
-    MsgClearAnswers();
-    MsgClearLog();
-    HelpStopRecording();
-    SetHelpFile({});
+    ResetCoreState();
     InstallMessageWindows();
-    DosFaultDiskFullAfter(-1);
-    DosFaultNoXattr(false);
-    DosFaultListFailAfter(-1);
-    DosFaultListOnOneThread(false);
-    DosFaultCoarseClock(false);
-    DosFaultHoldFlushes(false);
-    DosFaultNoThreads(false);
-    SetRunCopyThreads(CopyThreads);
 }

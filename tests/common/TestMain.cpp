@@ -1,8 +1,18 @@
-// Test entry point: a headless QApplication for every test executable.
+// Test entry point of every test executable, built once per kind of application: the
+// layers below the controls get a QCoreApplication, the controls a headless QApplication,
+// and the windows a QApplication with the program's title and message windows.
+#if PELKANO_TEST_APP >= 2
 #include "shell/AppTitle.h"
 #include "shell/MessageWindows.h"
+#endif
 
+#if PELKANO_TEST_APP >= 1
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -70,8 +80,13 @@ int main(int argc, char** argv) {
     const std::unique_ptr<SharedTemp> sharedTemp = MakeSharedTemp();
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
+#if PELKANO_TEST_APP >= 2
     SetApplicationTitle();
     InstallMessageWindows();
+#else
+    // The title of the platform's boxes, as the program's start-up names the application.
+    QCoreApplication::setApplicationName(QStringLiteral("Pelkano"));
+#endif
     return RUN_ALL_TESTS();
 }

@@ -3,8 +3,8 @@
 // context over lists of the test's own, and small host-side helpers (file modes, times,
 // and the second process that holds a file open for writing).
 
+#include "CoreReset.h"
 #include "HoldingProcess.h"
-#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "base/TextList.h"
 #include "engine/Backup.h"
@@ -141,7 +141,7 @@ protected:
         State.CurDestDir = "F:\\BACKUP\\";
         DosFaultDiskFullAfter(-1);
     }
-    void TearDown() override { ResetProgramState(); }
+    void TearDown() override { ResetCoreState(); }
 
     // Maps C: and F: onto folders under root instead (a death test's shared folder).
     void MapDrivesUnder(const QString& root) {

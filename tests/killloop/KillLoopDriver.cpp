@@ -25,7 +25,7 @@
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -499,8 +499,8 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QStringList args = QApplication::arguments();
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
     if (args.size() < 3)
         return Usage();
     // Folders are compared as absolute paths.

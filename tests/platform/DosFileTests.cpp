@@ -12,7 +12,7 @@
 #include "platform/DosVolumeFlush.h"
 #include "platform/ProgramEnd.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -2,9 +2,10 @@
 // The program's windows over drives C: and F:, for the tests of a whole run from the Save
 // now button, mostly as death tests (the run ends the program).
 
-#include "EngineSupport.h"
+#include "../engine/EngineSupport.h"
 #include "ModalDriver.h"
 #include "ParLines.h"
+#include "ProgramReset.h"
 #include "base/RunState.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     void TearDown() override {
-        EngineTest::TearDown();
+        ResetProgramState();
         OkSave.reset();
         Discard.reset();
         StartSave.reset();
