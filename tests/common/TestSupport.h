@@ -11,6 +11,10 @@
 
 #include <functional>
 
+// Sets or clears the immutable flag of a folder: nothing can be made in it, not even by
+// root. False where the file system has no such flag.
+bool SetImmutable(const QString& folder, bool on);
+
 class TempDrives {
 public:
     TempDrives();

@@ -10,10 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
 #include <memory>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,26 +203,6 @@ TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd
               (QList<TFailReason>{{TFailCause::System, EISDIR}, {TFailCause::System, EISDIR}}));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/B.TXT")), "b");
 }
-
-namespace {
-
-// Sets or clears the immutable flag of a folder: nothing can be made in it, not even by
-// root. False where the file system has no such flag.
-bool SetImmutable(const QString& folder, bool on) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 // A destination folder that cannot be made is reported with why (not as "not found"): a
 // read-only file system, a folder nothing may be made in. Each where the host allows it.

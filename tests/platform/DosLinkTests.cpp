@@ -164,16 +164,9 @@ TEST_F(DosDriveC, TheArchiveAttributeIsNeverWrittenThroughALink) {
 // EOPNOTSUPP), and leaves nothing behind.
 TEST(DosLinkVolumes, AFatVolumeRefusesLinks) {
     QTemporaryDir scratch;
-    const QString image = scratch.path() + "/fat.img";
     const QString mountPoint = scratch.path() + "/fat";
-    QFile img(image);
-    ASSERT_TRUE(img.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(img.resize(4 * 1024 * 1024));
-    img.close();
-    if (QProcess::execute("mkfs.vfat", {image}) != 0)
-        GTEST_SKIP() << "mkfs.vfat (dosfstools) is not available";
     QString reason;
-    if (!MountScratch("vfat", image, "loop", mountPoint, reason))
+    if (!MountFatImage(scratch.path() + "/fat.img", mountPoint, reason))
         GTEST_SKIP() << reason.toStdString();
     TempDrives drives;
     drives.MapTo('A', mountPoint);

@@ -4,6 +4,7 @@
 #include "platform/HostFd.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <dirent.h>
@@ -46,6 +47,20 @@ bool MountScratch(const QString& type, const QString& source, const QString& opt
         return false;
     }
     return true;
+}
+
+bool MountFatImage(const QString& image, const QString& folder, QString& reason) {
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(4 * 1024 * 1024)) {
+        reason = "cannot make the image " + image;
+        return false;
+    }
+    file.close();
+    if (QProcess::execute("mkfs.vfat", {image}) != 0) {
+        reason = "mkfs.vfat (dosfstools) is not available";
+        return false;
+    }
+    return MountScratch("vfat", image, "loop", folder, reason);
 }
 
 void Unmount(const QString& folder) {

@@ -31,3 +31,6 @@ unsigned HostMode(const QString& hostPath);
 bool MountScratch(const QString& type, const QString& source, const QString& options, const QString& folder,
                   QString& reason);
 void Unmount(const QString& folder);
+// Makes a small FAT file system in the file `image` and mounts it on a new folder; false
+// (with the reason) where that is not possible here.
+bool MountFatImage(const QString& image, const QString& folder, QString& reason);

@@ -13,8 +13,6 @@
 #include <TestSupport.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -232,26 +230,6 @@ TEST_F(ParFile, FailedWriteShowsTheErrorWithTheFullPath) {
     EXPECT_EQ(Parms.Count(), 1);
     EXPECT_EQ(Parms[0], BuildProcedureLine("New", "X:\\"));
 }
-
-namespace {
-
-// Sets or clears the immutable flag of a folder: nothing can be created in it, not even by
-// root. False where the file system has no such flag.
-bool SetImmutable(const QString& folder, bool on) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 TEST_F(ParFile, FailedWriteKeepsThePreviousFileWhole) {
     const QByteArray bytes = Fixture("worked.par");
