@@ -149,6 +149,15 @@ void MarkNoEventsThread() {
     NoEventsThread = true;
 }
 
+bool IsNoEventsThread() {
+    return NoEventsThread;
+}
+
+void RunProgramGate() {
+    if (EventsGate != nullptr)
+        EventsGate();
+}
+
 void ProcessEvents() {
     if (NoEventsThread)
         return;

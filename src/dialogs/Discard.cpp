@@ -10,8 +10,8 @@
 #include "controls/StdButtons.h"
 #include "engine/FailText.h"
 #include "engine/FileOps.h"
-#include "engine/Walk.h"
 #include "platform/DosNames.h"
+#include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
 
 #include <QCloseEvent>
@@ -123,20 +123,37 @@ void TfrmDiscard::AddEntry(const QString& source, const std::optional<TFailReaso
     Reasons.append(reason);
 }
 
+void TfrmDiscard::LoadRun(TBackupRun& run) {
+    OwnRun.reset();
+    Run = &run;
+    lstDiscardIn->clear();
+    lstDiscardOut.Clear();
+    Reasons.clear();
+    for (const TDiscarded& entry : run.Result().Discarded) {
+        AddEntry(entry.Source, entry.Reason);
+        lstDiscardOut.Add(entry.Destination);
+    }
+    SeenCount = run.Result().FileCount;
+    SeenBytes = run.Result().TotalBytes;
+}
+
 void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
-                            const QList<TFailReason>& reasons, std::shared_ptr<TRunCopies> copies,
-                            TRunDisplay* display) {
+                            const QList<TFailReason>& reasons) {
     lstDiscardIn->clear();
     Reasons.clear();
-    for (qsizetype i = 0; i < in.Count(); ++i)
+    QList<TDiscarded> entries;
+    for (qsizetype i = 0; i < in.Count(); ++i) {
         AddEntry(in[i], i < reasons.size() ? std::optional(reasons[i]) : std::nullopt);
+        // An entry of no known command is retried as a file of its own folder.
+        entries.append({in[i], out.Count() > i ? out[i] : QString(),
+                        i < origins.size() ? origins[i] : TDiscardOrigin{DirPartOf(in[i]), false, false},
+                        reasons.value(i)});
+    }
     lstDiscardOut.Assign(out);
-    Origins = origins;
-    // An entry of no known command is retried as a file of its own folder.
-    while (Origins.size() < in.Count())
-        Origins.append(TDiscardOrigin{DirPartOf(in[Origins.size()]), false, false});
-    Copies = copies ? std::move(copies) : std::make_shared<TRunCopies>();
-    Display = display;
+    OwnRun = std::make_unique<TBackupRun>(TProcedure{}, RunState);
+    OwnRun->SetDiscarded(entries);
+    Run = OwnRun.get();
+    SeenCount = SeenBytes = 0;
 }
 
 QString TfrmDiscard::SourceAt(int i) const {
@@ -144,6 +161,13 @@ QString TfrmDiscard::SourceAt(int i) const {
 }
 
 void TfrmDiscard::ShowCounters() {
+    // The run's totals grow with the files its retries save.
+    if (Run != nullptr) {
+        RunState.RunFileCount += Run->Result().FileCount - SeenCount;
+        RunState.RunTotalBytes += Run->Result().TotalBytes - SeenBytes;
+        SeenCount = Run->Result().FileCount;
+        SeenBytes = Run->Result().TotalBytes;
+    }
     lblNombre->setText(FormatThousands(RunState.RunFileCount));
     lblTaille->setText(FormatSize(RunState.RunTotalBytes));
 }
@@ -153,48 +177,56 @@ void TfrmDiscard::FormActivate() {
     btnRetenter->setFocus();
 }
 
+void TfrmDiscard::EntryTried(int i, bool done, const TFailReason& why) {
+    if (i < 0 || i >= lstDiscardIn->count())
+        return;
+    if (done) {
+        // The source keeps its archive attribute: a later run of modified files saves it again.
+        delete lstDiscardIn->takeItem(i);
+        lstDiscardOut.Delete(i);
+        Reasons.removeAt(i);
+    } else {
+        // Shown with why it failed this time.
+        Reasons[i] = why;
+        QListWidgetItem* item = lstDiscardIn->item(i);
+        item->setText(EntryLine(SourceAt(i), why));
+        item->setToolTip(item->text());
+    }
+    ShowCounters();
+}
+
 void TfrmDiscard::btnRetenterClick() {
-    // Events are processed during the pass, so Retry can be pressed again meanwhile: that
-    // press is ignored, since a second pass would copy and remove the same entries twice.
+    // Events are handled while the run retries, so Retry can be pressed again meanwhile:
+    // that press is ignored, since a second pass would copy and remove the same entries twice.
     if (RetryRunning)
         return;
+    if (Run == nullptr) {
+        // Nothing was loaded: an empty review is done.
+        if (lstDiscardIn->count() == 0)
+            accept();
+        return;
+    }
     RetryRunning = true;
     CloseAsked = false;
-    // What fails inside a folder walked again is listed once the pass is over.
-    TextList dir, failedIn, failedOut;
-    TRunContext ctx{RunState, dir, failedIn, failedOut, Display};
-    ctx.Copies = Copies;
-    qsizetype i = 0;
-    while (i < lstDiscardIn->count() && i < lstDiscardOut.Count() && !CloseAsked) {
-        // The copy goes to the destination path itself: a file standing where its folder
-        // should be makes the copy fail instead of being overwritten with this file.
-        std::optional<TFailReason>& reason = Reasons[i];
-        TFailReason why = reason.value_or(TFailReason{});
-        if (RetryEntry(ctx, SourceAt(int(i)), lstDiscardOut[i], Origins.value(i), &why)) {
-            // The source keeps its archive attribute: a later run of modified files saves it again.
-            ShowCounters();
-            ProcessEvents();
-            delete lstDiscardIn->takeItem(int(i));
-            lstDiscardOut.Delete(i);
-            Origins.removeAt(i);
-            Reasons.removeAt(i);
-        } else {
-            // Shown with why it failed this time.
-            reason = why;
-            QListWidgetItem* item = lstDiscardIn->item(int(i));
-            item->setText(EntryLine(SourceAt(int(i)), reason));
-            item->setToolTip(item->text());
-            ++i;
-        }
-    }
-    FlushPendingClears(ctx.Pending);
-    for (qsizetype k = 0; k < failedIn.Count(); ++k) {
-        AddEntry(failedIn[k], ctx.DiscardReasons.value(k));
-        lstDiscardOut.Add(failedOut[k]);
-        Origins.append(ctx.DiscardOrigins.value(k));
+    // Each entry is tried by the run, which tells how it went; the copy goes to the
+    // destination path itself, so a file standing where its folder should be makes it fail.
+    const QMetaObject::Connection tried =
+        connect(Run, &TBackupRun::EntryTried, this, [this](int i, bool done, int cause, int error) {
+            EntryTried(i, done, TFailReason{TFailCause(cause), error});
+        });
+    Run->StartRetry();
+    Run->WaitForEnd();
+    disconnect(tried);
+    // What failed inside a folder walked again joined the end of the run's entries.
+    const QList<TDiscarded>& entries = Run->Result().Discarded;
+    for (qsizetype k = lstDiscardIn->count(); k < entries.size(); ++k) {
+        AddEntry(entries[k].Source, entries[k].Reason);
+        lstDiscardOut.Add(entries[k].Destination);
     }
     ShowCounters();
     RetryRunning = false;
+    if (Run->Result().Fatal)
+        FatalStop(*Run->Result().Fatal);
     // A window closed during the pass has already given its result (Cancel).
     if (!CloseAsked && lstDiscardIn->count() == 0)
         accept();
@@ -213,7 +245,9 @@ void TfrmDiscard::showEvent(QShowEvent* event) {
 
 void TfrmDiscard::closeEvent(QCloseEvent* event) {
     // Closing during a pass ends the pass after the file being copied.
-    if (RetryRunning)
+    if (RetryRunning) {
         CloseAsked = true;
+        Run->StopRetry();
+    }
     QDialog::closeEvent(event);
 }

@@ -3,10 +3,11 @@
 // copies, or end the program. The dialog accepts itself once every file is saved.
 
 #include "base/TextList.h"
-#include "engine/Backup.h"
+#include "engine/BackupRun.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,13 +25,15 @@ public:
     TextList lstDiscardOut;    // their destinations, same order, not shown
     QPushButton *btnRetenter, *btnAbandon;
 
-    // Replaces both lists: in[i] is the source whose copy to out[i] failed, for the reason
-    // reasons[i], which the list shows after its path (an entry without a reason shows its
-    // path alone). With the command of each entry and the run's copies, a retry tries them
-    // as the run did, and tells the run's display (when given) what it saves.
+    // Shows what the run could not save; Retry tries those entries again through the run,
+    // as their commands did, and the run's display is told what the retries save.
+    void LoadRun(TBackupRun& run);
+    // Replaces both lists with entries found elsewhere: in[i] is the source whose copy to
+    // out[i] failed, for the reason reasons[i], which the list shows after its path (an
+    // entry without a reason shows its path alone), tried again as a file of the command of
+    // origins[i] (of its own folder when none is given).
     void LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins = {},
-                   const QList<TFailReason>& reasons = {}, std::shared_ptr<TRunCopies> copies = {},
-                   TRunDisplay* display = nullptr);
+                   const QList<TFailReason>& reasons = {});
     // The source path of entry i (the list shows it readably, with its reason).
     QString SourceAt(int i) const;
 
@@ -46,10 +49,12 @@ private:
     void ShowCounters();
     // Appends an entry to the shown list.
     void AddEntry(const QString& source, const std::optional<TFailReason>& reason);
-    QList<TDiscardOrigin> Origins;             // paired with the lists
+    // A retry of entry i is over: gone from the lists when done, else shown with why.
+    void EntryTried(int i, bool done, const TFailReason& why);
     QList<std::optional<TFailReason>> Reasons; // paired with the lists: why each was not saved
-    std::shared_ptr<TRunCopies> Copies;        // the copies the run made
-    TRunDisplay* Display = nullptr;            // the run's, told of the retries
+    TBackupRun* Run = nullptr;                 // the run whose entries are shown
+    std::unique_ptr<TBackupRun> OwnRun;        // the run of entries found elsewhere
+    qint64 SeenCount = 0, SeenBytes = 0;       // the run's totals the counters last took
     bool RetryRunning = false;                 // a pass is under way: a second press is ignored
     bool CloseAsked = false;                   // the window was closed while a pass was under way
 };

@@ -2,7 +2,9 @@
 // archive attributes cleared once a flush has put the copies on the destination's disk.
 #include "engine/Backup.h"
 
+#include "base/RunStep.h"
 #include "base/Texts.h"
+#include "engine/FailText.h"
 #include "engine/FileOps.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -10,7 +12,6 @@
 #include "platform/DosFolder.h"
 #include "platform/DosLinks.h"
 #include "platform/DosVolumeFlush.h"
-#include "platform/MsgBox.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,25 +42,24 @@ void ClearCovered(TPendingClears& pending, const QList<TPendingClears::Item>& it
             DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
         if (item.ManyNames)
             pending.ClearedManyNamed.insert(Key(item.Id), item);
-        // A long batch keeps the window alive too; a program ended here has cleared only
-        // attributes of copies that are on the disk.
-        ProcessEvents();
+        // A program ended here has cleared only attributes of copies that are on the disk.
+        RunStep();
     }
 }
 
-// Waits for the flush in flight, if any, and clears what it covers. The window's events
-// are handled while the disk is flushed, however slow it is, so that the quit button, the
-// close command and the status line answer meanwhile; a program ended during the wait
-// leaves the archive attributes of the copies the flush covers set.
+// Waits for the flush in flight, if any, and clears what it covers. The run takes its steps
+// while the disk is flushed, however slow it is, so that a signal ends it meanwhile; a
+// program ended during the wait leaves the archive attributes of the copies the flush
+// covers set.
 void LandFlight(TPendingClears& pending) {
     if (!pending.InFlight)
         return;
-    // Taken out first: whatever runs inside the events finds no flight to land twice.
+    // Taken out first: whatever runs inside a step finds no flight to land twice.
     const std::unique_ptr<TPendingClears::Flight> flight = std::move(pending.InFlight);
     bool flushed = true;
     for (const auto& flush : flight->Flushes) {
         while (!flush->WaitFor(FlushWaitSliceMs))
-            ProcessEvents();
+            RunStep();
         flushed = flush->Wait() && flushed;
     }
     ClearCovered(pending, flight->Items, flushed);
@@ -142,7 +142,7 @@ void CountFile(TRunContext& ctx, qint64 size) {
     state.RunTotalBytes += size;
     if (ctx.Display)
         ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
-    ProcessEvents();
+    RunStep();
 }
 
 // Reaches the folders of a file's copy through the command's held trees: below the
@@ -165,7 +165,7 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
         job.Copied.Failure = SystemFailure();
         if (job.From)
             job.Copied.Failure.Cause = TFailCause::DestFolder;
-        ProcessEvents();
+        RunStep();
         return false;
     }
     job.SourceName = FileNameOf(job.Source);
@@ -191,6 +191,9 @@ void KeepModified(TPendingClears& pending, const DosFileId& id) {
 // What follows a file's copy: the file counted and its archive attribute queued for the
 // next flush, or the file recorded in the discard lists.
 void FinishFile(TRunContext& ctx, const TCopyJob& job) {
+    // A run that cannot go on records nothing more.
+    if (ctx.Fatal)
+        return;
     if (!job.Ok) {
         if (job.Copied.ManyNames)
             KeepModified(ctx.Pending, job.Copied.SourceId);
@@ -228,15 +231,14 @@ std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, 
 }
 
 // Takes back the copies that are done, oldest first; with `waitForOldest`, waits for the
-// oldest one first, handling the window's events meanwhile.
+// oldest one first, taking the run's steps meanwhile.
 void TakeBackCopies(TRunContext& ctx, bool waitForOldest) {
-    if (!ctx.Pool)
-        return;
-    for (;;) {
+    // A run stopped by the file just recorded has no pool any more.
+    while (ctx.Pool) {
         std::unique_ptr<TCopyJob> job = ctx.Pool->TakeDone();
         while (!job && waitForOldest && !ctx.Pool->IsEmpty()) {
             ctx.Pool->WaitFor(CopyWaitSliceMs);
-            ProcessEvents();
+            RunStep();
             job = ctx.Pool->TakeDone();
         }
         if (!job)
@@ -281,10 +283,14 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
         FinishFile(ctx, *job);
         return;
     }
+    if (ctx.Fatal)
+        return;
     if (!ctx.Pool)
         ctx.Pool = std::make_unique<TCopyPool>(RunCopyThreads());
-    while (ctx.Pool->IsFull())
+    while (ctx.Pool && ctx.Pool->IsFull())
         TakeBackCopies(ctx, true);
+    if (ctx.Fatal)
+        return;
     ctx.Pool->Submit(std::move(job));
     TakeBackCopies(ctx, false);
 }
@@ -334,12 +340,26 @@ void EndListedFiles(TRunContext& ctx) {
 
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
                   const TFailReason& reason) {
-    if (!ctx.lstDiscardOut.Add(destination) || !ctx.lstDiscardIn.Add(source)) {
-        FatalStop(LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
-                           "Vérifiez que le répertoire de destination est bien valide et accessible.",
-                           "Too many files have been discarded.\n\n"
-                           "Check if the destination directory is valid and accessible."));
+    if (ctx.Fatal)
+        return;
+    if (!ctx.lstDiscardOut.Add(destination)) {
+        StopRun(ctx, TooManyDiscardedText());
+        return;
+    }
+    if (!ctx.lstDiscardIn.Add(source)) {
+        ctx.lstDiscardOut.Delete(ctx.lstDiscardOut.Count() - 1);
+        StopRun(ctx, TooManyDiscardedText());
+        return;
     }
     ctx.DiscardOrigins.append(ctx.Command);
     ctx.DiscardReasons.append(reason);
+}
+
+void StopRun(TRunContext& ctx, const QString& message) {
+    if (!ctx.Fatal)
+        ctx.Fatal = message;
+    // Copies not started are dropped; those under way end as they would, unrecorded.
+    ctx.Pool.reset();
+    ctx.Trees.Close();
+    ctx.ClearTree.reset();
 }

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The number of failed files the discard lists hold before the run gives up on the
@@ -30,7 +31,7 @@ constexpr qsizetype DiscardListCapacity = 32767;
 // have been copied, since the first copy it has to cover.
 constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
-// How long a wait for a flush sleeps at most before it handles the window's events again.
+// How long a wait for a flush sleeps at most before the run takes a step again (RunStep).
 constexpr int FlushWaitSliceMs = 10;
 // The same for a wait for a copy made on a copy thread.
 constexpr int CopyWaitSliceMs = 2;
@@ -100,6 +101,10 @@ struct TRunContext {
     // The copy threads, started with the walk's first copy (RunCopyThreads of them) and
     // ended once its last copy is taken back.
     std::unique_ptr<TCopyPool> Pool;
+    // Set when the run cannot go on (the source directory cannot be listed, the discard
+    // lists are full): the message the program ends with. The walk stops at once; nothing
+    // more is counted, recorded or cleared.
+    std::optional<QString> Fatal;
 };
 
 // Where a source file is saved: destDir + the source path without its drive prefix, or
@@ -135,16 +140,21 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
 // its source folder's bits, so that a folder made stricter since the last run keeps its
 // copies as private, whether or not a file of it is copied now. Nothing is made.
 void TightenCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir);
-// Takes back every copy handed over, waiting for each (the window's events handled
-// meanwhile): its file is then counted, or recorded in the discard lists.
+// Takes back every copy handed over, waiting for each: its file is then counted, or
+// recorded in the discard lists.
 void FinishListedFiles(TRunContext& ctx);
 // The same at the end of a walk; the copy threads end.
 void EndListedFiles(TRunContext& ctx);
 
 // Records an entry that was not saved in the discard lists, with the command it belongs to
-// and why; ends the program when the lists can take no more.
+// and why; when the lists can take no more, the run cannot go on (ctx.Fatal).
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,
                   const TFailReason& reason);
+
+// Ends the run where it stands: the message the program ends with goes to ctx.Fatal (the
+// first one given stays), copies not started are dropped and nothing more is recorded;
+// archive attributes not yet cleared stay set.
+void StopRun(TRunContext& ctx, const QString& message);
 
 // Waits for the flush in flight and flushes every destination file system written to
 // since, then clears the archive attributes of the copies they cover.

@@ -74,3 +74,16 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
         return LangText("dossier illisible: ", "folder cannot be listed: ") + system;
     return system;
 }
+
+QString InvalidDirectoryText(const QString& dir) {
+    return LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
+                    "Parameter error: Invalid directory:") +
+           "\r\n" + dir;
+}
+
+QString TooManyDiscardedText() {
+    return LangText("Un trop grand nombre de fichiers n'ont pas été sauvegardés.\n\n"
+                    "Vérifiez que le répertoire de destination est bien valide et accessible.",
+                    "Too many files have been discarded.\n\n"
+                    "Check if the destination directory is valid and accessible.");
+}

@@ -3,6 +3,7 @@
 #include "engine/FileOps.h"
 
 #include "base/RunState.h"
+#include "base/RunStep.h"
 #include "base/Texts.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -163,7 +164,7 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
         copied.Failure = errno == EINVAL ? TFailReason{TFailCause::Changed} : SystemFailure();
         return false;
     }
-    ProcessEvents();
+    RunStep();
     // A copy of this run made from another source is never replaced, nor a folder that holds one.
     bool ownCopy = false;
     const auto madeFromOther = [&](const DosFileId& existing) {
@@ -196,7 +197,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     if (listed == TListedKind::Link)
         return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied);
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
-    ProcessEvents();
+    RunStep();
     DosFile in;
     if (!in.OpenSourceIn(sourceFolder, sourceName, match, listed == TListedKind::Regular)) {
         // A link found where no listing looked (the review's retry) is saved as a link; one
@@ -211,12 +212,12 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     // The state the opening found: the one the copy must still hold when it is complete.
     const DosFileStamp before = in.OpenedStamp();
     const int permissions = in.OpenedPermissions();
-    ProcessEvents();
+    RunStep();
     DosFile temp;
     // Born with the bits it is committed with, the copy needs no change of them later.
     if (!temp.CreateTempIn(targetFolder, permissions | 0200, int(in.OpenedGroup()))) {
         copied.Failure = SystemFailure();
-        ProcessEvents();
+        RunStep();
         return false;
     }
     qint64 copiedBytes = 0;
@@ -230,7 +231,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             break;
         }
         if (hole > 0) {
-            ProcessEvents();
+            RunStep();
             if (!temp.WriteHole(hole)) {
                 copied.Failure = SystemFailure();
                 break;
@@ -244,7 +245,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             break;
         }
         if (got > 0) {
-            ProcessEvents();
+            RunStep();
             errno = 0;
             if (temp.Write(buffer.constData(), got) != got) {
                 // A write that stops short without an error is a full disk.
@@ -262,7 +263,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             // Decided now, when the copy holds this state: a write from now on within the
             // same step of the file system's clock would leave the same times.
             const bool racy = DosStampIsRacy(before);
-            ProcessEvents();
+            RunStep();
             // A copy of this run made from another source is never replaced.
             bool ownCopy = false;
             const auto madeFromOther = [&](const DosFileId& existing) {

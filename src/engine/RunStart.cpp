@@ -8,7 +8,6 @@
 #include "platform/DosEntry.h"
 #include "platform/DosFolder.h"
 #include "platform/DosPath.h"
-#include "platform/MsgBox.h"
 #include "store/ParFile.h"
 
 #include <cerrno>
@@ -58,14 +57,4 @@ TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate) {
     if (!simulate && !commands.isEmpty() && !ReachDestination(destDir))
         return {TStartFault::NotReady, destDir, SystemFailure()};
     return {};
-}
-
-QString InvalidDirectoryText(const QString& dir) {
-    return LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
-                    "Parameter error: Invalid directory:") +
-           "\r\n" + dir;
-}
-
-void InvalidDirectory(const QString& dir) {
-    FatalStop(InvalidDirectoryText(dir));
 }

@@ -31,9 +31,3 @@ bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir);
 // then, for a procedure with a command that copies (not `simulate`), its destination
 // folder, which is made when missing, as the first copy would make it.
 TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate);
-
-// The fatal stop of a directory a run cannot work on: an error box that names it, then the
-// end of the program.
-[[noreturn]] void InvalidDirectory(const QString& dir);
-// The text of that box.
-QString InvalidDirectoryText(const QString& dir);

@@ -2,8 +2,9 @@
 // through the work queue lstDir.
 #include "engine/Walk.h"
 
+#include "base/RunStep.h"
 #include "base/Texts.h"
-#include "engine/RunStart.h"
+#include "engine/FailText.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFind.h"
@@ -46,9 +47,9 @@ struct TOwnFolders {
 namespace {
 
 // Walks the folders of lstDir and whatever they hold, as the context's command says. A
-// folder that cannot be listed is recorded in the discard lists; the first one ends the
-// program instead when `fatalFirst`. False when the first folder could not be listed, with
-// why in `firstFailure` when given.
+// folder that cannot be listed is recorded in the discard lists; the first one stops the
+// run instead when `fatalFirst` (ctx.Fatal). False when the first folder could not be
+// listed, with why in `firstFailure` when given, or when the run was stopped.
 bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure = nullptr);
 
 } // namespace
@@ -79,7 +80,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (firstFailure)
             *firstFailure = SystemFailure();
         if (fatalFirst)
-            InvalidDirectory(first);
+            StopRun(ctx, InvalidDirectoryText(first));
         return false;
     }
     // A source that is itself the folder of its copies would be copied onto itself.
@@ -95,13 +96,15 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         if (ctx.Display)
             ctx.Display->FolderStarted(dir);
         const auto folder = tree.Reach(dir);
-        // A long folder keeps the window alive while it is read. The archive attribute
-        // decides nothing when every file is saved anyway.
+        // A long folder is read step by step. The archive attribute decides nothing when
+        // every file is saved anyway.
         const bool archiveDecides = command.ModifiedOnly && !state.OptSaveAll;
-        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents, archiveDecides)) {
+        if (folder == nullptr || !DosListFolder(*folder, entries, RunStep, archiveDecides)) {
             const TFailReason why = SystemFailure();
-            if (dir == first && fatalFirst)
-                InvalidDirectory(dir);
+            if (dir == first && fatalFirst) {
+                StopRun(ctx, InvalidDirectoryText(dir));
+                return false;
+            }
             if (dir == first) {
                 if (firstFailure)
                     *firstFailure = why;
@@ -112,6 +115,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             // it, and its retry walks it again. The files before it are recorded first.
             FinishListedFiles(ctx);
             DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
+            if (ctx.Fatal)
+                return false;
             continue;
         }
         // Copy folders are tightened at each run, copies or none; a destination that does
@@ -120,8 +125,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
             TightenCopyFolder(ctx, dir, state.CurDestDir);
         for (const DosDirEntry& entry : entries) {
             // A walk that passes over every file (nothing modified since the last run) still
-            // lets the window answer.
-            ProcessEvents();
+            // takes its steps.
+            RunStep();
             const bool isDir = entry.Attr & faDirectory;
             if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
                 continue; // never descend into the run's own copies
@@ -135,20 +140,25 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 continue;
             if (isDir) {
                 const QString subDir = dir + entry.Name + '\\';
-                if (!ctx.lstDir.Add(subDir))
-                    InvalidDirectory(subDir); // a folder left out would go unsaved unnoticed
+                if (!ctx.lstDir.Add(subDir)) {
+                    // A folder left out would go unsaved unnoticed.
+                    StopRun(ctx, InvalidDirectoryText(subDir));
+                    return false;
+                }
             } else {
                 BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry);
+                if (ctx.Fatal)
+                    return false;
             }
         }
     }
     EndListedFiles(ctx);
-    return firstListed;
+    return firstListed && !ctx.Fatal;
 }
 
 } // namespace
 
-void RunCommand(TRunContext& ctx, const TCommand& command) {
+bool RunCommand(TRunContext& ctx, const TCommand& command) {
     TRunState& state = ctx.State;
     const TDiscardOrigin origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
 
@@ -161,7 +171,7 @@ void RunCommand(TRunContext& ctx, const TCommand& command) {
     ctx.ClearTree.reset();
     ctx.lstDiscardIn.SetCapacity(DiscardListCapacity);
     ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
-    ProcessEvents();
+    RunStep();
 
     ctx.lstDir.Add(origin.SourceRoot);
     state.FileCount = 0;
@@ -172,12 +182,15 @@ void RunCommand(TRunContext& ctx, const TCommand& command) {
     ctx.Command = origin;
     ctx.Retry = false;
     WalkQueue(ctx, true);
+    if (ctx.Fatal)
+        return false;
     FlushPendingClears(ctx.Pending);
     // Folders are held only while the command runs.
     ctx.Trees.Close();
     ctx.ClearTree.reset();
     if (ctx.Display)
         ctx.Display->FlushProgress();
+    return true;
 }
 
 void StartRun(TRunContext& ctx) {
@@ -192,6 +205,7 @@ void StartRun(TRunContext& ctx) {
     ctx.State.RunTotalBytes = 0;
     ctx.Copies = std::make_shared<TRunCopies>(); // only this run's copies are guarded
     ctx.Retry = false;
+    ctx.Fatal.reset();
 }
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
@@ -221,7 +235,7 @@ bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destinat
     return done;
 }
 
-void RetryDiscarded(TRunContext& run) {
+void RetryDiscarded(TRunContext& run, const TRetryObserver& observer) {
     // What fails inside a folder walked again joins the lists once the pass is over, so
     // that the pass tries every entry once.
     TextList dir, failedIn, failedOut;
@@ -229,9 +243,15 @@ void RetryDiscarded(TRunContext& run) {
     pass.Copies = run.Copies;
     pass.Display = run.Display;
     qsizetype i = 0;
-    while (i < run.lstDiscardIn.Count()) {
+    while (i < run.lstDiscardIn.Count() && !(observer.Stop && observer.Stop())) {
         TFailReason why = run.DiscardReasons.value(i);
-        if (RetryEntry(pass, run.lstDiscardIn[i], run.lstDiscardOut[i], run.DiscardOrigins.value(i), &why)) {
+        const bool done =
+            RetryEntry(pass, run.lstDiscardIn[i], run.lstDiscardOut[i], run.DiscardOrigins.value(i), &why);
+        if (pass.Fatal)
+            break;
+        if (observer.Tried)
+            observer.Tried(i, done, why);
+        if (done) {
             run.lstDiscardIn.Delete(i);
             run.lstDiscardOut.Delete(i);
             run.DiscardOrigins.removeAt(i);
@@ -240,6 +260,10 @@ void RetryDiscarded(TRunContext& run) {
             run.DiscardReasons[i] = why;
             ++i;
         }
+    }
+    if (pass.Fatal) {
+        StopRun(run, *pass.Fatal);
+        return;
     }
     FlushPendingClears(pass.Pending);
     pass.Trees.Close();

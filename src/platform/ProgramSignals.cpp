@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -80,4 +81,12 @@ void ProgramSignalsInstall(SignalExitCode exitCode) {
 void ProgramSignalsCheck() {
     if (const int number = EndSignal.load())
         EndBySignal(number);
+}
+
+void ProgramSignalsBlockOnThisThread() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, number);
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }

@@ -5,8 +5,9 @@
 #include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "engine/BackupRun.h"
+#include "engine/FailText.h"
 #include "engine/RunStart.h"
-#include "engine/Walk.h"
 #include "platform/DosEntry.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
@@ -169,33 +170,37 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
 
     QElapsedTimer took;
     took.start();
-    TextList dir, discardIn, discardOut;
-    TRunContext ctx{RunState, dir, discardIn, discardOut};
-    ctx.Display = &display;
-    StartRun(ctx);
-    for (const TCommand& command : procedure.Commands)
-        RunCommand(ctx, command);
-
-    if (!discardIn.IsEmpty()) {
+    // The run works on its own thread; this one takes the signals meanwhile.
+    TBackupRun run(procedure, RunState);
+    run.SetDisplay(&display);
+    run.Start();
+    run.WaitForEnd();
+    const TRunResult& result = run.Result();
+    if (result.Fatal)
+        FatalStop(*result.Fatal);
+    if (!result.Discarded.isEmpty()) {
         display.Line(
             LangText("Nouvel essai des fichiers non sauvegardés: ", "Retrying the files not saved: ") +
-            QString::number(discardIn.Count()));
-        RetryDiscarded(ctx);
+            QString::number(result.Discarded.size()));
+        run.StartRetry();
+        run.WaitForEnd();
+        if (result.Fatal)
+            FatalStop(*result.Fatal);
     }
     display.Finish();
-    for (qsizetype i = 0; i < discardIn.Count(); ++i) {
-        const QString& source = discardIn[i];
-        display.Line(LangText("Non sauvegardé: ", "Not saved: ") + PrintableText(source) + ": " +
-                     FailReasonText(ctx.DiscardReasons.value(i), source.endsWith('\\')));
-    }
+    for (const TDiscarded& entry : result.Discarded)
+        display.Line(LangText("Non sauvegardé: ", "Not saved: ") + PrintableText(entry.Source) + ": " +
+                     FailReasonText(entry.Reason, entry.Source.endsWith('\\')));
+    RunState.RunFileCount = result.FileCount;
+    RunState.RunTotalBytes = result.TotalBytes;
     display.Line((args.Simulate ? LangText("Simulation: ", "Simulation: ") : QString()) +
-                 LangText("Fichiers sauvegardés: ", "Saved files: ") +
-                 FormatThousands(RunState.RunFileCount) + " - " + FormatSize(RunState.RunTotalBytes) + " - " +
-                 LangText("non sauvegardés: ", "not saved: ") + FormatThousands(discardIn.Count()) + " - " +
-                 LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
+                 LangText("Fichiers sauvegardés: ", "Saved files: ") + FormatThousands(result.FileCount) +
+                 " - " + FormatSize(result.TotalBytes) + " - " +
+                 LangText("non sauvegardés: ", "not saved: ") + FormatThousands(result.Discarded.size()) +
+                 " - " + LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
     MsgSetSink({});
     ProgramEndSetExitCode(0);
-    return discardIn.IsEmpty() ? RunExitSaved : RunExitNotSaved;
+    return result.Discarded.isEmpty() ? RunExitSaved : RunExitNotSaved;
 }
 
 } // namespace

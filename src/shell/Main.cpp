@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include "base/RunState.h"
+#include "base/RunStep.h"
 #include "base/Texts.h"
 #include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
@@ -409,13 +410,17 @@ void TfrmMain::btnQuitterEnCoursClick() {
         close();
         return;
     }
+    // The run waits while the user is asked, as it would for any box the window shows.
+    HoldRunSteps(true);
     const MsgAnswer answer =
         ShowMessage(MsgKind::Confirmation,
                     LangText("Confirmez-vous l'arrêt de la procédure de sauvegarde en cours?",
                              "Do you realy want to quit Pelkano now?"),
                     MsgButtons::YesNo);
-    if (answer == MsgAnswer::No)
+    if (answer == MsgAnswer::No) {
+        HoldRunSteps(false);
         return;
+    }
     ProgramEnd();
 }
 

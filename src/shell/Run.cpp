@@ -1,5 +1,6 @@
-// The backup run: the procedure's line, the run options, the run page, every command, the
-// review of the files not saved, the summary, and the end of the program.
+// The backup run: the procedure's line, the run options, the run page, the run of every
+// command on its own thread, the review of the files not saved, the summary, and the end
+// of the program.
 #include "shell/Run.h"
 
 #include "base/RunState.h"
@@ -7,8 +8,9 @@
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "engine/BackupRun.h"
+#include "engine/FailText.h"
 #include "engine/RunStart.h"
-#include "engine/Walk.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
 #include "store/ParFile.h"
@@ -33,16 +35,27 @@ void RunProcedure(const TRunLists& lists, TRunWindow& window) {
     // A destination the run cannot work on stops it before any command.
     const TStartCheck check = CheckRunStart(procedure, RunState.OptSimulate);
     if (check.Fault != TStartFault::None)
-        InvalidDirectory(check.Dir);
+        FatalStop(InvalidDirectoryText(check.Dir));
 
-    TRunContext ctx{RunState, lists.lstDir, lists.lstDiscardIn, lists.lstDiscardOut, &window};
-    StartRun(ctx);
-    for (const TCommand& command : procedure.Commands)
-        RunCommand(ctx, command);
+    // The window answers while the run works: its events are handled here meanwhile.
+    TBackupRun run(procedure, RunState);
+    run.SetDisplay(&window);
+    run.Start();
+    run.WaitForEnd();
+    const TRunResult& result = run.Result();
+    RunState.RunFileCount = result.FileCount;
+    RunState.RunTotalBytes = result.TotalBytes;
+    if (result.Fatal)
+        FatalStop(*result.Fatal);
 
-    if (!lists.lstDiscardIn.IsEmpty()) {
-        frmDiscard->LoadLists(lists.lstDiscardIn, lists.lstDiscardOut, ctx.DiscardOrigins, ctx.DiscardReasons,
-                              ctx.Copies, &window);
+    lists.lstDiscardIn.Clear();
+    lists.lstDiscardOut.Clear();
+    for (const TDiscarded& entry : result.Discarded) {
+        lists.lstDiscardIn.Add(entry.Source);
+        lists.lstDiscardOut.Add(entry.Destination);
+    }
+    if (!result.Discarded.isEmpty()) {
+        frmDiscard->LoadRun(run);
         frmDiscard->exec();
     }
     frmOkSave->exec();

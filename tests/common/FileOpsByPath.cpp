@@ -2,6 +2,7 @@
 #include "FileOpsByPath.h"
 
 #include "DosByPath.h"
+#include "base/RunStep.h"
 #include "base/Texts.h"
 #include "engine/FileOps.h"
 #include "platform/DosEntry.h"
@@ -40,11 +41,11 @@ bool CopyFileExact(const QString& source, const QString& targetFile, DosFileStam
                    TCopyFolders& folders) {
     QString sourceName, targetName;
     if (!DosOpenParentOf(folders.Source, source, sourceName)) {
-        ProcessEvents();
+        RunStep();
         return false;
     }
     if (!DosOpenParentOf(folders.Target, targetFile, targetName)) {
-        ProcessEvents();
+        RunStep();
         return false;
     }
     TCopied result;

@@ -2,6 +2,7 @@
 #include "HoldingProcess.h"
 #include "ModalDriver.h"
 #include "ProgramReset.h"
+#include "RunSteps.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
 #include "engine/FileOps.h"
@@ -179,10 +180,23 @@ TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
     AddEntry("C.TXT", &c, "D:\\BK\\C.TXT");
     dlg.LoadLists(In, Out);
 
-    int result = ExecWith(dlg, [&] {
-        QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
-        dlg.btnRetenter->click();
+    // The window is closed from inside the first file's copy: the run waits at its next
+    // step until the close has been handled.
+    bool closing = false;
+    AtEveryRunStep closeDuringTheFirstCopy([&] {
+        if (std::exchange(closing, true))
+            return;
+        HoldRunSteps(true);
+        QMetaObject::invokeMethod(
+            &dlg,
+            [&] {
+                dlg.close();
+                HoldRunSteps(false);
+            },
+            Qt::QueuedConnection);
     });
+    int result = ExecWith(dlg, [&] { dlg.btnRetenter->click(); });
+    EXPECT_TRUE(closing);
     EXPECT_EQ(result, QDialog::Rejected);
     // The file being copied when the window closed is saved and counted; the rest stay.
     EXPECT_EQ(Shown(), QStringList({"C:\\B.TXT", "C:\\C.TXT"}));

@@ -85,14 +85,14 @@ TEST_F(CopyPoolTest, CopiesSideBySideEndAsCopiesOneAtATimeInTheWalksOrder) {
     EXPECT_EQ(withoutThreads, oneAtATime);
 }
 
-// The walk's thread waits for a long copy made on a copy thread: it handles the window's
-// events meanwhile, as the copy itself does on that thread when made one at a time.
-TEST_F(CopyPoolTest, TheWindowsEventsAreHandledWhileACopyThreadCopies) {
+// The walk's thread waits for a long copy made on a copy thread: it takes its steps
+// meanwhile (a signal ends the run there), as the copy itself does when made on that thread.
+TEST_F(CopyPoolTest, TheRunTakesItsStepsWhileACopyThreadCopies) {
     Source("DATA/LARGE.BIN", Pattern(64 << 20));
     ForceDirs("F:\\BACKUP\\DATA\\");
     int duringCopy = 0;
     {
-        AtEveryProcessEvents watch([&] {
+        AtEveryRunStep watch([&] {
             if (!QDir(FHost("BACKUP/DATA")).entryList({".pelkano-*"}, QDir::Files | QDir::Hidden).isEmpty())
                 ++duringCopy;
         });
@@ -103,17 +103,17 @@ TEST_F(CopyPoolTest, TheWindowsEventsAreHandledWhileACopyThreadCopies) {
     EXPECT_GE(duringCopy, 2);
 }
 
-// A copy thread handles no events: only the user-interface thread may.
-TEST_F(CopyPoolTest, ProcessEventsOnACopyThreadHandlesNothing) {
+// A copy thread takes no steps of the run: only the run's own thread does.
+TEST_F(CopyPoolTest, RunStepsOnACopyThreadDoNothing) {
     int handled = 0;
-    AtEveryProcessEvents count([&] { ++handled; });
-    ProcessEvents();
+    AtEveryRunStep count([&] { ++handled; });
+    RunStep();
     const int onThisThread = handled;
     ASSERT_GT(onThisThread, 0);
     std::thread([] {
         MarkNoEventsThread();
         for (int i = 0; i < 100; ++i)
-            ProcessEvents();
+            RunStep();
     }).join();
     EXPECT_EQ(handled, onThisThread);
 }
@@ -167,7 +167,7 @@ TEST_F(CopyPoolTest, ProgramEndedDuringCopiesSideBySideLeavesNoTemporaryFile) {
                 Source("DATA/" + folder + "/BIG.BIN", Pattern(64 << 20, folder[0].toLatin1()));
                 WriteHostFile(FHost("BACKUP/DATA/" + folder + "/BIG.BIN"), "older copy");
             }
-            AtEveryProcessEvents end([&] {
+            AtEveryRunStep end([&] {
                 QDirIterator it(FHost("BACKUP"), {".pelkano-*"}, QDir::Files | QDir::Hidden,
                                 QDirIterator::Subdirectories);
                 int temporaries = 0;

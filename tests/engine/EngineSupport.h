@@ -5,6 +5,7 @@
 
 #include "CoreReset.h"
 #include "HoldingProcess.h"
+#include "RunSteps.h"
 #include "TestSupport.h"
 #include "base/TextList.h"
 #include "engine/Backup.h"
@@ -79,10 +80,10 @@ inline QByteArray Pattern(qint64 size, char seed = 'a') {
     return bytes;
 }
 
-// Rewrites the source from an event handled inside the copy, once the copy's (hidden)
+// Rewrites the source from a step taken inside the copy, once the copy's (hidden)
 // temporary file exists (so after the source has been opened and its state taken).
 // The copies are made on the run's own thread meanwhile, so that the rewrite comes inside
-// the copy's own calls to ProcessEvents.
+// the copy's own steps.
 class RewriteDuringCopy {
 public:
     RewriteDuringCopy(QString targetFolder, std::function<void()> rewrite)
@@ -99,7 +100,7 @@ private:
     DosFaultScope<int> OneAtATime;
     QString Folder;
     std::function<void()> Rewrite;
-    AtEveryProcessEvents Watch;
+    AtEveryRunStep Watch;
 };
 
 // Folders that a death test's child and its parent both see: the parent creates them and

@@ -216,16 +216,16 @@ TEST_F(WalkTest, SecondModifiedOnlyRunCopiesWhatChangedSince) {
     EXPECT_EQ(State.FileCount, 0);
 }
 
-TEST_F(WalkTest, AWalkThatSavesNothingStillHandlesEventsAtEveryEntry) {
-    // Nothing modified since the last run: no file is counted, and the window is still
-    // kept alive while the folders are read and passed over.
+TEST_F(WalkTest, AWalkThatSavesNothingStillTakesAStepAtEveryEntry) {
+    // Nothing modified since the last run: no file is counted, and the run still takes its
+    // steps (where a signal ends it) while the folders are read and passed over.
     constexpr int perFolder = 200;
     for (const char* folder : {"DATA", "DATA/SUB"})
         for (int i = 0; i < perFolder; ++i)
             ClearArchiveBit(Source(QString("%1/F%2.TXT").arg(folder).arg(i), "saved before"));
     int delivered = 0;
     {
-        AtEveryProcessEvents count([&] { ++delivered; });
+        AtEveryRunStep count([&] { ++delivered; });
         RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
     }
     EXPECT_EQ(State.FileCount, 0);
@@ -482,27 +482,25 @@ TEST_F(WalkTest, ProgramEndedWhileAFlushRunsKeepsArchiveAttributes) {
     EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT"));
 }
 
-TEST_F(WalkTest, MissingSourceDirectoryEndsTheProgram) {
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::Ok);
-            RunCommand(Ctx, CommandOfLine(Command("C:\\NOPE", true, false)));
-        },
-        ExitedWithCode(0), "Parameter error: Invalid directory:\r\nC:\\\\NOPE\\\\");
+TEST_F(WalkTest, MissingSourceDirectoryStopsTheRunWithItsMessage) {
+    EXPECT_FALSE(RunCommand(Ctx, CommandOfLine(Command("C:\\NOPE", true, false))));
+    ASSERT_TRUE(Ctx.Fatal);
+    EXPECT_EQ(*Ctx.Fatal, "Parameter error: Invalid directory:\r\nC:\\NOPE\\");
 }
 
-TEST_F(WalkTest, FullDiscardListsEndTheProgram) {
+TEST_F(WalkTest, FullDiscardListsStopTheRunWithItsMessage) {
     In.SetCapacity(1);
     Out.SetCapacity(1);
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::Ok);
-            BackupFile(Ctx, "C:\\GONE1.TXT", State.CurDestDir);
-            fprintf(stderr, "first recorded %lld\n", In.Count());
-            BackupFile(Ctx, "C:\\GONE2.TXT", State.CurDestDir);
-            fprintf(stderr, "second recorded\n");
-        },
-        ExitedWithCode(0),
-        "first recorded 1\n.*Too many files have been discarded\\.\n\nCheck if the destination directory is "
-        "valid and accessible\\.");
+    BackupFile(Ctx, "C:\\GONE1.TXT", State.CurDestDir);
+    EXPECT_EQ(In.Count(), 1);
+    EXPECT_FALSE(Ctx.Fatal);
+    BackupFile(Ctx, "C:\\GONE2.TXT", State.CurDestDir);
+    ASSERT_TRUE(Ctx.Fatal);
+    EXPECT_EQ(*Ctx.Fatal, "Too many files have been discarded.\n\n"
+                          "Check if the destination directory is valid and accessible.");
+    EXPECT_EQ(In.Count(), 1);
+    EXPECT_EQ(Out.Count(), 1);
+    // Nothing more is recorded once the run has stopped.
+    BackupFile(Ctx, "C:\\GONE3.TXT", State.CurDestDir);
+    EXPECT_EQ(In.Count(), 1);
 }

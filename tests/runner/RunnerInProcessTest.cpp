@@ -1,5 +1,6 @@
 // The unattended run inside the test process: a signal in the middle of a copy, the
 // progress line of a terminal, and the texts and options of the run.
+#include "RunSteps.h"
 #include "RunnerFixture.h"
 
 #include "base/RunState.h"
@@ -69,13 +70,14 @@ TEST_F(RunnerSignalTest, SignalDuringACopyAbandonsItAndLeavesUnflushedArchivesSe
                 // No flush reaches the disk: the small file's copy stays unflushed.
                 DosFaultHoldFlushes(true);
                 // The signal comes once the big file's temporary copy exists, from inside
-                // that copy, made on the run's own thread.
+                // that copy, made on the run's own thread; it is sent to the process, as
+                // kill sends it, whose other threads keep it blocked.
                 SetRunCopyThreads(0);
-                AtEveryProcessEvents during([&] {
+                AtEveryRunStep during([&] {
                     if (!QDir(FHost("BACKUP/DATA/SUB"))
                              .entryList({".pelkano-*"}, QDir::Files | QDir::Hidden)
                              .isEmpty())
-                        std::raise(s.Signal);
+                        ::kill(::getpid(), s.Signal);
                 });
                 std::FILE* out = std::tmpfile();
                 RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});
@@ -113,11 +115,11 @@ TEST_F(RunnerSignalTest, SignalWhileTheEndOfACommandWaitsForItsFlushEndsTheRun) 
                 // The signal comes long after the copy is complete, while the command's
                 // flush is held.
                 int callsSinceCopied = -1;
-                AtEveryProcessEvents during([&] {
+                AtEveryRunStep during([&] {
                     if (callsSinceCopied < 0 && !QFileInfo::exists(FHost("BACKUP/DATA/ONLY.TXT")))
                         return;
                     if (++callsSinceCopied == 50)
-                        std::raise(s.Signal);
+                        ::kill(::getpid(), s.Signal);
                 });
                 std::FILE* out = std::tmpfile();
                 RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});

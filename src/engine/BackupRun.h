@@ -1,0 +1,107 @@
+#pragma once
+// The run of a procedure as an object of its own: the start check, every command with its
+// walk, copies, flushes and archive clears, and the retry pass over what was not saved. The
+// work is done on a thread of its own; what the run does reaches the display, and its end
+// the owner, on the thread that made the object, by events queued there. Qt Core only: the
+// windows and the unattended run drive the same object.
+
+#include "base/RunState.h"
+#include "engine/Backup.h"
+#include "engine/RunDisplay.h"
+#include "store/Procedure.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+// An entry that was not saved: the source, the destination its copy was to go to, the
+// command it belongs to (what a retry needs to try it as that command did), and why.
+struct TDiscarded {
+    QString Source;
+    QString Destination;
+    TDiscardOrigin Origin;
+    TFailReason Reason;
+};
+
+struct TRunResult {
+    // What stopped the run when it could not go on: the message the program ends with.
+    std::optional<QString> Fatal;
+    // Every file the run saved (or counted), its retries included, and their bytes.
+    qint64 FileCount = 0;
+    qint64 TotalBytes = 0;
+    // What was not saved, in the order it was recorded (a retry keeps each entry's place).
+    QList<TDiscarded> Discarded;
+};
+
+class TBackupRun : public QObject {
+    Q_OBJECT
+public:
+    // A run of `procedure` with the options of `options` (OptSaveAll, OptSimulate); its
+    // destination is the procedure's, or that of `options` for a procedure without one.
+    TBackupRun(const TProcedure& procedure, const TRunState& options, QObject* parent = nullptr);
+    // Waits for the work under way.
+    ~TBackupRun() override;
+    TBackupRun(const TBackupRun&) = delete;
+    TBackupRun& operator=(const TBackupRun&) = delete;
+
+    // Told, on the owner's thread, what the run does (may be null).
+    void SetDisplay(TRunDisplay* display);
+
+    // Starts the run of every command (the caller has checked the procedure with
+    // CheckRunStart); returns at once. Ended follows once the last command is over or the
+    // run stopped.
+    void Start();
+
+    // Replaces the entries not saved, for a retry pass of entries found elsewhere.
+    void SetDiscarded(const QList<TDiscarded>& entries);
+    // One retry pass over the entries not saved, each tried once as its command would,
+    // archive attributes left set: EntryTried for each, then Ended. What fails inside a
+    // folder walked again joins the end of the entries. Returns at once.
+    void StartRetry();
+    // Ends the retry pass after the entry being tried.
+    void StopRetry();
+
+    bool IsBusy() const { return Busy; }
+    // Handles the owner's events until the work under way has ended.
+    void WaitForEnd();
+
+    // The outcome so far, complete once Ended is emitted (owner's thread).
+    const TRunResult& Result() const { return Shown; }
+
+signals:
+    // A retry tried entry `index` of the entries as they stand (those done before it in
+    // this pass are gone): done, and then gone from the entries, or failed again for `why`.
+    void EntryTried(int index, bool done, int cause, int error);
+    // The work started last is over; Result() tells how it went.
+    void Ended();
+
+private:
+    class Reports;
+    using Work = std::function<void()>;
+    void Launch(Work work);
+    void Post(std::function<void()> onOwner);
+    void Deliver();
+    void Execute();
+    void Retry();
+    // The worker's state, copied to Shown when it ends.
+    void PublishResult();
+
+    TProcedure Procedure;
+    // Worked on by the worker alone while it runs, by the owner's thread otherwise.
+    TRunState State;
+    TextList Dir, DiscardIn, DiscardOut;
+    TRunContext Ctx;
+    std::unique_ptr<Reports> Reporter;
+    TRunDisplay* Display = nullptr;
+    TRunResult Shown;
+    QThread* Worker = nullptr;
+    bool Busy = false;
+    std::atomic<bool> StopAsked{false};
+};
