@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include of the program's sources runs against the layers: every folder of
 # src/ may include only its own layer and the layers below it (docs/ARCHITECTURE.md); and
-# when the units of the windows and of the unattended run include each other in a circle.
+# when the units of a folder kept free of circles (no_circles) include each other in one.
 # Usage: tools/check-layers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +22,9 @@ layers=(
 apart=("platform:controls" "store:controls" "engine:controls" "runner:controls"
     "runner:dialogs" "dialogs:runner" "shell:runner")
 # Folders whose units never include each other in a circle: a window is handed what it
-# works on by its caller instead of reaching back into it.
-no_circles=("dialogs" "shell" "runner")
+# works on by its caller instead of reaching back into it, and a piece two units share
+# stands in the lower one or in a header of its own.
+no_circles=("controls" "platform" "store" "dialogs" "shell" "runner")
 
 declare -A rank
 for i in "${!layers[@]}"; do

@@ -2,14 +2,14 @@
 #include "controls/AccessibleNames.h"
 
 #include "base/Texts.h"
-#include "controls/StringGrid.h"
-#include "controls/StringGridAccessible.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -65,9 +65,7 @@ private:
     }
 };
 
-QAccessibleInterface* ProgramAccessibleFactory(const QString&, QObject* object) {
-    if (auto* grid = qobject_cast<TStringGrid*>(object))
-        return new TStringGridAccessible(grid);
+QAccessibleInterface* ValueLabelFactory(const QString&, QObject* object) {
     auto* label = qobject_cast<QLabel*>(object);
     if (label != nullptr &&
         (label->property(CaptionWidgetProperty).isValid() || label->property(CaptionTextProperty).isValid()))
@@ -100,20 +98,21 @@ void ReadValueWithCaption(QLabel* value, QWidget* caption) {
     value->setProperty(CaptionWidgetProperty, QVariant::fromValue<QObject*>(caption));
     QObject::connect(caption, &QObject::destroyed, value,
                      [value] { value->setProperty(CaptionWidgetProperty, QVariant()); });
-    UseProgramAccessibility(value);
+    UseProgramAccessibility(value, ValueLabelFactory);
 }
 
 void ReadValueWithCaption(QLabel* value, const QString& caption) {
     value->setProperty(CaptionTextProperty, caption);
-    UseProgramAccessibility(value);
+    UseProgramAccessibility(value, ValueLabelFactory);
 }
 
-void UseProgramAccessibility(QObject* object) {
-    static const bool installed = [] {
-        QAccessible::installFactory(ProgramAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
+void UseProgramAccessibility(QObject* object, QAccessible::InterfaceFactory factory) {
+    // Each factory is installed once, when the first control it serves is set up.
+    static std::vector<QAccessible::InterfaceFactory> installed;
+    if (std::find(installed.begin(), installed.end(), factory) == installed.end()) {
+        QAccessible::installFactory(factory);
+        installed.push_back(factory);
+    }
     // The toolkit may have made its own interface for the control while it was being
     // built (a change it announced); that one is dropped, so that the next reading asks
     // the program's factory.

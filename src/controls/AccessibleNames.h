@@ -1,8 +1,9 @@
 #pragma once
 // What assistive technologies read for the program's controls: the names of controls
-// without a text of their own, the value labels read with their captions, and the
-// accessible table of the string grid.
+// without a text of their own, the value labels read with their captions, and the way of
+// the program's own accessible interfaces (the string grid's table) to them.
 
+#include <QAccessible>
 #include <QString>
 
 class QLabel;
@@ -27,6 +28,6 @@ void ReadValueWithCaption(QLabel* value, QWidget* caption);
 void ReadValueWithCaption(QLabel* value, const QString& caption);
 
 // Makes assistive technologies read the control through the program's own accessible
-// interface (the string grid's table, a value label) from now on. Called by the control's
-// set-up, once the control is whole.
-void UseProgramAccessibility(QObject* object);
+// interface, the one `factory` makes for it (the string grid's table, a value label), from
+// now on. Called by the control's set-up, once the control is whole.
+void UseProgramAccessibility(QObject* object, QAccessible::InterfaceFactory factory);

@@ -1,9 +1,8 @@
 #pragma once
 // TStringGrid: the program's string grid, a table widget whose rows are read by
-// assistive technologies as they are shown. A hidden row (the title row 0, whose titles
-// the header shows) and the hidden row numbers are not exposed: the table a screen reader
-// sees has the header's titles and the shown rows only, numbered from 0 in their order,
-// and the cell it announces when the current cell moves is the one the user sees.
+// assistive technologies as they are shown, through its accessible table
+// (StringGridAccessible.h, which says how the rows are numbered); the cell it announces
+// when the current cell moves is the one the user sees.
 
 #include <QTableWidget>
 
@@ -11,14 +10,6 @@ class TStringGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget* parent = nullptr);
-
-    // The grid's rows as accessibility numbers them: the shown rows, in order.
-    QList<int> ExposedRows() const;
-    // The exposed number of a grid row, -1 for a hidden one.
-    int ExposedRow(int row) const;
-    // The accessible child index of a cell of a shown row, -1 for a hidden one: the
-    // header's cells come first, one per column, then the cells row by row.
-    int AccessibleChildIndex(const QModelIndex& index) const;
 
 protected:
     // The table view announces the current and the selected cell by its own numbering,

@@ -1,18 +1,43 @@
-// The string grid's accessible table, its column titles and its cells.
+// The string grid's accessible table, its column titles and its cells, and the numbering
+// of its rows.
 #include "controls/StringGridAccessible.h"
-
-#include "controls/StringGrid.h"
 
 #include <QHeaderView>
 #include <QPointer>
+#include <QTableWidget>
 #include <QWindow>
+
+QList<int> GridExposedRows(const QTableWidget* grid) {
+    QList<int> rows;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (!grid->isRowHidden(row))
+            rows.append(row);
+    return rows;
+}
+
+int GridExposedRow(const QTableWidget* grid, int row) {
+    if (row < 0 || row >= grid->rowCount() || grid->isRowHidden(row))
+        return -1;
+    int exposed = 0;
+    for (int before = 0; before < row; ++before)
+        if (!grid->isRowHidden(before))
+            ++exposed;
+    return exposed;
+}
+
+int GridAccessibleChildIndex(const QTableWidget* grid, const QModelIndex& index) {
+    const int exposed = index.isValid() ? GridExposedRow(grid, index.row()) : -1;
+    if (exposed < 0 || index.column() >= grid->columnCount())
+        return -1;
+    return (exposed + 1) * grid->columnCount() + index.column();
+}
 
 namespace {
 
 // A cell of a shown row, or a column's title (row -1), read from the grid when asked.
 class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
-    GridCell(TStringGrid* grid, int row, int column) : Row(row), Column(column), Grid(grid) {}
+    GridCell(QTableWidget* grid, int row, int column) : Row(row), Column(column), Grid(grid) {}
 
     bool IsTitle() const { return Row < 0; }
     const int Row;    // the grid's own row number, -1 for the title
@@ -21,7 +46,7 @@ public:
     bool isValid() const override {
         if (Grid == nullptr || Column < 0 || Column >= Grid->columnCount())
             return false;
-        return IsTitle() || Grid->ExposedRow(Row) >= 0;
+        return IsTitle() || GridExposedRow(Grid, Row) >= 0;
     }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return Grid ? Grid->window()->windowHandle() : nullptr; }
@@ -93,26 +118,26 @@ public:
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return Column; }
-    int rowIndex() const override { return Grid ? Grid->ExposedRow(Row) : -1; }
+    int rowIndex() const override { return Grid ? GridExposedRow(Grid, Row) : -1; }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    QPointer<TStringGrid> Grid;
+    QPointer<QTableWidget> Grid;
 };
 
 } // namespace
 
-TStringGridAccessible::TStringGridAccessible(TStringGrid* grid)
+TStringGridAccessible::TStringGridAccessible(QTableWidget* grid)
     : QAccessibleWidget(grid, QAccessible::Table) {}
 
 TStringGridAccessible::~TStringGridAccessible() {
     ForgetCells();
 }
 
-TStringGrid* TStringGridAccessible::Grid() const {
-    return static_cast<TStringGrid*>(widget());
+QTableWidget* TStringGridAccessible::Grid() const {
+    return static_cast<QTableWidget*>(widget());
 }
 
 QAccessibleInterface* TStringGridAccessible::CellOf(int gridRow, int column) const {
@@ -132,7 +157,7 @@ void TStringGridAccessible::ForgetCells() {
 }
 
 int TStringGridAccessible::GridRow(int row) const {
-    const QList<int> rows = Grid()->ExposedRows();
+    const QList<int> rows = GridExposedRows(Grid());
     return row >= 0 && row < rows.size() ? rows[row] : -1;
 }
 
@@ -163,7 +188,7 @@ int TStringGridAccessible::indexOfChild(const QAccessibleInterface* child) const
         return -1;
     if (cell->IsTitle())
         return cell->Column;
-    return Grid()->AccessibleChildIndex(Grid()->model()->index(cell->Row, cell->Column));
+    return GridAccessibleChildIndex(Grid(), Grid()->model()->index(cell->Row, cell->Column));
 }
 
 QAccessibleInterface* TStringGridAccessible::childAt(int x, int y) const {
@@ -175,12 +200,12 @@ QAccessibleInterface* TStringGridAccessible::childAt(int x, int y) const {
         return column >= 0 ? CellOf(-1, column) : nullptr;
     }
     const QModelIndex index = Grid()->indexAt(Grid()->viewport()->mapFromGlobal(global));
-    return Grid()->AccessibleChildIndex(index) >= 0 ? CellOf(index.row(), index.column()) : nullptr;
+    return GridAccessibleChildIndex(Grid(), index) >= 0 ? CellOf(index.row(), index.column()) : nullptr;
 }
 
 QAccessibleInterface* TStringGridAccessible::focusChild() const {
     const QModelIndex current = Grid()->currentIndex();
-    if (!Grid()->hasFocus() || Grid()->AccessibleChildIndex(current) < 0)
+    if (!Grid()->hasFocus() || GridAccessibleChildIndex(Grid(), current) < 0)
         return nullptr;
     return CellOf(current.row(), current.column());
 }
@@ -213,7 +238,7 @@ int TStringGridAccessible::selectedCellCount() const {
 QList<QAccessibleInterface*> TStringGridAccessible::selectedCells() const {
     QList<QAccessibleInterface*> cells;
     for (const QModelIndex& index : Grid()->selectionModel()->selectedIndexes())
-        if (Grid()->AccessibleChildIndex(index) >= 0)
+        if (GridAccessibleChildIndex(Grid(), index) >= 0)
             cells.append(CellOf(index.row(), index.column()));
     return cells;
 }
@@ -239,7 +264,7 @@ int TStringGridAccessible::columnCount() const {
 }
 
 int TStringGridAccessible::rowCount() const {
-    return int(Grid()->ExposedRows().size());
+    return int(GridExposedRows(Grid()).size());
 }
 
 QList<int> TStringGridAccessible::selectedColumns() const {
@@ -252,7 +277,7 @@ QList<int> TStringGridAccessible::selectedColumns() const {
 QList<int> TStringGridAccessible::selectedRows() const {
     QList<int> rows;
     for (const QModelIndex& index : Grid()->selectionModel()->selectedRows()) {
-        const int exposed = Grid()->ExposedRow(index.row());
+        const int exposed = GridExposedRow(Grid(), index.row());
         if (exposed >= 0)
             rows.append(exposed);
     }

@@ -1,18 +1,32 @@
 #pragma once
-// The accessible table of a TStringGrid: the header's titles, then the cells of the shown
-// rows (TStringGrid says how they are numbered).
+// The accessible table of the string grid (TStringGrid), and the numbering by which it and
+// the grid's own announcements expose the grid's rows. A hidden row (the title row 0, whose
+// titles the header shows) and the hidden row numbers are not exposed: the table a screen
+// reader sees has the header's titles and the shown rows only, numbered from 0 in their
+// order.
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QList>
 
-class TStringGrid;
+class QModelIndex;
+class QTableWidget;
 
+// The grid's rows as accessibility numbers them: the shown rows, in order.
+QList<int> GridExposedRows(const QTableWidget* grid);
+// The exposed number of a grid row, -1 for a hidden one.
+int GridExposedRow(const QTableWidget* grid, int row);
+// The accessible child index of a cell of a shown row, -1 for a hidden one: the header's
+// cells come first, one per column, then the cells row by row.
+int GridAccessibleChildIndex(const QTableWidget* grid, const QModelIndex& index);
+
+// The header's titles, then the cells of the shown rows, read from the grid when asked.
 class TStringGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TStringGridAccessible(TStringGrid* grid);
+    explicit TStringGridAccessible(QTableWidget* grid);
     ~TStringGridAccessible() override;
 
-    TStringGrid* Grid() const;
+    QTableWidget* Grid() const;
     // The cell of a grid row and column, the title of a column when row is -1; cached, so
     // that an assistive technology meets the same interface again.
     QAccessibleInterface* CellOf(int gridRow, int column) const;

@@ -1,4 +1,5 @@
-// Entries by DOS path and in held folders: attributes, identities, states and names.
+// Entries by DOS path and in held folders: attributes, identities, states and the
+// temporaries of copies.
 #include "platform/DosEntry.h"
 
 #include "platform/DosNames.h"
@@ -10,49 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// ---- Names in held folders
-
-QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name) {
-    return (folder == "/" ? QByteArray() : folder) + '/' + name;
-}
+// ---- Paths through held folders and the temporaries of copies
 
 QByteArray DosThroughFd(int dirFd, const QByteArray& name) {
     return "/proc/self/fd/" + QByteArray::number(dirFd) + "/" + name;
-}
-
-bool DosValidName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
-}
-
-bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
-               struct stat& st, DosMatch match) {
-    exists = false;
-    if (!folder.IsOpen() || !DosValidName(name))
-        return false;
-    actual = DosNameToHost(name);
-    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        exists = true;
-        return true;
-    }
-    if (errno != ENOENT || match == DosMatch::Exact)
-        return true;
-    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
-    if (!found.isEmpty()) {
-        actual = found;
-        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    return true;
-}
-
-bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
-                   DosMatch match) {
-    bool exists = false;
-    if (!DosNameIn(folder, name, actual, exists, st, match))
-        return false;
-    if (!exists)
-        errno = ENOENT;
-    return exists;
 }
 
 QByteArray DosNextTempName() {

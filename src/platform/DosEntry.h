@@ -1,7 +1,6 @@
 #pragma once
 // Entries by DOS path and in held folders: their attributes, identities and states, the
-// archive attribute, and (within the layer) names resolved in held folders, the changes
-// that keep the folder name cache current, and the temporary names of copies.
+// archive attribute, and (within the layer) the temporary names of copies.
 
 #include "platform/DosAttr.h"
 #include "platform/DosFolder.h"
@@ -9,8 +8,6 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <cerrno>
 
 // Attribute byte of a path, or -1 when it cannot be read.
 int DosGetAttr(const QString& path);
@@ -31,34 +28,9 @@ void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFile
 
 // ---- Within the layer
 
-QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name);
 // The path through which the entry `name` of the open folder dirFd is reached whatever the
 // folder's depth (with an empty name, the folder itself, ending with "/").
 QByteArray DosThroughFd(int dirFd, const QByteArray& name);
-// Whether a DOS name can be one entry's name.
-bool DosValidName(const QString& name);
-
-// The host name of the DOS name `name` in a held folder, resolved as a path's last name
-// is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
-// name as given; with whether it exists and its lstat status. False for what cannot be one
-// entry's name.
-bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
-               struct stat& st, DosMatch match = DosMatch::Folded);
-// The same for an entry that must exist: false (ENOENT) when it does not.
-bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
-                   DosMatch match = DosMatch::Folded);
-
-// Creates, renames or removes an entry of a folder while keeping the name cache current.
-template <typename Change>
-bool DosChangeFolder(const QByteArray& folder, int dirFd, const QByteArray& added, const QByteArray& removed,
-                     Change change) {
-    const DosFolderChange before = DosFolderWillChange(folder, dirFd);
-    const bool ok = change();
-    const int saved = errno;
-    DosFolderChanged(before, ok ? added : QByteArray(), ok ? removed : QByteArray());
-    errno = saved;
-    return ok;
-}
 
 // A fresh name for a copy's temporary entry: .pelkano-<pid>-<n>.tmp.
 QByteArray DosNextTempName();

@@ -1,8 +1,7 @@
-// Held folders: opened once by their DOS path or below a held parent, made for copies and
-// tightened to what their source folders allow.
+// Held folders: opened once by their DOS path or below a held parent, the names resolved
+// in them, folders made for copies and tightened to what their source folders allow.
 #include "platform/DosFolder.h"
 
-#include "platform/DosEntry.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
 
@@ -63,6 +62,41 @@ bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QStr
 }
 
 } // namespace
+
+bool DosValidName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains('\\') && !name.contains(QChar(0));
+}
+
+bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
+               struct stat& st, DosMatch match) {
+    exists = false;
+    if (!folder.IsOpen() || !DosValidName(name))
+        return false;
+    actual = DosNameToHost(name);
+    if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        return true;
+    }
+    if (errno != ENOENT || match == DosMatch::Exact)
+        return true;
+    const QByteArray found = DosFindFoldedIn(folder.HostPath, actual, folder.Fd.Get());
+    if (!found.isEmpty()) {
+        actual = found;
+        exists = fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return true;
+}
+
+bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+                   DosMatch match) {
+    bool exists = false;
+    if (!DosNameIn(folder, name, actual, exists, st, match))
+        return false;
+    if (!exists)
+        errno = ENOENT;
+    return exists;
+}
 
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder) {
     folder.Close();

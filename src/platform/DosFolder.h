@@ -1,6 +1,7 @@
 #pragma once
 // Folders held open, so that the files of one folder do not each resolve its path again;
-// their entries are then reached through them, never through a symbolic link.
+// their entries are then reached through them, never through a symbolic link, by names
+// resolved in the held folder.
 
 #include "platform/DosAttr.h"
 #include "platform/HostFd.h"
@@ -42,6 +43,7 @@ public:
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
+
 // What a folder for copies takes from its source folder: its permission bits (rwx and the
 // sticky bit) and its group. Private to its owner when no source folder tells.
 struct DosNewFolder {
@@ -71,3 +73,17 @@ bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source);
 
 // Creates one directory level.
 bool DosMakeDir(const QString& path);
+
+// ---- Names in held folders, within the layer
+
+// Whether a DOS name can be one entry's name.
+bool DosValidName(const QString& name);
+// The host name of the DOS name `name` in a held folder, resolved as a path's last name
+// is: the exact case preferred, else (matching the DOS way) the a-z folded match, else the
+// name as given; with whether it exists and its lstat status. False for what cannot be one
+// entry's name.
+bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual, bool& exists,
+               struct stat& st, DosMatch match = DosMatch::Folded);
+// The same for an entry that must exist: false (ENOENT) when it does not.
+bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& actual, struct stat& st,
+                   DosMatch match = DosMatch::Folded);

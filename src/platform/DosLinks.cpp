@@ -4,6 +4,7 @@
 
 #include "platform/DosEntry.h"
 #include "platform/DosFaultHook.h"
+#include "platform/DosPath.h"
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
 

@@ -534,6 +534,10 @@ QByteArray DosHostName(const QByteArray& hostPath) {
     return hostPath.mid(hostPath.lastIndexOf('/') + 1);
 }
 
+QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name) {
+    return (folder == "/" ? QByteArray() : folder) + '/' + name;
+}
+
 bool DosStatusOf(const QString& path, DosParsedPath& parsed, QByteArray& host, struct stat& st) {
     bool exists = false;
     if (!DosParse(path, parsed) || !DosResolveStatus(parsed, host, exists, st) || !exists)

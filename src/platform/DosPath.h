@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+
 struct stat;
 
 // Reads the drive table from <hostExeDir>/dosdevices. Called once at start-up with the
@@ -102,6 +104,18 @@ struct DosFolderChange {
 DosFolderChange DosFolderWillChange(const QByteArray& folder, int dirFd = -1);
 void DosFolderChanged(const DosFolderChange& change, const QByteArray& added, const QByteArray& removed);
 
+// Creates, renames or removes an entry of a folder while keeping the name cache current.
+template <typename Change>
+bool DosChangeFolder(const QByteArray& folder, int dirFd, const QByteArray& added, const QByteArray& removed,
+                     Change change) {
+    const DosFolderChange before = DosFolderWillChange(folder, dirFd);
+    const bool ok = change();
+    const int saved = errno;
+    DosFolderChanged(before, ok ? added : QByteArray(), ok ? removed : QByteArray());
+    errno = saved;
+    return ok;
+}
+
 // The actual name of `name` in the host folder `folder` (open as dirFd, when given),
 // matched with a-z folded through the folder name cache; empty when it holds no such name.
 QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int dirFd = -1);
@@ -110,6 +124,8 @@ QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int
 QByteArray DosHostParent(const QByteArray& hostPath);
 // The last name of a host path.
 QByteArray DosHostName(const QByteArray& hostPath);
+// The host path of the entry `name` of the host folder `folder`.
+QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name);
 
 // The status of the entry a DOS path names, links followed, with its host path (and the
 // parsed path); false when it does not exist or cannot be resolved.

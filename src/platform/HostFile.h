@@ -2,10 +2,10 @@
 // Whole-file access to the program's own files beside the executable (the parameter
 // file), by host path.
 
+#include "platform/HostFileRead.h"
+
 #include <QByteArray>
 #include <QString>
-
-enum class HostReadResult { Read, Missing, Failed };
 
 // Reads a whole file. Missing when it does not exist, Failed when it exists but cannot
 // be opened or read to its end.

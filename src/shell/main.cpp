@@ -3,13 +3,13 @@
 // runs the event loop. The program never leaves the loop by itself: every end goes
 // through ProgramEnd().
 #include "shell/Main.h"
+#include "dialogs/MessageWindows.h"
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
 #include "shell/CommandLine.h"
-#include "shell/MessageWindows.h"
 #include "shell/StartUp.h"
 #include "shell/WindowIcon.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shared state below the windows that tests set, put back in one place for the
 // tear-downs, so that nothing one test leaves (a queued answer, a fault switch) reaches the
-// next one. ProgramReset.h adds the windows' state.
+// next one. DialogsReset.h and ProgramReset.h add the windows' state.
 
 #include "base/RunState.h"
 #include "engine/CopyPool.h"

@@ -1,9 +1,12 @@
 // Test entry point of every test executable, built once per kind of application: the
 // layers below the controls get a QCoreApplication, the controls a headless QApplication,
-// and the windows a QApplication with the program's title and message windows.
+// the dialogs a QApplication with the message windows, and the shell one with the
+// program's title too.
 #if PELKANO_TEST_APP >= 2
+#include "dialogs/MessageWindows.h"
+#endif
+#if PELKANO_TEST_APP >= 3
 #include "shell/AppTitle.h"
-#include "shell/MessageWindows.h"
 #endif
 
 #if PELKANO_TEST_APP >= 1
@@ -81,12 +84,14 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestApplication app(argc, argv);
-#if PELKANO_TEST_APP >= 2
+#if PELKANO_TEST_APP >= 3
     SetApplicationTitle();
-    InstallMessageWindows();
 #else
     // The title of the platform's boxes, as the program's start-up names the application.
     QCoreApplication::setApplicationName(QStringLiteral("Pelkano"));
+#endif
+#if PELKANO_TEST_APP >= 2
+    InstallMessageWindows();
 #endif
     return RUN_ALL_TESTS();
 }

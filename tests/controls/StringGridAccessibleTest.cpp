@@ -1,5 +1,6 @@
 // The string grid as assistive technologies read it: only its shown rows, under the
 // header's titles, wherever its hidden rows lie.
+#include "controls/StringGridAccessible.h"
 #include "controls/StringGrid.h"
 
 #include <QAccessible>
@@ -80,11 +81,11 @@ TEST_F(StringGridAccessible, CurrentCellAndPointsAreFoundByTheSameNumbering) {
         SCOPED_TRACE(row);
         Grid.setCurrentCell(row, 1);
         // The index the grid announces when its current cell moves is that cell's.
-        const int announced = Grid.AccessibleChildIndex(Grid.currentIndex());
+        const int announced = GridAccessibleChildIndex(&Grid, Grid.currentIndex());
         ASSERT_GE(announced, 0);
         EXPECT_EQ(Iface->child(announced), Iface->focusChild());
         EXPECT_EQ(Iface->focusChild()->text(QAccessible::Name), QString("r%1c1").arg(row));
-        EXPECT_EQ(Iface->focusChild()->tableCellInterface()->rowIndex(), Grid.ExposedRow(row));
+        EXPECT_EQ(Iface->focusChild()->tableCellInterface()->rowIndex(), GridExposedRow(&Grid, row));
 
         // A point inside the cell on the screen finds it.
         const QRect cell = Grid.visualRect(Grid.currentIndex());
@@ -92,7 +93,7 @@ TEST_F(StringGridAccessible, CurrentCellAndPointsAreFoundByTheSameNumbering) {
         EXPECT_EQ(Iface->childAt(inside.x(), inside.y()), Iface->focusChild());
         EXPECT_EQ(Iface->focusChild()->rect().center(), inside);
     }
-    EXPECT_EQ(Grid.AccessibleChildIndex(Grid.model()->index(2, 0)), -1);
+    EXPECT_EQ(GridAccessibleChildIndex(&Grid, Grid.model()->index(2, 0)), -1);
 
     // A point on a title finds the title.
     const QHeaderView* header = Grid.horizontalHeader();

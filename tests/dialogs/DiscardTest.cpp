@@ -1,7 +1,7 @@
 #include "dialogs/Discard.h"
+#include "DialogsReset.h"
 #include "HoldingProcess.h"
 #include "ModalDriver.h"
-#include "ProgramReset.h"
 #include "RunSteps.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
@@ -34,7 +34,7 @@ protected:
         RunState.FileCount = 1;
         RunState.TotalBytes = 10;
     }
-    void TearDown() override { ResetProgramState(); }
+    void TearDown() override { ResetDialogsState(); }
 
     // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
     // its destination.

@@ -4,8 +4,8 @@
 // with the host's current folder at C:\DATA, so that the program's current directory is
 // C:\DATA.
 
+#include "DialogsReset.h"
 #include "ModalDriver.h"
-#include "ProgramReset.h"
 #include "TestSupport.h"
 #include "platform/MsgBox.h"
 
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override {
         QDir::setCurrent(SavedCurrent);
-        ResetProgramState();
+        ResetDialogsState();
     }
 
     TempDrives Drives;

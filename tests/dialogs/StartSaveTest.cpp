@@ -1,5 +1,5 @@
+#include "DialogsReset.h"
 #include "ModalDriver.h"
-#include "ProgramReset.h"
 #include "base/RunState.h"
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
@@ -17,7 +17,7 @@ protected:
         RunState.CurProcName = "DAILY";
         RunState.CurDestDir = "F:\\BACKUP\\";
     }
-    void TearDown() override { ResetProgramState(); }
+    void TearDown() override { ResetDialogsState(); }
     TfrmStartSave dlg;
 };
 

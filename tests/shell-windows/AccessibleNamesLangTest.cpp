@@ -6,6 +6,7 @@
 
 #include "base/Format.h"
 #include "controls/StringGrid.h"
+#include "controls/StringGridAccessible.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -242,7 +243,7 @@ TEST_F(AccessibleNamesLang, CommandGridShowsExactlyItsCommandRows) {
     // The grid announces its current cell by the same numbering.
     const auto* stringGrid = qobject_cast<TStringGrid*>(grid);
     ASSERT_NE(stringGrid, nullptr);
-    EXPECT_EQ(iface->child(stringGrid->AccessibleChildIndex(grid->currentIndex())), iface->focusChild());
+    EXPECT_EQ(iface->child(GridAccessibleChildIndex(stringGrid, grid->currentIndex())), iface->focusChild());
 
     // Deleting a command leaves the others, and deleting the last leaves the one empty
     // row the grid keeps for the next command.

@@ -1,5 +1,5 @@
 // The message box and the help viewer of controls, installed as the platform's windows.
-#include "shell/MessageWindows.h"
+#include "dialogs/MessageWindows.h"
 
 #include "controls/HelpViewer.h"
 #include "controls/MsgBox.h"
