@@ -13,8 +13,8 @@
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "engine/BackupRun.h"
 #include "engine/CopyPool.h"
-#include "engine/Walk.h"
 #include "platform/DosPath.h"
 #include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
@@ -92,7 +92,7 @@ void Report(qint64 files, qint64 bytes, qint64 failed, GapWatch& watch) {
     std::fflush(stdout);
 }
 
-// One command through the engine, with the status line inside a fixed-size window.
+// One command through the run object, with the status line inside a fixed-size window.
 int RunEngine(bool modifiedOnly) {
     QWidget window;
     window.setFixedSize(407, 60);
@@ -104,13 +104,17 @@ int RunEngine(bool modifiedOnly) {
 
     GapWatch watch;
     watch.Start();
-    TextList dir, discardIn, discardOut;
-    RunState.CurDestDir = "F:\\";
-    TRunContext ctx{RunState, dir, discardIn, discardOut, &display};
-    StartRun(ctx);
-    RunCommand(ctx, TCommand{"C:\\", true, modifiedOnly});
-    Report(RunState.RunFileCount, RunState.RunTotalBytes, discardIn.Count(), watch);
-    return discardIn.IsEmpty() ? 0 : 1;
+    TProcedure procedure;
+    procedure.Name = "BENCH";
+    procedure.DestDir = "F:\\";
+    procedure.Commands = {TCommand{"C:\\", true, modifiedOnly}};
+    TBackupRun run(procedure, RunState);
+    run.SetDisplay(&display);
+    run.Start();
+    run.WaitForEnd();
+    const TRunResult& result = run.Result();
+    Report(result.FileCount, result.TotalBytes, result.Discarded.size(), watch);
+    return result.Discarded.isEmpty() ? 0 : 1;
 }
 
 // The program's windows, as its start-up creates them, over a parameter file of one

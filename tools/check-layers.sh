@@ -24,7 +24,7 @@ apart=("platform:controls" "store:controls" "engine:controls" "runner:controls"
 # Folders whose units never include each other in a circle: a window is handed what it
 # works on by its caller instead of reaching back into it, and a piece two units share
 # stands in the lower one or in a header of its own.
-no_circles=("controls" "platform" "store" "dialogs" "shell" "runner")
+no_circles=("controls" "platform" "store" "dialogs" "shell" "runner" "engine")
 
 declare -A rank
 for i in "${!layers[@]}"; do

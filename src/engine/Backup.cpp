@@ -342,17 +342,11 @@ void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destin
                   const TFailReason& reason) {
     if (ctx.Fatal)
         return;
-    if (!ctx.lstDiscardOut.Add(destination)) {
+    if (ctx.Discarded.size() >= ctx.DiscardCapacity) {
         StopRun(ctx, TooManyDiscardedText());
         return;
     }
-    if (!ctx.lstDiscardIn.Add(source)) {
-        ctx.lstDiscardOut.Delete(ctx.lstDiscardOut.Count() - 1);
-        StopRun(ctx, TooManyDiscardedText());
-        return;
-    }
-    ctx.DiscardOrigins.append(ctx.Command);
-    ctx.DiscardReasons.append(reason);
+    ctx.Discarded.append({source, destination, ctx.Command, reason});
 }
 
 void StopRun(TRunContext& ctx, const QString& message) {

@@ -23,8 +23,7 @@
 #include <optional>
 #include <vector>
 
-// The number of failed files the discard lists hold before the run gives up on the
-// destination.
+// The number of failed files a run records before it gives up on the destination.
 constexpr qsizetype DiscardListCapacity = 32767;
 
 // A flush of the destination is due once this much time has passed, or this many bytes
@@ -73,24 +72,31 @@ struct TPendingClears {
     QSet<QPair<quint64, quint64>> CopiedManyNamed;
 };
 
-// What a run works on: the run state, the main window's lists, and the display it tells
+// An entry that was not saved: the source, the destination its copy was to go to, the
+// command it belongs to (what a retry needs to try it as that command did), and why.
+struct TDiscarded {
+    QString Source;
+    QString Destination;
+    TDiscardOrigin Origin;
+    TFailReason Reason;
+    bool operator==(const TDiscarded&) const = default;
+};
+
+// What a run works on: the run state, the work queue of the walk, and the display it tells
 // what it does.
 struct TRunContext {
-    TRunContext(TRunState& state, TextList& dir, TextList& discardIn, TextList& discardOut,
-                TRunDisplay* display = nullptr)
-        : State(state), lstDir(dir), lstDiscardIn(discardIn), lstDiscardOut(discardOut), Display(display) {}
+    TRunContext(TRunState& state, TextList& dir, TRunDisplay* display = nullptr)
+        : State(state), lstDir(dir), Display(display) {}
     TRunState& State;
     TextList& lstDir;
-    TextList& lstDiscardIn;
-    TextList& lstDiscardOut;
     // Told what the run does (may be null: nothing is shown).
     TRunDisplay* Display = nullptr;
     TPendingClears Pending;
     // The command being walked; its failures are recorded with it.
     TDiscardOrigin Command;
-    // Paired with the discard lists: the command of each entry, and why it was not saved.
-    QList<TDiscardOrigin> DiscardOrigins;
-    QList<TFailReason> DiscardReasons;
+    // What was not saved, in the order it was recorded, at most DiscardCapacity entries.
+    QList<TDiscarded> Discarded;
+    qsizetype DiscardCapacity = DiscardListCapacity;
     // Every copy of the run, the review's retries included.
     std::shared_ptr<TRunCopies> Copies = std::make_shared<TRunCopies>();
     // The held trees of the command's copies, and the source tree of the archive clears.

@@ -145,8 +145,7 @@ private:
 };
 
 TBackupRun::TBackupRun(const TProcedure& procedure, const TRunState& options, QObject* parent)
-    : QObject(parent), Procedure(procedure), Ctx(State, Dir, DiscardIn, DiscardOut),
-      Reporter(std::make_unique<Reports>(*this)) {
+    : QObject(parent), Procedure(procedure), Ctx(State, Dir), Reporter(std::make_unique<Reports>(*this)) {
     State.CurProcName = options.CurProcName;
     State.CurProcLine = int(procedure.Line);
     // Entries found elsewhere are retried toward the destination of the options.
@@ -206,16 +205,7 @@ void TBackupRun::Execute() {
 }
 
 void TBackupRun::SetDiscarded(const QList<TDiscarded>& entries) {
-    DiscardIn.Clear();
-    DiscardOut.Clear();
-    Ctx.DiscardOrigins.clear();
-    Ctx.DiscardReasons.clear();
-    for (const TDiscarded& entry : entries) {
-        DiscardIn.Add(entry.Source);
-        DiscardOut.Add(entry.Destination);
-        Ctx.DiscardOrigins.append(entry.Origin);
-        Ctx.DiscardReasons.append(entry.Reason);
-    }
+    Ctx.Discarded = entries;
     PublishResult();
 }
 
@@ -249,9 +239,5 @@ void TBackupRun::PublishResult() {
     Shown.Fatal = Ctx.Fatal;
     Shown.FileCount = State.RunFileCount;
     Shown.TotalBytes = State.RunTotalBytes;
-    Shown.Discarded.clear();
-    Shown.Discarded.reserve(DiscardIn.Count());
-    for (qsizetype i = 0; i < DiscardIn.Count(); ++i)
-        Shown.Discarded.append(
-            {DiscardIn[i], DiscardOut[i], Ctx.DiscardOrigins.value(i), Ctx.DiscardReasons.value(i)});
+    Shown.Discarded = Ctx.Discarded;
 }

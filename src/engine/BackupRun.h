@@ -21,15 +21,6 @@
 
 class QThread;
 
-// An entry that was not saved: the source, the destination its copy was to go to, the
-// command it belongs to (what a retry needs to try it as that command did), and why.
-struct TDiscarded {
-    QString Source;
-    QString Destination;
-    TDiscardOrigin Origin;
-    TFailReason Reason;
-};
-
 struct TRunResult {
     // What stopped the run when it could not go on: the message the program ends with.
     std::optional<QString> Fatal;
@@ -96,7 +87,7 @@ private:
     TProcedure Procedure;
     // Worked on by the worker alone while it runs, by the owner's thread otherwise.
     TRunState State;
-    TextList Dir, DiscardIn, DiscardOut;
+    TextList Dir;
     TRunContext Ctx;
     std::unique_ptr<Reports> Reporter;
     TRunDisplay* Display = nullptr;

@@ -11,6 +11,7 @@ struct TDiscardOrigin {
     QString SourceRoot; // the command's source directory, ending with a backslash
     bool SubDirs = false;
     bool ModifiedOnly = false;
+    bool operator==(const TDiscardOrigin&) const = default;
 };
 
 class TRunDisplay {

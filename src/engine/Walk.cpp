@@ -169,8 +169,6 @@ bool RunCommand(TRunContext& ctx, const TCommand& command) {
     ctx.lstDir.Clear();
     ctx.Trees.Close();
     ctx.ClearTree.reset();
-    ctx.lstDiscardIn.SetCapacity(DiscardListCapacity);
-    ctx.lstDiscardOut.SetCapacity(DiscardListCapacity);
     RunStep();
 
     ctx.lstDir.Add(origin.SourceRoot);
@@ -197,10 +195,7 @@ void StartRun(TRunContext& ctx) {
     ctx.Pending.FailedManyNamed.clear();
     ctx.Pending.ClearedManyNamed.clear();
     ctx.Pending.CopiedManyNamed.clear();
-    ctx.lstDiscardIn.Clear();
-    ctx.lstDiscardOut.Clear();
-    ctx.DiscardOrigins.clear();
-    ctx.DiscardReasons.clear();
+    ctx.Discarded.clear();
     ctx.State.RunFileCount = 0;
     ctx.State.RunTotalBytes = 0;
     ctx.Copies = std::make_shared<TRunCopies>(); // only this run's copies are guarded
@@ -214,17 +209,14 @@ bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destinat
     const bool wasRetry = std::exchange(ctx.Retry, true);
     bool done;
     if (!source.endsWith('\\')) {
-        const qsizetype before = ctx.lstDiscardIn.Count();
+        const qsizetype before = ctx.Discarded.size();
         BackupFile(ctx, source, destination.left(destination.size() - DestinationPath(source, "").size()));
-        done = ctx.lstDiscardIn.Count() == before;
+        done = ctx.Discarded.size() == before;
         if (!done) {
             if (failure)
-                *failure = ctx.DiscardReasons.value(before);
+                *failure = ctx.Discarded[before].Reason;
             // The entry stays where it is in the review; it is not listed a second time.
-            ctx.lstDiscardIn.Delete(before);
-            ctx.lstDiscardOut.Delete(before);
-            ctx.DiscardOrigins.removeAt(before);
-            ctx.DiscardReasons.removeAt(before);
+            ctx.Discarded.resize(before);
         }
     } else {
         ctx.lstDir.Clear();
@@ -238,26 +230,23 @@ bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destinat
 void RetryDiscarded(TRunContext& run, const TRetryObserver& observer) {
     // What fails inside a folder walked again joins the lists once the pass is over, so
     // that the pass tries every entry once.
-    TextList dir, failedIn, failedOut;
-    TRunContext pass{run.State, dir, failedIn, failedOut};
+    TextList dir;
+    TRunContext pass{run.State, dir};
     pass.Copies = run.Copies;
     pass.Display = run.Display;
     qsizetype i = 0;
-    while (i < run.lstDiscardIn.Count() && !(observer.Stop && observer.Stop())) {
-        TFailReason why = run.DiscardReasons.value(i);
-        const bool done =
-            RetryEntry(pass, run.lstDiscardIn[i], run.lstDiscardOut[i], run.DiscardOrigins.value(i), &why);
+    while (i < run.Discarded.size() && !(observer.Stop && observer.Stop())) {
+        const TDiscarded entry = run.Discarded[i];
+        TFailReason why = entry.Reason;
+        const bool done = RetryEntry(pass, entry.Source, entry.Destination, entry.Origin, &why);
         if (pass.Fatal)
             break;
         if (observer.Tried)
             observer.Tried(i, done, why);
         if (done) {
-            run.lstDiscardIn.Delete(i);
-            run.lstDiscardOut.Delete(i);
-            run.DiscardOrigins.removeAt(i);
-            run.DiscardReasons.removeAt(i);
+            run.Discarded.removeAt(i);
         } else {
-            run.DiscardReasons[i] = why;
+            run.Discarded[i].Reason = why;
             ++i;
         }
     }
@@ -267,8 +256,8 @@ void RetryDiscarded(TRunContext& run, const TRetryObserver& observer) {
     }
     FlushPendingClears(pass.Pending);
     pass.Trees.Close();
-    for (qsizetype k = 0; k < failedIn.Count(); ++k) {
-        run.Command = pass.DiscardOrigins.value(k);
-        DiscardEntry(run, failedIn[k], failedOut[k], pass.DiscardReasons.value(k));
+    for (const TDiscarded& failed : std::as_const(pass.Discarded)) {
+        run.Command = failed.Origin;
+        DiscardEntry(run, failed.Source, failed.Destination, failed.Reason);
     }
 }

@@ -128,6 +128,29 @@ private:
     std::unique_ptr<QTemporaryDir> Owned;
 };
 
+// One side of a run's entries not saved, read as a list of paths: the sources or the
+// destinations.
+class DiscardedPaths {
+public:
+    DiscardedPaths(TRunContext& ctx, QString TDiscarded::*side) : Ctx(ctx), Side(side) {}
+    qsizetype Count() const { return Ctx.Discarded.size(); }
+    bool IsEmpty() const { return Ctx.Discarded.isEmpty(); }
+    QString operator[](qsizetype i) const { return Ctx.Discarded.at(i).*Side; }
+    QStringList Strings() const {
+        QStringList paths;
+        for (const TDiscarded& entry : std::as_const(Ctx.Discarded))
+            paths << entry.*Side;
+        return paths;
+    }
+    // Both sides are one list: clearing or bounding one does the other.
+    void Clear() { Ctx.Discarded.clear(); }
+    void SetCapacity(qsizetype capacity) { Ctx.DiscardCapacity = capacity; }
+
+private:
+    TRunContext& Ctx;
+    QString TDiscarded::*Side;
+};
+
 // Drives C: (sources) and F: (destinations) over fresh folders, and a run context.
 class EngineTest : public ::testing::Test {
 protected:
@@ -135,8 +158,18 @@ protected:
     QString C = Drives.Map('C');
     QString F = Drives.Map('F');
     TRunState State;
-    TextList Dir, In, Out;
-    TRunContext Ctx{State, Dir, In, Out};
+    TextList Dir;
+    TRunContext Ctx{State, Dir};
+    // The run's entries not saved: their sources and their destinations.
+    DiscardedPaths In{Ctx, &TDiscarded::Source};
+    DiscardedPaths Out{Ctx, &TDiscarded::Destination};
+    // Why each was not saved, and the command each belongs to.
+    QList<TFailReason> Reasons() const {
+        QList<TFailReason> reasons;
+        for (const TDiscarded& entry : Ctx.Discarded)
+            reasons << entry.Reason;
+        return reasons;
+    }
 
     void SetUp() override {
         State.CurDestDir = "F:\\BACKUP\\";

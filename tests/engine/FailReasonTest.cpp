@@ -133,9 +133,10 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
             RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         }
         ASSERT_EQ(In.Strings(), QStringList{c.Failed});
-        ASSERT_EQ(Ctx.DiscardReasons.size(), 1);
-        EXPECT_EQ(Ctx.DiscardReasons[0].Cause, c.Reason.Cause);
-        EXPECT_EQ(Ctx.DiscardReasons[0].Error, c.Reason.Error) << std::strerror(Ctx.DiscardReasons[0].Error);
+        ASSERT_EQ(Ctx.Discarded.size(), 1);
+        EXPECT_EQ(Ctx.Discarded[0].Reason.Cause, c.Reason.Cause);
+        EXPECT_EQ(Ctx.Discarded[0].Reason.Error, c.Reason.Error)
+            << std::strerror(Ctx.Discarded[0].Reason.Error);
     }
 }
 
@@ -164,13 +165,13 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
     left.removeAll(held);
     EXPECT_EQ(In.Strings(), left); // in their former order
     ASSERT_EQ(Out.Count(), In.Count());
-    ASSERT_EQ(Ctx.DiscardReasons.size(), In.Count());
-    ASSERT_EQ(Ctx.DiscardOrigins.size(), In.Count());
+    ASSERT_EQ(Ctx.Discarded.size(), In.Count());
+    ASSERT_EQ(Ctx.Discarded.size(), In.Count());
     for (qsizetype i = 0; i < In.Count(); ++i) {
         SCOPED_TRACE(In[i].toStdString());
         EXPECT_EQ(Out[i], DestinationPath(In[i], "F:\\BACKUP\\"));
-        EXPECT_EQ(Ctx.DiscardReasons[i].Error, In[i] == gone ? ENOENT : EISDIR);
-        EXPECT_EQ(Ctx.DiscardOrigins[i].SourceRoot, "C:\\DATA\\");
+        EXPECT_EQ(Ctx.Discarded[i].Reason.Error, In[i] == gone ? ENOENT : EISDIR);
+        EXPECT_EQ(Ctx.Discarded[i].Origin.SourceRoot, "C:\\DATA\\");
     }
     // Saved by the retry: counted in the run's totals, its archive attribute left set.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/HELD.TXT")), "held until the retry");
@@ -199,8 +200,7 @@ TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd
 
     RetryDiscarded(Ctx);
     EXPECT_EQ(In.Strings(), (QStringList{"C:\\DATA\\PIPE", "C:\\DATA\\SUB\\PIPE2"}));
-    EXPECT_EQ(Ctx.DiscardReasons,
-              (QList<TFailReason>{{TFailCause::System, EISDIR}, {TFailCause::System, EISDIR}}));
+    EXPECT_EQ(Reasons(), (QList<TFailReason>{{TFailCause::System, EISDIR}, {TFailCause::System, EISDIR}}));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/B.TXT")), "b");
 }
 
@@ -239,8 +239,8 @@ TEST_F(FailReasonTest, ADestinationFolderThatCannotBeMadeSaysWhy) {
         StartRun(Ctx);
         RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, false)));
         ASSERT_EQ(In.Strings(), QStringList{"C:\\DATA\\X.TXT"});
-        EXPECT_EQ(Ctx.DiscardReasons.value(0), (TFailReason{TFailCause::DestFolder, c.Error}))
-            << std::strerror(Ctx.DiscardReasons.value(0).Error);
+        EXPECT_EQ(Reasons().value(0), (TFailReason{TFailCause::DestFolder, c.Error}))
+            << std::strerror(Reasons().value(0).Error);
     }
     if (tried == 0)
         GTEST_SKIP() << "neither a read-only mount nor the immutable flag is possible here";

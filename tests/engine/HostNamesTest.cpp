@@ -92,7 +92,7 @@ TEST_F(HostNamesTest, AFileWhoseNameEndsLikeAnotherIsNeverTakenForIt) {
             // The review's retry of the held file, now free, saves that very file.
             holder.reset();
             ASSERT_EQ(In.Count(), 1);
-            EXPECT_TRUE(RetryEntry(Ctx, In[0], Out[0], Ctx.DiscardOrigins[0]));
+            EXPECT_TRUE(RetryEntry(Ctx, In[0], Out[0], Ctx.Discarded[0].Origin));
             EXPECT_EQ(ReadHostFile(FHost(QString("BACKUP/D/") + c.Held)),
                       qstrcmp(c.Held, "v2") == 0 ? "plain v2" : "the report");
             EXPECT_EQ(HostTree(FHost("BACKUP/D")).size(), 2);

@@ -286,7 +286,7 @@ TEST_F(HostTreeTest, AFolderThatCannotBeListedGoesToTheReviewAndItsRetryWalksIt)
     ClearArchiveBit(Source("SRC/GONE/OLD.TXT", "saved before"));
     Source("SRC/GONE/PIPE", "its copy's place is taken");
     QDir().mkpath(FHost("BACKUP/SRC/GONE/PIPE"));
-    const TDiscardOrigin origin = Ctx.DiscardOrigins[0];
+    const TDiscardOrigin origin = Ctx.Discarded[0].Origin;
     In.Clear();
     Out.Clear();
     EXPECT_TRUE(RetryEntry(Ctx, "C:\\SRC\\GONE\\", "F:\\BACKUP\\SRC\\GONE\\", origin));
@@ -387,7 +387,7 @@ TEST_F(HostTreeTest, OnlyTheVeryFileThatWasCopiedLosesItsArchiveAttribute) {
             EXPECT_FALSE(ArchiveSet("C:\\Data\\" + other));
 
             // The review's retry of the held file, still held, changes nothing either.
-            EXPECT_FALSE(RetryEntry(Ctx, In[0], Out[0], Ctx.DiscardOrigins[0]));
+            EXPECT_FALSE(RetryEntry(Ctx, In[0], Out[0], Ctx.Discarded[0].Origin));
             EXPECT_TRUE(ArchiveSet(QString("C:\\Data\\") + heldName));
             writer.Release();
             QDir(C).removeRecursively();
@@ -427,7 +427,7 @@ TEST_F(HostTreeTest, ACopyNeverReplacesAnotherThatTheSameRunMade) {
         EXPECT_EQ(State.RunFileCount, 2);
 
         // The review's retry keeps the rule.
-        EXPECT_FALSE(RetryEntry(Ctx, In[0], Out[0], Ctx.DiscardOrigins[0]));
+        EXPECT_FALSE(RetryEntry(Ctx, In[0], Out[0], Ctx.Discarded[0].Origin));
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "from C");
         EXPECT_TRUE(ArchiveSet("D:\\DATA\\A.TXT"));
 

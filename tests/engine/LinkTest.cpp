@@ -382,8 +382,8 @@ TEST_F(LinkTest, ALinkOrFifoSwappedInForAListedFileIsRefused) {
             ASSERT_TRUE(swap.Done);
         }
         ASSERT_EQ(Failed(), QStringList{"C:\\DATA\\" + victim});
-        EXPECT_EQ(Ctx.DiscardReasons.value(0), (TFailReason{TFailCause::System, c.Error}))
-            << std::strerror(Ctx.DiscardReasons.value(0).Error);
+        EXPECT_EQ(Reasons().value(0), (TFailReason{TFailCause::System, c.Error}))
+            << std::strerror(Reasons().value(0).Error);
         EXPECT_EQ(RegularFilesBelow(F), QStringList{"BACKUP/DATA/" + listed[0].Name});
         EXPECT_FALSE(HasArchiveStamp(secret));
 
@@ -406,11 +406,11 @@ TEST_F(LinkTest, ALinkTheDestinationCannotHoldGoesToTheReviewWithItsReason) {
         const DosFaultScope noLinks(DosFaultNoLinks, true);
         RunAll({Command("C:\\DATA", false, true)});
         ASSERT_EQ(Failed(), QStringList{"C:\\DATA\\LINK"});
-        EXPECT_EQ(Ctx.DiscardReasons.value(0), (TFailReason{TFailCause::NoLinks, EPERM}));
+        EXPECT_EQ(Reasons().value(0), (TFailReason{TFailCause::NoLinks, EPERM}));
         EXPECT_EQ(State.FileCount, 1);
         RetryDiscarded(Ctx);
         ASSERT_EQ(Failed(), QStringList{"C:\\DATA\\LINK"});
-        EXPECT_EQ(Ctx.DiscardReasons.value(0).Cause, TFailCause::NoLinks);
+        EXPECT_EQ(Reasons().value(0).Cause, TFailCause::NoLinks);
     }
     EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), QStringList{"A.TXT"}) << "no temporary left";
     RetryDiscarded(Ctx);

@@ -332,15 +332,15 @@ int Backup(const QString& source, const QString& destination, bool modifiedOnly)
     const QByteArray mark = qgetenv("KILLLOOP_MARK");
     if (!mark.isEmpty())
         AppendLine(QString::fromLocal8Bit(mark), "run");
-    TextList dir, discardIn, discardOut;
+    TextList dir;
     RunState.CurDestDir = "F:\\";
-    TRunContext ctx{RunState, dir, discardIn, discardOut};
+    TRunContext ctx{RunState, dir};
     StartRun(ctx);
     RunCommand(ctx, TCommand{"C:\\", true, modifiedOnly});
-    std::printf("files %lld discarded %lld\n", RunState.FileCount, discardIn.Count());
-    for (const QString& entry : discardIn.Strings())
-        std::printf("discarded %s\n", entry.toLocal8Bit().constData());
-    return discardIn.IsEmpty() ? 0 : 1;
+    std::printf("files %lld discarded %lld\n", RunState.FileCount, ctx.Discarded.size());
+    for (const TDiscarded& entry : std::as_const(ctx.Discarded))
+        std::printf("discarded %s\n", entry.Source.toLocal8Bit().constData());
+    return ctx.Discarded.isEmpty() ? 0 : 1;
 }
 
 // The target texts of the source links, by their paths below the source folder.
