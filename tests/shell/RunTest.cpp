@@ -341,6 +341,31 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
     }
 }
 
+// A source directory that cannot be listed stops the run in the middle: its box is shown
+// once the run has stopped, and the program ends there, with no review and no summary;
+// the commands after it are not run.
+TEST_F(RunTest, ARunThatCannotGoOnShowsWhyAndEnds) {
+    EXPECT_EXIT(
+        {
+            Source("DATA/A.TXT", Pattern(300));
+            Source("LAST/L.TXT", Pattern(100));
+            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false),
+                           Command("C:\\NOPE", true, false), Command("C:\\LAST", true, false)});
+            Select(0);
+            MsgSetSink([](const MsgRecord& box) {
+                Report("box " + QString(box.Text).replace("\r\n", " | "));
+                return MsgAnswer::Ok;
+            });
+            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                         [] { Report("review"); }, [] { Report("summary"); });
+            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+            Report("the run returned");
+        },
+        ExitedWithCode(0), "box Parameter error: Invalid directory: \\| C:/NOPE/\n$");
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), Pattern(300));
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/LAST"))) << "the command after the stop ran";
+}
+
 TEST_F(RunTest, UnknownProcedureIsAFatalError) {
     EXPECT_EXIT(
         {

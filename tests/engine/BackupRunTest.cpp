@@ -1,0 +1,147 @@
+// The run object: its reports on the owner's thread, in order; its result; a run that
+// cannot go on; its retry pass.
+#include "EngineSupport.h"
+#include "RunSteps.h"
+
+#include "engine/BackupRun.h"
+#include "engine/FailText.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+
+// What the display was told, and on which thread.
+class RecordingDisplay : public TRunDisplay {
+public:
+    QStringList Calls;
+    bool OffTheOwnersThread = false;
+    qint64 LastCount = -1;
+    void CommandStarted(const TDiscardOrigin& command) override {
+        Note();
+        Calls << "command " + command.SourceRoot;
+    }
+    void FolderStarted(const QString&) override { Note(); }
+    void ShowProgress(qint64 count, qint64) override {
+        Note();
+        LastCount = count;
+    }
+    void FlushProgress() override {
+        Note();
+        Calls << QString("end %1").arg(LastCount);
+    }
+
+private:
+    void Note() { OffTheOwnersThread |= QThread::currentThread() != QCoreApplication::instance()->thread(); }
+};
+
+TProcedure ProcedureOf(const QList<TCommand>& commands) {
+    TProcedure procedure;
+    procedure.Name = "DAILY";
+    procedure.DestDir = "F:\\BACKUP";
+    procedure.Commands = commands;
+    return procedure;
+}
+
+} // namespace
+
+using BackupRunTest = EngineTest;
+
+TEST_F(BackupRunTest, ReportsReachTheOwnersThreadInOrderWithEachCommandsLastCounts) {
+    for (int i = 0; i < 300; ++i)
+        Source(QString("DATA/SUB/F%1.TXT").arg(i), Pattern(10));
+    Source("MAIL/M.TXT", Pattern(100));
+    TBackupRun run(ProcedureOf({{"C:\\DATA", true, false}, {"C:\\MAIL", false, false}}), State);
+    RecordingDisplay display;
+    run.SetDisplay(&display);
+    QSignalSpy ended(&run, &TBackupRun::Ended);
+    run.Start();
+    EXPECT_TRUE(run.IsBusy());
+    run.WaitForEnd();
+    EXPECT_FALSE(run.IsBusy());
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(display.OffTheOwnersThread);
+    EXPECT_EQ(display.Calls, (QStringList{"command C:\\DATA\\", "end 300", "command C:\\MAIL\\", "end 1"}));
+    const TRunResult& result = run.Result();
+    EXPECT_FALSE(result.Fatal);
+    EXPECT_EQ(result.FileCount, 301);
+    EXPECT_EQ(result.TotalBytes, 3100);
+    EXPECT_TRUE(result.Discarded.isEmpty());
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/MAIL/M.TXT")), Pattern(100));
+    EXPECT_FALSE(ArchiveSet("C:\\MAIL\\M.TXT")) << "archive attributes are cleared by the run's thread";
+}
+
+TEST_F(BackupRunTest, ARunThatCannotGoOnStopsWithItsMessageAndRunsNothingMore) {
+    Source("DATA/A.TXT", "a");
+    Source("LAST/L.TXT", "l");
+    TBackupRun run(
+        ProcedureOf({{"C:\\DATA", true, false}, {"C:\\NOPE", true, false}, {"C:\\LAST", true, false}}),
+        State);
+    RecordingDisplay display;
+    run.SetDisplay(&display);
+    run.Start();
+    run.WaitForEnd();
+    ASSERT_TRUE(run.Result().Fatal);
+    EXPECT_EQ(*run.Result().Fatal, InvalidDirectoryText("C:\\NOPE\\"));
+    EXPECT_EQ(display.Calls, (QStringList{"command C:\\DATA\\", "end 1", "command C:\\NOPE\\"}));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "a");
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/LAST")));
+}
+
+TEST_F(BackupRunTest, TheRetryPassTellsEachEntryAndKeepsTheOnesThatFailAgain) {
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+        Source(QString("DATA/") + name, Pattern(100));
+    TBackupRun run(ProcedureOf({{"C:\\DATA", false, false}}), State);
+    {
+        const DosFaultScope full(DosFaultDiskFullAfter, 0);
+        run.Start();
+        run.WaitForEnd();
+    }
+    ASSERT_EQ(run.Result().Discarded.size(), 3);
+    EXPECT_EQ(run.Result().FileCount, 0);
+    // B still cannot be read when it is tried again: a folder stands in its place.
+    QFile::remove(CHost("DATA/B.TXT"));
+    QDir().mkpath(CHost("DATA/B.TXT"));
+
+    // Each report names an entry by its place among those left: followed here as the
+    // review follows it.
+    QStringList left;
+    for (const TDiscarded& entry : run.Result().Discarded)
+        left << entry.Source;
+    QMap<QString, bool> tried;
+    QObject::connect(&run, &TBackupRun::EntryTried, &run, [&](int index, bool done, int, int) {
+        ASSERT_LT(index, left.size());
+        tried[left[index]] = done;
+        if (done)
+            left.removeAt(index);
+    });
+    run.StartRetry();
+    run.WaitForEnd();
+    EXPECT_EQ(tried, (QMap<QString, bool>{
+                         {"C:\\DATA\\A.TXT", true}, {"C:\\DATA\\B.TXT", false}, {"C:\\DATA\\C.TXT", true}}));
+    EXPECT_EQ(left, QStringList{"C:\\DATA\\B.TXT"});
+    ASSERT_EQ(run.Result().Discarded.size(), 1);
+    EXPECT_EQ(run.Result().Discarded[0].Source, "C:\\DATA\\B.TXT");
+    EXPECT_EQ(run.Result().FileCount, 2);
+    EXPECT_TRUE(ArchiveSet("C:\\DATA\\A.TXT")) << "a retry leaves the archive attribute set";
+}
+
+// While the quit question is open, the run waits at its next step; let go, it goes on.
+TEST_F(BackupRunTest, AHeldRunWaitsAtItsNextStep) {
+    for (int i = 0; i < 20; ++i)
+        Source(QString("DATA/F%1.TXT").arg(i), "x");
+    TBackupRun run(ProcedureOf({{"C:\\DATA", false, false}}), State);
+    std::atomic<int> steps{0};
+    AtEveryRunStep count([&] {
+        if (steps.fetch_add(1) == 0)
+            HoldRunSteps(true);
+    });
+    run.Start();
+    QThread::msleep(200);
+    EXPECT_TRUE(run.IsBusy());
+    EXPECT_EQ(steps.load(), 1) << "the run went on while held";
+    HoldRunSteps(false);
+    run.WaitForEnd();
+    EXPECT_EQ(run.Result().FileCount, 20);
+    EXPECT_GT(steps.load(), 20);
+}
