@@ -141,7 +141,7 @@ EventsLooks& Looks() {
 
 } // namespace
 
-void SetProcessEventsGate(void (*gate)()) {
+void SetProgramEndGate(void (*gate)()) {
     EventsGate = gate;
 }
 

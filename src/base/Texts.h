@@ -39,7 +39,7 @@ void MarkNoEventsThread();
 bool IsNoEventsThread();
 // A check that ProcessEvents runs before any event, one for the whole program (the
 // signals that end it install theirs); it may end the process.
-void SetProcessEventsGate(void (*gate)());
+void SetProgramEndGate(void (*gate)());
 // Runs that check alone, for a thread that handles no events but must end with the program
 // (the run's own thread, at each of its steps).
 void RunProgramGate();

@@ -61,14 +61,14 @@ void ProgramSignalsInstall(SignalExitCode exitCode) {
         auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] { EndBySignal(EndSignal.load()); });
     }
-    // Every ProcessEvents of a copy or a walk looks first.
-    SetProcessEventsGate(ProgramSignalsCheck);
+    // Every look at the events, and every step of a run on its own thread, looks first.
+    SetProgramEndGate(ProgramSignalsCheck);
 
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     // Reads, writes and flushes interrupted by the signal go on: the program ends at its
-    // next ProcessEvents, never through a failure the signal caused.
+    // next step or look at the events, never through a failure the signal caused.
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction previous {};

@@ -2,8 +2,9 @@
 // Logging out, kill and Ctrl+C (SIGHUP, SIGTERM, SIGINT) end the program as Quit does,
 // through the program end: the copy in progress is abandoned and its temporary file
 // removed, and archive attributes not yet cleared stay set. The handler only notes the
-// signal; the program ends at its next ProcessEvents, or from the event loop (main window,
-// dialog or message box) when it is waiting there. Needs Qt Core only: a program without
+// signal; the program ends at the next step of a run (RunStep) or look at the events, or
+// from the event loop (main window, dialog, message box, a wait for the run) when it is
+// waiting there. Needs Qt Core only: a program without
 // windows ends the same way.
 
 // The exit code of an end by one of those signals.
@@ -14,7 +15,7 @@ enum class SignalExitCode {
 };
 
 // Installs the handlers once, after the application object exists and before the windows
-// are created (without an application object, only ProcessEvents takes the signals). A
+// are created (without an application object, only the steps and looks take the signals). A
 // signal the program was started with ignored (nohup) stays ignored, and where the event
 // loop cannot be woken the signals keep their default action (the process is killed).
 // SIGPIPE and every other signal are left as they are.
