@@ -55,6 +55,10 @@ bool DosExistingIn(const DosFolder& folder, const QString& name, QByteArray& act
     return exists;
 }
 
+bool DosIsCopyTemp(const QString& name) {
+    return name.startsWith(QLatin1String(".pelkano-")) && name.endsWith(QLatin1String(".tmp"));
+}
+
 QByteArray DosNextTempName() {
     static const QByteArray pid = QByteArray::number(getpid());
     static std::atomic<unsigned> serial = 0;

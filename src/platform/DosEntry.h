@@ -29,6 +29,10 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
 // provided it is still the regular file `id`: the file counts as modified.
 void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id);
 
+// Whether a name is that of a copy's temporary entry (see DosNextTempName): a copy not
+// finished, never a file of its own.
+bool DosIsCopyTemp(const QString& name);
+
 // ---- Within the layer
 
 QByteArray DosHostChild(const QByteArray& folder, const QByteArray& name);
