@@ -157,8 +157,8 @@ struct TRestore::TTargetLook {
 };
 
 TRestore::TTargetLook TRestore::LookAtTarget(const DosFolder& copies, const DosFolder& target,
-                                            const QString& name, bool copyIsLink,
-                                            const QByteArray& copyLinkTarget) const {
+                                             const QString& name, bool copyIsLink,
+                                             const QByteArray& copyLinkTarget) const {
     TTargetLook look;
     QByteArray text;
     if (DosReadLinkIn(target, name, text, DosMatch::Exact, &look.Id)) {
@@ -285,8 +285,8 @@ void TRestore::RestoreCommand(const TCommand& command) {
     const TCopyTree::MakeRule rule = [this, &root, inPlace](const QString& dir) {
         DosNewFolder bits;
         bits.RefuseLink = [](const DosFileId&) { return true; };
-        const QString copyDir = inPlace ? DestinationPath(dir, Options.DestDir)
-                                        : Options.DestDir + dir.mid(Options.ToDir.size());
+        const QString copyDir =
+            inPlace ? DestinationPath(dir, Options.DestDir) : Options.DestDir + dir.mid(Options.ToDir.size());
         TCopyTree side;
         if (side.Open(Options.DestDir, DestFoldedLevels(root)))
             if (const auto folder = side.Reach(copyDir)) {

@@ -54,7 +54,8 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
     // The procedure as a run would check it, its destination only looked at.
     const TStartCheck check = CheckRunStart(procedure, true);
     if (check.Fault != TStartFault::None)
-        return stop(PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " ")), RunExitInvalid);
+        return stop(PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " ")),
+                    RunExitInvalid);
 
     TRestoreOptions options;
     options.DestDir = DirForPaths(procedure.DestDir);
@@ -100,14 +101,15 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
                     RunExitNotReady);
     }
 
-    display.Line(LangText("Restauration de la procédure ", "Restore of procedure ") + PrintableText(args.Name) +
-                 " - " + LangText("Répertoire destination: ", "Destination directory: ") +
-                 PrintableText(destDir) + " - " + LangText("vers: ", "to: ") +
-                 (options.ToDir.isEmpty() ? LangText("les répertoires sources", "the source directories")
-                                          : PrintableText(options.ToDir)) +
-                 (args.Replace ? LangText(" - remplacer les fichiers différents", " - replace files that differ")
-                               : QString()) +
-                 (args.Simulate ? LangText(" - simulation", " - simulation") : QString()));
+    display.Line(
+        LangText("Restauration de la procédure ", "Restore of procedure ") + PrintableText(args.Name) +
+        " - " + LangText("Répertoire destination: ", "Destination directory: ") + PrintableText(destDir) +
+        " - " + LangText("vers: ", "to: ") +
+        (options.ToDir.isEmpty() ? LangText("les répertoires sources", "the source directories")
+                                 : PrintableText(options.ToDir)) +
+        (args.Replace ? LangText(" - remplacer les fichiers différents", " - replace files that differ")
+                      : QString()) +
+        (args.Simulate ? LangText(" - simulation", " - simulation") : QString()));
 
     QElapsedTimer took;
     took.start();
@@ -130,11 +132,12 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
     const bool flushed = restore.Flush();
     display.Finish();
     if (!flushed)
-        display.LineTo(output.Err, Name + LangText("les fichiers restaurés n'ont pas pu être écrits sur le disque",
-                                                   "the restored files could not be put on the disk"));
+        display.LineTo(output.Err,
+                       Name + LangText("les fichiers restaurés n'ont pas pu être écrits sur le disque",
+                                       "the restored files could not be put on the disk"));
     display.Line((args.Simulate ? LangText("Simulation: ", "Simulation: ") : QString()) +
-                 LangText("Fichiers restaurés: ", "Restored files: ") + FormatThousands(restore.Files) + " - " +
-                 FormatSize(restore.Bytes) + " - " + LangText("déjà en place: ", "already there: ") +
+                 LangText("Fichiers restaurés: ", "Restored files: ") + FormatThousands(restore.Files) +
+                 " - " + FormatSize(restore.Bytes) + " - " + LangText("déjà en place: ", "already there: ") +
                  FormatThousands(restore.Identical) + " - " + LangText("non restaurés: ", "not restored: ") +
                  FormatThousands(restore.Failures) + " - " + LangText("durée: ", "time: ") +
                  FormatDuration(took.elapsed()));

@@ -39,13 +39,15 @@ QByteArray NotRestored(const QString& dosPath) {
     return (LangText("Non restauré: ", "Not restored: ") + dosPath + ": ").toUtf8();
 }
 QByteArray Differs() {
-    return LangText("un fichier différent de la copie s'y trouve", "a file that differs from the copy is there")
+    return LangText("un fichier différent de la copie s'y trouve",
+                    "a file that differs from the copy is there")
         .toUtf8();
 }
 QByteArray Summary(int restored, int identical, int failed) {
-    return (LangText("Fichiers restaurés: ", "Restored files: ") + QString::number(restored) + " - ").toUtf8() +
-           "|" + (LangText("déjà en place: ", "already there: ") + QString::number(identical)).toUtf8() + "|" +
-           (LangText("non restaurés: ", "not restored: ") + QString::number(failed)).toUtf8();
+    return (LangText("Fichiers restaurés: ", "Restored files: ") + QString::number(restored) + " - ")
+               .toUtf8() +
+           "|" + (LangText("déjà en place: ", "already there: ") + QString::number(identical)).toUtf8() +
+           "|" + (LangText("non restaurés: ", "not restored: ") + QString::number(failed)).toUtf8();
 }
 // Whether the output holds every part of a summary.
 bool HasSummary(const QByteArray& out, int restored, int identical, int failed) {
@@ -79,10 +81,10 @@ TEST_F(PelkanoRunRestoreLang, PutsBackWhatIsMissingKeepsWhatDiffersUnlessReplace
         std::function<void(const QString& docs)> Change; // in C:\DOCS, the restore's target
         QStringList Options;
         int Code;
-        QByteArray File;       // C:\DOCS\A.TXT afterwards
-        QByteArray Link;       // the target text of C:\DOCS\L afterwards
-        bool NewFile;          // A.TXT is another file than before the restore
-        QByteArray Line;       // a line the output holds
+        QByteArray File; // C:\DOCS\A.TXT afterwards
+        QByteArray Link; // the target text of C:\DOCS\L afterwards
+        bool NewFile;    // A.TXT is another file than before the restore
+        QByteArray Line; // a line the output holds
         int Restored, Identical, Failed;
     } cases[] = {
         {"everything there already", [](const QString&) {}, {}, 0, "first", "A.TXT", false, "", 0, 3, 0},
@@ -91,26 +93,95 @@ TEST_F(PelkanoRunRestoreLang, PutsBackWhatIsMissingKeepsWhatDiffersUnlessReplace
              QFile::remove(d + "/A.TXT");
              QFile::remove(d + "/L");
          },
-         {}, 0, "first", "A.TXT", true, "", 2, 1, 0},
-        {"a folder missing", [](const QString& d) { QDir(d + "/SUB").removeRecursively(); }, {}, 0, "first",
-         "A.TXT", false, "", 1, 2, 0},
-        {"a file that differs", [](const QString& d) { WriteHostFile(d + "/A.TXT", "edited"); }, {}, 1, "edited",
-         "A.TXT", false, NotRestored("C:\\DOCS\\A.TXT") + Differs(), 0, 2, 1},
-        {"a file of the same size that differs", [](const QString& d) { WriteHostFile(d + "/A.TXT", "fIrst"); },
-         {}, 1, "fIrst", "A.TXT", false, NotRestored("C:\\DOCS\\A.TXT") + Differs(), 0, 2, 1},
+         {},
+         0,
+         "first",
+         "A.TXT",
+         true,
+         "",
+         2,
+         1,
+         0},
+        {"a folder missing",
+         [](const QString& d) { QDir(d + "/SUB").removeRecursively(); },
+         {},
+         0,
+         "first",
+         "A.TXT",
+         false,
+         "",
+         1,
+         2,
+         0},
+        {"a file that differs",
+         [](const QString& d) { WriteHostFile(d + "/A.TXT", "edited"); },
+         {},
+         1,
+         "edited",
+         "A.TXT",
+         false,
+         NotRestored("C:\\DOCS\\A.TXT") + Differs(),
+         0,
+         2,
+         1},
+        {"a file of the same size that differs",
+         [](const QString& d) { WriteHostFile(d + "/A.TXT", "fIrst"); },
+         {},
+         1,
+         "fIrst",
+         "A.TXT",
+         false,
+         NotRestored("C:\\DOCS\\A.TXT") + Differs(),
+         0,
+         2,
+         1},
         {"a file that differs, replaced",
          [](const QString& d) { WriteHostFile(d + "/A.TXT", "edited"); },
-         {"--replace"}, 0, "first", "A.TXT", true, "", 1, 2, 0},
-        {"a link to another target", [](const QString& d) { MakeLink("SUB", d + "/L"); }, {}, 1, "first", "SUB",
-         false, NotRestored("C:\\DOCS\\L") + Differs(), 0, 2, 1},
-        {"a link to another target, replaced", [](const QString& d) { MakeLink("SUB", d + "/L"); },
-         {"--replace"}, 0, "first", "A.TXT", false, "", 1, 2, 0},
+         {"--replace"},
+         0,
+         "first",
+         "A.TXT",
+         true,
+         "",
+         1,
+         2,
+         0},
+        {"a link to another target",
+         [](const QString& d) { MakeLink("SUB", d + "/L"); },
+         {},
+         1,
+         "first",
+         "SUB",
+         false,
+         NotRestored("C:\\DOCS\\L") + Differs(),
+         0,
+         2,
+         1},
+        {"a link to another target, replaced",
+         [](const QString& d) { MakeLink("SUB", d + "/L"); },
+         {"--replace"},
+         0,
+         "first",
+         "A.TXT",
+         false,
+         "",
+         1,
+         2,
+         0},
         {"a file where the link was, replaced",
          [](const QString& d) {
              QFile::remove(d + "/L");
              WriteHostFile(d + "/L", "file");
          },
-         {"--replace"}, 0, "first", "A.TXT", false, "", 1, 2, 0},
+         {"--replace"},
+         0,
+         "first",
+         "A.TXT",
+         false,
+         "",
+         1,
+         2,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -161,7 +232,8 @@ TEST_F(PelkanoRunRestoreLang, WritesNothingThroughALinkPlantedInTheTarget) {
         EXPECT_TRUE(IsLink(CHost("DOCS/SUB")));
         EXPECT_TRUE(run.Out.contains(NotRestored("C:\\DOCS\\SUB\\B.TXT"))) << run.Out.constData();
         EXPECT_TRUE(run.Out.contains(
-            LangText("un lien symbolique est en travers du chemin", "a symbolic link stands in the way").toUtf8()))
+            LangText("un lien symbolique est en travers du chemin", "a symbolic link stands in the way")
+                .toUtf8()))
             << run.Out.constData();
         // The link at a file's place is a different entry: kept, or itself replaced by the file.
         EXPECT_EQ(IsLink(CHost("DOCS/A.TXT")), options.isEmpty());
@@ -271,6 +343,10 @@ TEST_F(PelkanoRunRestoreLang, ExitCodesOfTheOtherInstanceAndOfCopiesOutOfReach) 
     EXPECT_TRUE(gone.Err.contains("F:\\BACKUP\\")) << gone.Err.constData();
     EXPECT_FALSE(QFileInfo::exists(CHost("DOCS/A.TXT")));
 
+    const ToolRun help = Run({"--help"});
+    for (const char* part : {"--restore", "--to", "--replace", "C:\\DOC"})
+        EXPECT_TRUE(help.Out.contains(part)) << part;
+
     // Options that go only with --restore, and those that do not go with it.
     for (const QStringList& args : {QStringList{"--replace", "Daily"}, QStringList{"--to", "/tmp", "Daily"},
                                     QStringList{"--restore", "Daily", "--all"}, QStringList{"--restore"}}) {
@@ -297,13 +373,15 @@ TEST_F(PelkanoRunRestoreLang, AsNobodyAFolderItMayNotWriteIsNotRestoredInto) {
     for (const QString& root : {C, F}) {
         ASSERT_TRUE(GiveToNobody(root));
         for (const QString& entry : HostTree(root))
-            ASSERT_EQ(::lchown(QFile::encodeName(root + "/" + entry).constData(), user->pw_uid, user->pw_gid), 0);
+            ASSERT_EQ(::lchown(QFile::encodeName(root + "/" + entry).constData(), user->pw_uid, user->pw_gid),
+                      0);
     }
     SetHostMode(CHost("DOCS/SUB"), 0555);
     QProcess process;
     process.start(QStandardPaths::findExecutable("setpriv"),
-                  QStringList{"--reuid=" + QString::number(user->pw_uid), "--regid=" + QString::number(user->pw_gid),
-                              "--clear-groups", "--", PELKANO_RUN_EXE, "--folder", Program, "--restore", "Daily"});
+                  QStringList{"--reuid=" + QString::number(user->pw_uid),
+                              "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
+                              PELKANO_RUN_EXE, "--folder", Program, "--restore", "Daily"});
     ASSERT_TRUE(process.waitForStarted(10000));
     const ToolRun run = WaitForTool(process);
     SetHostMode(CHost("DOCS/SUB"), 0755);
