@@ -64,6 +64,11 @@ bool DosChangeFolder(const QByteArray& folder, int dirFd, const QByteArray& adde
     return ok;
 }
 
+// Renames the entry `from` of the open folder fromDir (AT_FDCWD: a path) to `to` of toDir.
+// With `keepAppearing`, an entry that appeared at `to` since the caller saw none there is
+// kept (EEXIST), where the file system can tell.
+bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing);
+
 // A fresh name for a copy's temporary entry: .pelkano-<pid>-<n>.tmp.
 QByteArray DosNextTempName();
 // Removes the copy temporaries that processes no longer alive left in a folder, once per
