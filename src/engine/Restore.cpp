@@ -152,7 +152,9 @@ void TRestore::Count(qint64 size) {
 // What stands at a copy's target.
 struct TRestore::TTargetLook {
     enum { Missing, Same, Different, Unusable } State = Missing;
-    DosFileId Id;       // Different: the entry compared, the only one a restore may replace
+    // Different: the entry compared and its state, the only one a restore may replace.
+    DosFileId Id;
+    DosFileStamp Stamp;
     TFailReason Reason; // Unusable: why
 };
 
@@ -163,6 +165,8 @@ TRestore::TTargetLook TRestore::LookAtTarget(const DosFolder& copies, const DosF
     QByteArray text;
     if (DosReadLinkIn(target, name, text, DosMatch::Exact, &look.Id)) {
         look.State = copyIsLink && text == copyLinkTarget ? TTargetLook::Same : TTargetLook::Different;
+        if (!DosGetStampIn(target, name, look.Stamp, DosMatch::Exact))
+            look.State = TTargetLook::Different; // gone again: nothing compared may be replaced
         return look;
     }
     if (errno == ENOENT) {
@@ -183,6 +187,7 @@ TRestore::TTargetLook TRestore::LookAtTarget(const DosFolder& copies, const DosF
         return unusable(DosOpenSubFolder(target, name, DosMatch::Exact, folder) ? EISDIR : errno);
     }
     look.Id = existing.Id();
+    look.Stamp = existing.OpenedStamp();
     if (copyIsLink) {
         look.State = TTargetLook::Different;
         return look;
@@ -225,12 +230,15 @@ void TRestore::RestoreEntry(const DosFolder& copies, const DosDirEntry& entry, c
             WouldRestore(targetPath);
         return;
     }
-    // Only the entry compared is replaced: one that took its place since, or stands where
+    // Only the entry compared is replaced, as it was compared: one written or put in its
+    // place since (a new file may get the number of the one it replaces), or standing where
     // nothing stood, is kept.
     const bool replacing = look.State == TTargetLook::Different;
     bool refused = false;
     const auto refuse = [&](const DosFileId& existing) {
-        refused = !replacing || !(existing == look.Id);
+        DosFileStamp now;
+        refused = !replacing || !(existing == look.Id) ||
+                  !DosGetStampIn(*target, name, now, DosMatch::Exact) || now != look.Stamp;
         return refused;
     };
     TCopied copied;

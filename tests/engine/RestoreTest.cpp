@@ -65,3 +65,43 @@ TEST_F(RestoreTest, ACopyThatChangesWhileItIsReadIsNotRestored) {
     EXPECT_EQ(again.Files, 1);
     EXPECT_EQ(ReadHostFile(CHost("DOCS/A.TXT")), "rewritten");
 }
+
+// Replacing goes only to the entry that was compared: one put in its place while the copy is
+// made is kept, and so is one written where nothing stood.
+TEST_F(RestoreTest, AnEntryPutAtTheTargetDuringTheCopyIsKept) {
+    struct Case {
+        const char* Name;
+        bool Existing; // a different file at the target, compared before the copy
+        bool InPlace;  // written over meanwhile rather than put in its place
+    } cases[] = {
+        {"a file replaced meanwhile", true, false},
+        {"a file written over meanwhile", true, true},
+        {"a file written where none was", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearDrives();
+        Source("DOCS/A.TXT", Pattern(100000));
+        RunAll({Command("C:\\DOCS", true, true)});
+        QFile::remove(CHost("DOCS/A.TXT"));
+        if (c.Existing)
+            WriteHostFile(CHost("DOCS/A.TXT"), "compared");
+        TRestoreOptions options;
+        options.DestDir = "F:\\BACKUP\\";
+        options.Replace = true;
+        TRestore restore(options);
+        QList<TRestoreFailure> failures;
+        restore.NotRestored = [&failures](const TRestoreFailure& failure) { failures << failure; };
+        RewriteDuringCopy meanwhile(CHost("DOCS"), [&] {
+            if (!c.InPlace)
+                QFile::remove(CHost("DOCS/A.TXT"));
+            WriteHostFile(CHost("DOCS/A.TXT"), "put there meanwhile");
+        });
+        restore.RestoreCommand(CommandOfLine(Command("C:\\DOCS", true, true)));
+        EXPECT_TRUE(meanwhile.Done);
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(failures[0].Fault, TRestoreFault::Moved);
+        EXPECT_EQ(ReadHostFile(CHost("DOCS/A.TXT")), "put there meanwhile");
+        EXPECT_EQ(HostTree(CHost("DOCS")), QStringList{"A.TXT"});
+    }
+}
