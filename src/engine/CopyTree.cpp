@@ -58,7 +58,8 @@ bool TCopyTree::Holds(const QString& dosDir) const {
     return dosDir.startsWith(RootDos);
 }
 
-std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const MakeRule* rule, bool make) {
+std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const MakeRule* rule, bool make,
+                                                  bool tighten) {
     if (!IsOpen() || !Holds(dosDir))
         return nullptr;
     const QStringList names = NamesBelow(RootDos, dosDir);
@@ -75,7 +76,7 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
             return (*rule)(RootDos + QStringList(names.mid(0, level + 1)).join('\\') + '\\');
         };
         if (DosOpenSubFolder(parent, names[level], match, *child)) {
-            if (rule != nullptr && !DosTightenFolder(*child, bits()))
+            if (rule != nullptr && tighten && !DosTightenFolder(*child, bits()))
                 return nullptr;
         } else {
             if (rule == nullptr || !make)

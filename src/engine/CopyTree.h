@@ -33,10 +33,11 @@ public:
     // The held folder dosDir (ending with a backslash), reached level by level from the
     // nearest folder already held; null when a level is missing (and not made), is a link,
     // or cannot be opened. With a rule, every level opened is tightened to it (null when it
-    // cannot be) and, with `make`, a missing level is made as it says. A copy still under
-    // way keeps the folders it was given open after the tree has moved on or closed.
+    // cannot be) and, with `make`, a missing level is made as it says; without `tighten`,
+    // the levels that exist are left as they are. A copy still under way keeps the folders it
+    // was given open after the tree has moved on or closed.
     std::shared_ptr<const DosFolder> Reach(const QString& dosDir, const MakeRule* rule = nullptr,
-                                           bool make = true);
+                                           bool make = true, bool tighten = true);
     // The folder dosDir when the tree holds it already (its root, or a folder on the way to
     // the one last reached); null otherwise. Opens nothing.
     std::shared_ptr<const DosFolder> Held(const QString& dosDir) const;

@@ -154,7 +154,8 @@ namespace {
 
 // Saves the link sourceName as the link targetName with the same target text.
 bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
-              const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied) {
+              const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
+              const std::function<bool(const DosFileId&)>& refuseExisting) {
     copied.Link = true;
     copied.ManyNames = false;
     QByteArray target;
@@ -169,7 +170,7 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
     bool ownCopy = false;
     const auto madeFromOther = [&](const DosFileId& existing) {
         ownCopy = copies != nullptr && copies->MadeFromOther(existing, source);
-        return ownCopy;
+        return ownCopy || (refuseExisting && refuseExisting(existing));
     };
     DosFileId made;
     if (!DosSaveLinkIn(targetFolder, targetName, target, made, match, madeFromOther)) {
@@ -186,6 +187,7 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
         copies->Record(made, source);
     copied.Stamp = DosFileStamp{0, target.size(), 0};
     copied.SourceId = source;
+    copied.TargetId = made;
     return true;
 }
 
@@ -193,9 +195,10 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
 
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-                   TListedKind listed) {
+                   TListedKind listed, const std::function<bool(const DosFileId&)>& refuseExisting) {
     if (listed == TListedKind::Link)
-        return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied);
+        return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
+                        refuseExisting);
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     RunStep();
     DosFile in;
@@ -203,7 +206,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
         // A link found where no listing looked (the review's retry) is saved as a link; one
         // swapped in for a listed file is refused.
         if (errno == ELOOP && listed == TListedKind::Unknown)
-            return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied);
+            return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
+                            refuseExisting);
         copied.Failure = SystemFailure();
         return false;
     }
@@ -268,7 +272,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             bool ownCopy = false;
             const auto madeFromOther = [&](const DosFileId& existing) {
                 ownCopy = copies != nullptr && copies->MadeFromOther(existing, in.Id());
-                return ownCopy;
+                return ownCopy || (refuseExisting && refuseExisting(existing));
             };
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
@@ -282,6 +286,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
                 copies->Record(made, in.Id());
             copied.Stamp = before;
             copied.SourceId = in.Id();
+            copied.TargetId = made;
             copied.Racy = racy;
             return true;
         }

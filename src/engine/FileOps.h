@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <mutex>
 
 // Size of a file as its directory entry gives it, or -1 when no such entry is found.
@@ -69,6 +70,8 @@ struct TCopied {
     bool ManyNames = false;
     // The source is a symbolic link, saved as a link: Stamp.Size is its target text's length.
     bool Link = false;
+    // The copy's own identity once it is committed.
+    DosFileId TargetId;
     TFailReason Failure;
 };
 
@@ -79,10 +82,13 @@ enum class TListedKind { Unknown, Regular, Link };
 // names as `match` says; `copies`, when given, keeps the run from replacing its own copies
 // of other files and learns this one. A symbolic link is saved as a link with the same
 // target text, never followed; an entry `listed` as a regular file that is a link or
-// anything else by now is refused, before anything is read from it.
+// anything else by now is refused, before anything is read from it. `refuseExisting`, when
+// given, is asked about the entry the copy would replace (links not followed); true leaves
+// it in place and fails with EEXIST.
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-                   TListedKind listed = TListedKind::Unknown);
+                   TListedKind listed = TListedKind::Unknown,
+                   const std::function<bool(const DosFileId&)>& refuseExisting = {});
 
 // The file name of a path: the part after its last backslash, or after the drive's colon of
 // a path such as C:A.TXT (a colon anywhere else belongs to a name).

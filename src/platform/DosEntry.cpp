@@ -2,11 +2,13 @@
 // temporaries of copies.
 #include "platform/DosEntry.h"
 
+#include "platform/DosFaultHook.h"
 #include "platform/DosNames.h"
 #include "platform/HostTemps.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,24 @@
 
 QByteArray DosThroughFd(int dirFd, const QByteArray& name) {
     return "/proc/self/fd/" + QByteArray::number(dirFd) + "/" + name;
+}
+
+bool DosIsCopyTemp(const QString& name) {
+    return name.startsWith(QLatin1String(".pelkano-")) && name.endsWith(QLatin1String(".tmp"));
+}
+
+bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing) {
+    if (const DosFaultSettings* faults = DosFaultHook)
+        if (const auto action = faults->BeforeRename.load())
+            action();
+    if (keepAppearing) {
+        if (renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // A file system that cannot rename without replacing has only the caller's look.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+    }
+    return renameat(fromDir, from.constData(), toDir, to.constData()) == 0;
 }
 
 QByteArray DosNextTempName() {

@@ -26,11 +26,20 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
 // provided it is still the regular file `id`: the file counts as modified.
 void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id);
 
+// Whether a name is that of a copy's temporary entry (see DosNextTempName): a copy not
+// finished, never a file of its own.
+bool DosIsCopyTemp(const QString& name);
+
 // ---- Within the layer
 
 // The path through which the entry `name` of the open folder dirFd is reached whatever the
 // folder's depth (with an empty name, the folder itself, ending with "/").
 QByteArray DosThroughFd(int dirFd, const QByteArray& name);
+
+// Renames the entry `from` of the open folder fromDir (AT_FDCWD: a path) to `to` of toDir.
+// With `keepAppearing`, an entry that appeared at `to` since the caller saw none there is
+// kept (EEXIST), where the file system can tell.
+bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing);
 
 // A fresh name for a copy's temporary entry: .pelkano-<pid>-<n>.tmp.
 QByteArray DosNextTempName();

@@ -19,6 +19,8 @@ struct DosFaultSettings {
     std::atomic<bool> NoThreads{false};
     // Run by every background flush before it reaches the disk (it waits while flushes are held).
     void (*BeforeFlush)() = nullptr;
+    // Run by every commit of a copy or link between its look at the target and its rename.
+    std::atomic<void (*)()> BeforeRename{nullptr};
 };
 
 // Set before main by the fault switches' library, when a test executable links it.

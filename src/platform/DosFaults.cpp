@@ -37,6 +37,10 @@ bool DosFaultNoXattr(bool on) {
     return Settings.NoXattr.exchange(on);
 }
 
+DosFaultAction DosFaultBeforeRename(DosFaultAction action) {
+    return Settings.BeforeRename.exchange(action);
+}
+
 int DosFaultListFailAfter(int entries) {
     return Settings.ListFailAfter.exchange(entries);
 }

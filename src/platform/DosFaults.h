@@ -24,6 +24,10 @@ bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so
 // that tests see the state while a flush is running.
 bool DosFaultHoldFlushes(bool on);
+// Runs `action` in every commit of a copy or link between its look at the target and its
+// rename (null: nothing), as another program writing there at that moment would.
+using DosFaultAction = void (*)();
+DosFaultAction DosFaultBeforeRename(DosFaultAction action);
 // While on, no thread can be started (HostStartThread fails, as under a process limit).
 bool DosFaultNoThreads(bool on);
 

@@ -321,15 +321,16 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
             errno = failure;
         ok = closed && ok;
     }
+    // An entry the caller would be asked about that appears only now is kept.
+    const bool keepAppearing = refuseExisting && !exists;
     if (ok) {
         const QByteArray tempName = DosHostName(Path);
         const bool sameFolder = DosHostParent(Path) == folder.HostPath;
         ok = DosChangeFolder(
             folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
                 if (sameFolder)
-                    return renameat(folder.Fd.Get(), tempName.constData(), folder.Fd.Get(),
-                                    target.constData()) == 0;
-                return renameat(AT_FDCWD, Path.constData(), folder.Fd.Get(), target.constData()) == 0;
+                    return DosRenameAt(folder.Fd.Get(), tempName, folder.Fd.Get(), target, keepAppearing);
+                return DosRenameAt(AT_FDCWD, Path, folder.Fd.Get(), target, keepAppearing);
             });
     }
     if (!ok) {

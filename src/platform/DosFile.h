@@ -42,7 +42,8 @@ public:
     // directory (EISDIR) or a read-only file (EACCES), or when nothing is to be committed. A
     // committed copy whose group cannot be its source's keeps no group bits; an exact commit
     // never replaces a symbolic link. `refuseExisting`, when given, is asked about the entry
-    // the copy would replace (links not followed); true leaves it in place and fails with EEXIST.
+    // the copy would replace (links not followed); true leaves it in place and fails with EEXIST,
+    // and an entry that appears where it saw none is kept too (where the file system can tell).
     bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
                   DosMatch match = DosMatch::Folded, int group = -1,
                   const std::function<bool(const DosFileId&)>& refuseExisting = {});

@@ -182,7 +182,8 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
                              [&] { return RemoveFolderAt(dirFd, actual); });
     if (ok)
         ok = DosChangeFolder(folder.HostPath, dirFd, actual, temp, [&] {
-            return renameat(dirFd, temp.constData(), dirFd, actual.constData()) == 0;
+            // An entry the caller would be asked about that appears only now is kept.
+            return DosRenameAt(dirFd, temp, dirFd, actual, refuseExisting && !exists);
         });
     if (!ok) {
         const int failure = errno;

@@ -21,7 +21,8 @@ bool DosReadLinkIn(const DosFolder& folder, const QString& name, QByteArray& tar
 // followed: a file or link, or a folder with everything in it; a read-only file stays
 // (EACCES). `refuseExisting`, when given, is asked about every entry the link would
 // replace (links not followed); true for any of them leaves everything in place and fails
-// with EEXIST. `made` gets the new link's identity. Fails with EPERM or EOPNOTSUPP where
+// with EEXIST, and an entry that appears where it saw none is kept too (where the file
+// system can tell). `made` gets the new link's identity. Fails with EPERM or EOPNOTSUPP where
 // the file system cannot hold links (vfat, exfat).
 bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArray& target, DosFileId& made,
                    DosMatch match = DosMatch::Folded,

@@ -19,6 +19,7 @@
 #include "platform/ProgramSignals.h"
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
+#include "runner/RunnerRestore.h"
 #include "runner/RunnerTexts.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
@@ -99,17 +100,6 @@ bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
                                  "the program or another run is running on ") +
                         PrintableText(ExeDir));
     return false;
-}
-
-// The destination that cannot be reached: where it is, its drive, the drive's folder on the
-// host, and why.
-QString NotReadyText(const TStartCheck& check) {
-    const DosDriveInfo drive = DosDriveOf(check.Dir);
-    const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
-                                        : LangText("absent de dosdevices/", "not in dosdevices/");
-    return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
-           " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
-           SystemErrorText(check.Reason.Error);
 }
 
 // Whether the run saves only modified files for at least one of its commands: the archive
@@ -261,5 +251,7 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RunExitInvalid;
     }
     DosInitDrives(ExeDir);
+    if (args.Restore)
+        return RestoreProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
     return RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
 }

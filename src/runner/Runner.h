@@ -3,16 +3,9 @@
 // through the program's own engine (the same walk, copies, archive handling and flushes),
 // for cron and systemd timers.
 
+#include "runner/RunnerDisplay.h"
+
 #include <QStringList>
-
-#include <cstdio>
-
-struct TRunnerOutput {
-    std::FILE* Out = stdout; // what the run says
-    std::FILE* Err = stderr; // why it cannot go on
-    bool Terminal = false;   // Out is a terminal: a progress line is drawn there
-    int Columns = 80;
-};
 
 // Runs the command line (without the program's name) and returns the exit code (see
 // RunnerTexts.h). Needs the application object. SIGINT, SIGTERM and SIGHUP end the

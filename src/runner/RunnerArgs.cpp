@@ -57,6 +57,18 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.Help = true;
         } else if (arg == "--version") {
             result.Version = true;
+        } else if (arg == "--replace") {
+            result.Replace = true;
+        } else if (!TakeValue(args, i, "--restore", value, taken) || (taken && value.isEmpty())) {
+            result.Error = LangText("l'option --restore attend le nom d'une procédure",
+                                    "--restore needs the name of a procedure");
+        } else if (taken) {
+            result.Restore = true;
+            result.Name = value;
+        } else if (!TakeValue(args, i, "--to", value, taken) || (taken && value.isEmpty())) {
+            result.Error = LangText("l'option --to attend un dossier", "--to needs a folder");
+        } else if (taken) {
+            result.To = value;
         } else if (!TakeValue(args, i, "--folder", value, taken) || (taken && value.isEmpty())) {
             result.Error = LangText("l'option --folder attend un dossier", "--folder needs a folder");
         } else if (taken) {
@@ -79,7 +91,17 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
     }
     if (!result.Error.isEmpty() || result.Help || result.Version)
         return result;
-    if (names.size() > 1)
+    if (result.Restore) {
+        if (result.List || result.SaveAll)
+            result.Error = LangText("--list et --all ne vont pas avec --restore",
+                                    "--list and --all do not go with --restore");
+        result.RestorePaths = names;
+        return result;
+    }
+    if (result.Replace || !result.To.isEmpty())
+        result.Error =
+            LangText("--to et --replace vont avec --restore", "--to and --replace go with --restore");
+    else if (names.size() > 1)
         result.Error = LangText("une seule procédure à la fois", "one procedure at a time");
     else if (names.isEmpty() && !result.List)
         result.Error = LangText("le nom de la procédure manque", "the name of the procedure is missing");

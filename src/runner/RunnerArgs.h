@@ -13,11 +13,18 @@ struct TRunnerArgs {
     QString Folder;      // --folder: the program folder, empty for the program's own
     int WaitSeconds = 0; // --wait: how long to wait for another instance to end
     QString Name;        // the procedure
-    QString Error;       // why the command line cannot be used, empty when it can (printable)
+    // --restore NAME: the copies of NAME put back, below --to when given, those of the DOS
+    // paths that follow only when given; --replace replaces files that differ.
+    bool Restore = false;
+    bool Replace = false;
+    QString To;
+    QStringList RestorePaths;
+    QString Error; // why the command line cannot be used, empty when it can (printable)
 };
 
 // Reads the arguments (without the program's name). A NAME is required unless --list,
 // --help or --version is given; "--" ends the options, so that a name may begin with "-".
+// After --restore NAME, the other arguments that are no options are DOS paths.
 TRunnerArgs ParseRunnerArgs(const QStringList& args);
 
 // The version line --version prints, from the project's version.

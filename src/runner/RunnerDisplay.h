@@ -10,6 +10,14 @@
 
 #include <cstdio>
 
+// Where the unattended run writes.
+struct TRunnerOutput {
+    std::FILE* Out = stdout; // what the run says
+    std::FILE* Err = stderr; // why it cannot go on
+    bool Terminal = false;   // Out is a terminal: a progress line is drawn there
+    int Columns = 80;
+};
+
 class TRunnerDisplay : public TRunDisplay {
 public:
     TRunnerDisplay(std::FILE* out, bool terminal, int columns = 80);

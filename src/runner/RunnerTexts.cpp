@@ -3,6 +3,7 @@
 
 #include "base/Texts.h"
 #include "platform/DosNames.h"
+#include "platform/DosPath.h"
 
 QString RunnerHelpText() {
     return LangText("Utilisation: pelkano-run [options] PROCÉDURE\n"
@@ -19,6 +20,15 @@ QString RunnerHelpText() {
                     "\n"
                     "Les fichiers non sauvegardés sont retentés une fois à la fin, puis affichés avec\n"
                     "leur raison.\n"
+                    "\n"
+                    "Restaurer: pelkano-run --restore PROCÉDURE [--to DOSSIER] [--replace] [--simulate]\n"
+                    "           [CHEMIN-DOS ...]\n"
+                    "  recopie les copies des commandes de PROCÉDURE à la place de leurs sources, ou sous\n"
+                    "  DOSSIER en gardant la disposition des copies (DOSSIER/DOCUMENTS/LETTRES/...); avec\n"
+                    "  des CHEMIN-DOS (C:\\DOCUMENTS\\LETTRES), seulement ce qui s'y trouve. Un fichier\n"
+                    "  déjà en place qui diffère est gardé, sauf avec --replace; --simulate liste ce qui\n"
+                    "  serait restauré. Les fichiers restaurés portent la date de la restauration et\n"
+                    "  comptent comme modifiés.\n"
                     "\n"
                     "Le dossier du programme, son PELKANO.PAR et dosdevices/ doivent appartenir à\n"
                     "l'utilisateur ou à root et ne pas être modifiables par tous (sinon code 2).\n"
@@ -48,6 +58,14 @@ QString RunnerHelpText() {
                     "\n"
                     "Files that were not saved are retried once at the end, then printed with their\n"
                     "reason.\n"
+                    "\n"
+                    "Restore: pelkano-run --restore PROCEDURE [--to FOLDER] [--replace] [--simulate]\n"
+                    "         [DOS-PATH ...]\n"
+                    "  copies the copies of PROCEDURE's commands back to where their sources are, or\n"
+                    "  below FOLDER with the copies' layout (FOLDER/DOCUMENTS/LETTERS/...), only those\n"
+                    "  below the DOS-PATHs given (C:\\DOCUMENTS\\LETTERS). A file already there that\n"
+                    "  differs is kept unless --replace is given; --simulate lists what would be\n"
+                    "  restored. Restored files have the date of the restore and count as modified.\n"
                     "\n"
                     "The program folder, its PELKANO.PAR and dosdevices/ must belong to the user or\n"
                     "to root, and must not be writable by everyone (otherwise exit code 2).\n"
@@ -90,4 +108,13 @@ QString FormatDuration(qint64 milliseconds) {
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+QString NotReadyText(const TStartCheck& check) {
+    const DosDriveInfo drive = DosDriveOf(check.Dir);
+    const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
+                                        : LangText("absent de dosdevices/", "not in dosdevices/");
+    return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
+           " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
+           SystemErrorText(check.Reason.Error);
 }

@@ -2,6 +2,7 @@
 // The texts of the unattended run, in the build's language.
 
 #include "engine/FailText.h"
+#include "engine/RunStart.h"
 
 #include <QString>
 
@@ -23,3 +24,7 @@ QString PrintableText(const QString& text);
 
 // A duration in seconds as h:mm:ss.
 QString FormatDuration(qint64 milliseconds);
+
+// The destination that cannot be reached (a start check whose fault is NotReady): where it
+// is, its drive, the drive's folder on the host, and why.
+QString NotReadyText(const TStartCheck& check);

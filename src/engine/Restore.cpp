@@ -1,0 +1,374 @@
+// The restore: the copies of a command walked in the destination, each one compared with
+// what stands at its target, and copied back where that is missing or (when asked) differs.
+#include "engine/Restore.h"
+
+#include "base/Texts.h"
+#include "engine/Backup.h"
+#include "engine/CopyTree.h"
+#include "engine/FailText.h"
+#include "engine/Walk.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFile.h"
+#include "platform/DosFind.h"
+#include "platform/DosFolder.h"
+#include "platform/DosLinks.h"
+#include "platform/DosVolumeFlush.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// How long a wait for a flush sleeps before it handles events again.
+constexpr int FlushSliceMs = 10;
+// The bytes compared at a time.
+constexpr qint64 CompareChunk = qint64(256) << 10;
+
+// A DOS path compared the DOS way: a to z folded.
+QString Folded(const QString& path) {
+    QString folded = path;
+    for (QChar& c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return folded;
+}
+
+QString WithBackslash(const QString& dir) {
+    return dir.endsWith('\\') ? dir : dir + '\\';
+}
+
+// The number of names of a DOS directory that form its root: none below a drive, the
+// server and share of the network form.
+int RootLevels(const QString& dosDir) {
+    return dosDir.startsWith(QLatin1String("\\\\")) ? 2 : 0;
+}
+
+// The nearest folder at or above dosDir that exists (dosDir itself, or its drive's root
+// when nothing below it does).
+QString ExistingAbove(const QString& dosDir) {
+    QString dir = dosDir;
+    while (DestFoldedLevels(dir) > RootLevels(dir)) {
+        const int attr = DosGetAttr(dir);
+        if (attr >= 0 && (attr & faDirectory))
+            break;
+        dir = DirPartOf(dir.chopped(1));
+    }
+    return dir;
+}
+
+// Whether two open files hold the same bytes.
+bool SameContents(DosFile& one, DosFile& other, bool& failed) {
+    failed = false;
+    if (one.OpenedStamp().Size != other.OpenedStamp().Size)
+        return false;
+    QByteArray a(CompareChunk, Qt::Uninitialized);
+    QByteArray b(CompareChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 gotA = one.Read(a.data(), CompareChunk);
+        const qint64 gotB = other.Read(b.data(), CompareChunk);
+        if (gotA < 0 || gotB < 0) {
+            failed = true;
+            return false;
+        }
+        if (gotA != gotB || std::memcmp(a.constData(), b.constData(), size_t(gotA)) != 0)
+            return false;
+        if (gotA == 0)
+            return true;
+        ProcessEvents();
+    }
+}
+
+} // namespace
+
+QString RestoreFailText(const TRestoreFailure& failure) {
+    switch (failure.Fault) {
+    case TRestoreFault::Differs:
+        return LangText("un fichier différent de la copie s'y trouve (--replace le remplace)",
+                        "a file that differs from the copy is there (--replace replaces it)");
+    case TRestoreFault::Moved:
+        return LangText("modifié à cet endroit pendant la restauration",
+                        "changed at the target while it was restored");
+    case TRestoreFault::Failed:
+        break;
+    }
+    switch (failure.Reason.Cause) {
+    case TFailCause::NoLinks:
+        return LangText("la cible ne peut pas contenir de liens symboliques",
+                        "the target cannot hold symbolic links");
+    case TFailCause::DestFolder:
+        return LangText("le dossier cible ne peut être ni créé ni atteint: ",
+                        "the target folder cannot be made or reached: ") +
+               SystemErrorText(failure.Reason.Error);
+    case TFailCause::Changed:
+        return LangText("copie modifiée pendant sa lecture", "the copy changed while it was read");
+    default:
+        return FailReasonText(failure.Reason, failure.Target.endsWith('\\'));
+    }
+}
+
+bool DosPathWithin(const QString& path, const QString& below) {
+    const QString folded = Folded(path);
+    const QString base = Folded(below);
+    return folded == base || WithBackslash(folded) == WithBackslash(base) ||
+           folded.startsWith(WithBackslash(base));
+}
+
+bool TRestore::Covers(const QString& sourceRoot) const {
+    if (Options.Paths.isEmpty())
+        return true;
+    for (const QString& path : Options.Paths)
+        if (DosPathWithin(sourceRoot, path) || DosPathWithin(path, sourceRoot))
+            return true;
+    return false;
+}
+
+bool TRestore::FileWanted(const QString& source) const {
+    if (Options.Paths.isEmpty())
+        return true;
+    for (const QString& path : Options.Paths)
+        if (DosPathWithin(source, path))
+            return true;
+    return false;
+}
+
+void TRestore::Fail(const QString& target, TRestoreFault fault, const TFailReason& reason) {
+    ++Failures;
+    if (NotRestored)
+        NotRestored(TRestoreFailure{target, fault, reason});
+}
+
+void TRestore::Count(qint64 size) {
+    ++Files;
+    Bytes += size;
+    if (Display)
+        Display->ShowProgress(Files, Bytes);
+}
+
+// What stands at a copy's target.
+struct TRestore::TTargetLook {
+    enum { Missing, Same, Different, Unusable } State = Missing;
+    // Different: the entry compared and its state, the only one a restore may replace.
+    DosFileId Id;
+    DosFileStamp Stamp;
+    TFailReason Reason; // Unusable: why
+};
+
+TRestore::TTargetLook TRestore::LookAtTarget(const DosFolder& copies, const DosFolder& target,
+                                             const QString& name, bool copyIsLink,
+                                             const QByteArray& copyLinkTarget) const {
+    TTargetLook look;
+    QByteArray text;
+    if (DosReadLinkIn(target, name, text, DosMatch::Exact, &look.Id)) {
+        look.State = copyIsLink && text == copyLinkTarget ? TTargetLook::Same : TTargetLook::Different;
+        if (!DosGetStampIn(target, name, look.Stamp, DosMatch::Exact))
+            look.State = TTargetLook::Different; // gone again: nothing compared may be replaced
+        return look;
+    }
+    if (errno == ENOENT) {
+        look.State = TTargetLook::Missing;
+        return look;
+    }
+    const auto unusable = [&look](int error) {
+        look.State = TTargetLook::Unusable;
+        look.Reason = TFailReason{TFailCause::System, error};
+        return look;
+    };
+    if (errno != EINVAL)
+        return unusable(errno);
+    DosFile existing;
+    if (!existing.OpenSourceIn(target, name, DosMatch::Exact)) {
+        // A folder stands there: never replaced, whatever it holds.
+        DosFolder folder;
+        return unusable(DosOpenSubFolder(target, name, DosMatch::Exact, folder) ? EISDIR : errno);
+    }
+    look.Id = existing.Id();
+    look.Stamp = existing.OpenedStamp();
+    if (copyIsLink) {
+        look.State = TTargetLook::Different;
+        return look;
+    }
+    DosFile copy;
+    if (!copy.OpenSourceIn(copies, name, DosMatch::Exact, true))
+        return unusable(errno);
+    bool failed = false;
+    const bool same = SameContents(copy, existing, failed);
+    if (failed)
+        return unusable(errno);
+    look.State = same ? TTargetLook::Same : TTargetLook::Different;
+    return look;
+}
+
+void TRestore::RestoreEntry(const DosFolder& copies, const DosDirEntry& entry, const DosFolder* target,
+                            const QString& targetPath) {
+    const QString& name = entry.Name;
+    const TTargetLook look =
+        target != nullptr ? LookAtTarget(copies, *target, name, entry.Link, entry.LinkTarget) : TTargetLook{};
+    switch (look.State) {
+    case TTargetLook::Same:
+        ++Identical;
+        return;
+    case TTargetLook::Unusable:
+        Fail(targetPath, TRestoreFault::Failed, look.Reason);
+        return;
+    case TTargetLook::Different:
+        if (!Options.Replace) {
+            Fail(targetPath, TRestoreFault::Differs);
+            return;
+        }
+        break;
+    case TTargetLook::Missing:
+        break;
+    }
+    if (Options.Simulate) {
+        Count(entry.Size);
+        if (WouldRestore)
+            WouldRestore(targetPath);
+        return;
+    }
+    // Only the entry compared is replaced, as it was compared: one written or put in its
+    // place since (a new file may get the number of the one it replaces), or standing where
+    // nothing stood, is kept.
+    const bool replacing = look.State == TTargetLook::Different;
+    bool refused = false;
+    const auto refuse = [&](const DosFileId& existing) {
+        DosFileStamp now;
+        refused = !replacing || !(existing == look.Id) ||
+                  !DosGetStampIn(*target, name, now, DosMatch::Exact) || now != look.Stamp;
+        return refused;
+    };
+    TCopied copied;
+    const TListedKind kind = entry.Link      ? TListedKind::Link
+                             : entry.Regular ? TListedKind::Regular
+                                             : TListedKind::Unknown;
+    if (!CopyInFolders(copies, name, *target, name, DosMatch::Exact, nullptr, copied, kind, refuse)) {
+        Fail(targetPath, refused ? TRestoreFault::Moved : TRestoreFault::Failed, copied.Failure);
+        return;
+    }
+    // A new file at its place: the next run saves it.
+    if (!copied.Link)
+        DosSetArchiveIn(*target, name, copied.TargetId);
+    if (!Volumes.contains(target->Id.Dev))
+        Volumes.insert(target->Id.Dev, target->DosPath);
+    Count(copied.Stamp.Size);
+}
+
+void TRestore::RestoreCommand(const TCommand& command) {
+    const QString root = CommandSourceDir(command);
+    if (!Covers(root))
+        return;
+    const QString copiesRoot = DestinationPath(root, Options.DestDir);
+    const bool inPlace = Options.ToDir.isEmpty();
+    const QString targetRoot = inPlace ? root : DestinationPath(root, Options.ToDir);
+    if (CommandStarted)
+        CommandStarted(copiesRoot, targetRoot);
+
+    TCopyTree copies;
+    std::shared_ptr<const DosFolder> top;
+    if (copies.Open(Options.DestDir, DestFoldedLevels(root)))
+        top = copies.Reach(copiesRoot);
+    if (!top) {
+        Fail(copiesRoot, TRestoreFault::Failed, SystemFailure());
+        return;
+    }
+    // The target is reached from the nearest folder that exists (the user's, links on its
+    // path followed as the run follows them on its source directory's); below it nothing
+    // is reached through a link.
+    const QString base = inPlace ? ExistingAbove(root) : Options.ToDir;
+    TCopyTree targets;
+    if (!targets.Open(base, DestFoldedLevels(root) - (inPlace ? DestFoldedLevels(base) : 0))) {
+        Fail(targetRoot, TRestoreFault::Failed, TFailReason{TFailCause::DestFolder, errno});
+        return;
+    }
+    const DosFileId baseId = targets.Reach(base)->Id;
+    DosFileId destId;
+    const bool destKnown = DosGetFileId(Options.DestDir, destId);
+
+    // A folder made at the target takes the bits of the copy folder it stands for; a link
+    // standing where it belongs is left in place and stops it.
+    const TCopyTree::MakeRule rule = [this, &root, inPlace](const QString& dir) {
+        DosNewFolder bits;
+        bits.RefuseLink = [](const DosFileId&) { return true; };
+        const QString copyDir =
+            inPlace ? DestinationPath(dir, Options.DestDir) : Options.DestDir + dir.mid(Options.ToDir.size());
+        TCopyTree side;
+        if (side.Open(Options.DestDir, DestFoldedLevels(root)))
+            if (const auto folder = side.Reach(copyDir)) {
+                bits.Permissions = folder->Permissions;
+                bits.Group = folder->Group;
+                bits.HasGroup = true;
+            }
+        return bits;
+    };
+
+    QStringList queue{QString()};
+    std::vector<DosDirEntry> entries;
+    while (!queue.isEmpty()) {
+        const QString below = queue.takeFirst();
+        const QString sourceDir = root + below;
+        if (!Covers(sourceDir))
+            continue;
+        if (Display)
+            Display->FolderStarted(copiesRoot + below);
+        const auto from = copies.Reach(copiesRoot + below);
+        entries.clear();
+        if (from == nullptr || !DosListFolder(*from, entries, ProcessEvents, false)) {
+            Fail(targetRoot + below, TRestoreFault::Failed, SystemFailure());
+            continue;
+        }
+        // The target folder is reached (and made) once a file goes there.
+        const QString targetDir = targetRoot + below;
+        std::shared_ptr<const DosFolder> to;
+        bool looked = false;
+        bool missing = false;
+        TFailReason toFailure;
+        for (const DosDirEntry& entry : entries) {
+            ProcessEvents();
+            if (DosIsCopyTemp(entry.Name) || (entry.Attr & faVolumeID))
+                continue;
+            if (entry.Attr & faDirectory) {
+                // Never into the destination itself, nor into the folder restored into.
+                if (command.SubDirs && !(destKnown && entry.Id == destId) && !(entry.Id == baseId))
+                    queue << below + entry.Name + '\\';
+                continue;
+            }
+            if (!FileWanted(sourceDir + entry.Name))
+                continue;
+            if (!looked) {
+                looked = true;
+                to = targets.Reach(targetDir, &rule, !Options.Simulate, false);
+                missing = to == nullptr && Options.Simulate && errno == ENOENT;
+                if (to == nullptr)
+                    toFailure = TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
+            }
+            if (to == nullptr && !missing) {
+                Fail(targetDir + entry.Name, TRestoreFault::Failed, toFailure);
+                continue;
+            }
+            RestoreEntry(*from, entry, to.get(), targetDir + entry.Name);
+        }
+    }
+    if (Display)
+        Display->FlushProgress();
+}
+
+bool TRestore::Flush() {
+    bool flushed = true;
+    std::vector<std::unique_ptr<DosVolumeFlush>> flushes;
+    for (const QString& folder : std::as_const(Volumes)) {
+        auto flush = std::make_unique<DosVolumeFlush>();
+        flushed = flush->Start(folder) && flushed;
+        flushes.push_back(std::move(flush));
+    }
+    for (const auto& flush : flushes) {
+        while (!flush->WaitFor(FlushSliceMs))
+            ProcessEvents();
+        flushed = flush->Wait() && flushed;
+    }
+    Volumes.clear();
+    return flushed;
+}
