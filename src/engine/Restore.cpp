@@ -2,6 +2,7 @@
 // what stands at its target, and copied back where that is missing or (when asked) differs.
 #include "engine/Restore.h"
 
+#include "base/RunStep.h"
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/CopyTree.h"
@@ -79,7 +80,7 @@ bool SameContents(DosFile& one, DosFile& other, bool& failed) {
             return false;
         if (gotA == 0)
             return true;
-        ProcessEvents();
+        RunStep();
     }
 }
 
@@ -316,7 +317,7 @@ void TRestore::RestoreCommand(const TCommand& command) {
             Display->FolderStarted(copiesRoot + below);
         const auto from = copies.Reach(copiesRoot + below);
         entries.clear();
-        if (from == nullptr || !DosListFolder(*from, entries, ProcessEvents, false)) {
+        if (from == nullptr || !DosListFolder(*from, entries, RunStep, false)) {
             Fail(targetRoot + below, TRestoreFault::Failed, SystemFailure());
             continue;
         }
@@ -327,7 +328,7 @@ void TRestore::RestoreCommand(const TCommand& command) {
         bool missing = false;
         TFailReason toFailure;
         for (const DosDirEntry& entry : entries) {
-            ProcessEvents();
+            RunStep();
             if (DosIsCopyTemp(entry.Name) || (entry.Attr & faVolumeID))
                 continue;
             if (entry.Attr & faDirectory) {
@@ -366,7 +367,7 @@ bool TRestore::Flush() {
     }
     for (const auto& flush : flushes) {
         while (!flush->WaitFor(FlushSliceMs))
-            ProcessEvents();
+            RunStep();
         flushed = flush->Wait() && flushed;
     }
     Volumes.clear();
