@@ -19,6 +19,7 @@
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
+#include "runner/RunnerVerify.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
@@ -100,8 +101,8 @@ bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
     return false;
 }
 
-// The destination that cannot be reached: where it is, its drive, the drive's folder on the
-// host, and why.
+} // namespace
+
 QString NotReadyText(const TStartCheck& check) {
     const DosDriveInfo drive = DosDriveOf(check.Dir);
     const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
@@ -110,6 +111,8 @@ QString NotReadyText(const TStartCheck& check) {
            " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
            SystemErrorText(check.Reason.Error);
 }
+
+namespace {
 
 // Whether the run saves only modified files for at least one of its commands: the archive
 // attributes it goes by are shared by every procedure, whatever its destination.
@@ -195,6 +198,8 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
     MsgSetSink({});
     ProgramEndSetExitCode(0);
+    if (output.Outcome)
+        output.Outcome->Left = discardIn.Count();
     return discardIn.IsEmpty() ? RunExitSaved : RunExitNotSaved;
 }
 
@@ -256,5 +261,7 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RunExitInvalid;
     }
     DosInitDrives(ExeDir);
+    if (args.Verify)
+        return VerifyProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
     return RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
 }

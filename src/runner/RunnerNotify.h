@@ -1,0 +1,22 @@
+#pragma once
+// The desktop notification of an unattended run or check that did not end well: one line,
+// the procedure's name and the cause, sent to the notification service of the desktop
+// session's bus.
+
+#include <QString>
+#include <QtGlobal>
+
+// The cause of an exit code other than 0 in a few words ("3 files not saved", "drive F:
+// not ready", "Pelkano was open"); `left` is the number of files not saved, or of the
+// differences a check found, and `destDir` the procedure's destination.
+QString NotifyCauseText(int code, qint64 left, bool verify, const QString& destDir);
+
+enum class TNotifySent {
+    NoBus,  // DBUS_SESSION_BUS_ADDRESS names no bus: nothing was tried
+    Sent,
+    Failed, // the bus or its notification service did not take it (why in `error`)
+};
+
+// Sends one notification of the line `summary` through org.freedesktop.Notifications on
+// the bus DBUS_SESSION_BUS_ADDRESS names; waits a few seconds at most for its answer.
+TNotifySent SendDesktopNotification(const QString& summary, QString& error);
