@@ -38,6 +38,10 @@ bool IsCopyTemporary(const QString& name) {
 // An entry of a copies folder without a source of that name in the folder walked.
 struct TExtraCandidate {
     QString Copy; // its DOS path in the destination, a folder's ending with a backslash
+    // The copies folder that holds it, and its name there: two commands whose copies share
+    // a folder find it twice.
+    DosFileId Folder;
+    QString Name;
 };
 
 class TVerifier {
@@ -91,9 +95,14 @@ TVerifyResult TVerifier::Run() {
         if (!VerifyCommand(Procedure.Commands[CommandIndex]))
             return Result;
     }
+    QSet<QString> reported;
     for (const auto& [candidate, index] : std::as_const(Extras)) {
-        if (!OtherCommandHolds(candidate.Copy, index))
-            Report(TVerifyKind::Extra, {}, candidate.Copy);
+        const QString key = QString::number(candidate.Folder.Dev) + ':' +
+                            QString::number(candidate.Folder.Ino) + '/' + candidate.Name;
+        if (reported.contains(key) || OtherCommandHolds(candidate.Copy, index))
+            continue;
+        reported.insert(key);
+        Report(TVerifyKind::Extra, {}, candidate.Copy);
     }
     return Result;
 }
@@ -287,7 +296,9 @@ void TVerifier::CollectExtras(const DosFolder& copyFolder, const QString& copyDi
         if (names.contains(entry.Name) || IsCopyTemporary(entry.Name))
             continue;
         const bool isFolder = (entry.Attr & faDirectory) && !entry.Link;
-        Extras.append({TExtraCandidate{copyDir + entry.Name + (isFolder ? "\\" : "")}, CommandIndex});
+        Extras.append(
+            {TExtraCandidate{copyDir + entry.Name + (isFolder ? "\\" : ""), copyFolder.Id, entry.Name},
+             CommandIndex});
     }
 }
 
@@ -319,8 +330,8 @@ bool TVerifier::OtherCommandHolds(const QString& copy, qsizetype commandIndex) c
 
 } // namespace
 
-TVerifyResult VerifyProcedure(const TProcedure& procedure, const TVerifyOptions& options, TRunDisplay* display,
-                              const std::function<void(const TVerifyFinding&)>& found) {
+TVerifyResult VerifyProcedure(const TProcedure& procedure, const TVerifyOptions& options,
+                              TRunDisplay* display, const std::function<void(const TVerifyFinding&)>& found) {
     TVerifier verifier(procedure, options, display, found);
     return verifier.Run();
 }

@@ -46,8 +46,8 @@ struct TVerifyResult {
 // Compares every command's selection with the copies below the procedure's destination,
 // telling `found` about each difference as it is found (the extras once every command is
 // done) and `display`, when given, about the commands, folders and counts.
-TVerifyResult VerifyProcedure(const TProcedure& procedure, const TVerifyOptions& options, TRunDisplay* display,
-                              const std::function<void(const TVerifyFinding&)>& found);
+TVerifyResult VerifyProcedure(const TProcedure& procedure, const TVerifyOptions& options,
+                              TRunDisplay* display, const std::function<void(const TVerifyFinding&)>& found);
 
 // The buffer each side of a comparison is read with.
 constexpr qint64 VerifyBufSize = qint64(1) << 20;

@@ -12,7 +12,7 @@
 QString NotifyCauseText(int code, qint64 left, bool verify, const QString& destDir);
 
 enum class TNotifySent {
-    NoBus,  // DBUS_SESSION_BUS_ADDRESS names no bus: nothing was tried
+    NoBus, // DBUS_SESSION_BUS_ADDRESS names no bus: nothing was tried
     Sent,
     Failed, // the bus or its notification service did not take it (why in `error`)
 };

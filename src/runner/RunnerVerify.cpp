@@ -58,12 +58,14 @@ QString VerifyFindingText(const TVerifyFinding& finding) {
            ReasonText(finding.Why, finding.Source.endsWith('\\'));
 }
 
-int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args, const TProcedure& procedure) {
+int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
+                              const TProcedure& procedure) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
     RunState.CurProcName = args.Name;
     RunState.CurDestDir = DirForPaths(procedure.DestDir);
-    display.Line(LangText("Vérification de la procédure ", "Verifying procedure ") + PrintableText(args.Name) +
-                 " - " + LangText("Répertoire destination: ", "Destination directory: ") +
+    display.Line(LangText("Vérification de la procédure ", "Verifying procedure ") +
+                 PrintableText(args.Name) + " - " +
+                 LangText("Répertoire destination: ", "Destination directory: ") +
                  PrintableText(RunState.CurDestDir) + " - " +
                  (args.Quick ? LangText("taille et attribut archive", "size and archive attribute")
                              : LangText("contenu octet par octet", "content byte for byte")) +
@@ -87,13 +89,14 @@ int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& ar
     TVerifyOptions options;
     options.Quick = args.Quick;
     options.Extra = args.Extra;
-    const TVerifyResult result = VerifyProcedure(procedure, options, &display, [&](const TVerifyFinding& found) {
-        display.Line(VerifyFindingText(found));
-    });
+    const TVerifyResult result =
+        VerifyProcedure(procedure, options, &display,
+                        [&](const TVerifyFinding& found) { display.Line(VerifyFindingText(found)); });
     display.Finish();
     if (!result.Unlisted.isEmpty()) {
-        display.LineTo(output.Err,
-                       Name + PrintableText(QString(InvalidDirectoryText(result.Unlisted)).replace("\r\n", " ")));
+        display.LineTo(
+            output.Err,
+            Name + PrintableText(QString(InvalidDirectoryText(result.Unlisted)).replace("\r\n", " ")));
         return RunExitInvalid;
     }
     display.Line(LangText("Fichiers vérifiés: ", "Verified files: ") + FormatThousands(result.Files) + " - " +
