@@ -171,7 +171,10 @@ TEST_F(PelkanoVerifyTreeLang, FindsEachKindOfDifference) {
          },
          {},
          Different("C:\\DATA\\LINK")},
-        {"a deleted file, without --extra", [](const Roots& r) { QFile::remove(r.C + "/DATA/SUB/B.TXT"); }, {}, {}},
+        {"a deleted file, without --extra",
+         [](const Roots& r) { QFile::remove(r.C + "/DATA/SUB/B.TXT"); },
+         {},
+         {}},
         {"a deleted file",
          [](const Roots& r) { QFile::remove(r.C + "/DATA/SUB/B.TXT"); },
          {"--extra"},
@@ -238,14 +241,15 @@ TEST_F(PelkanoVerifyLang, SelectsWhatTheRunSelects) {
     ASSERT_EQ(::symlink("SUB", QFile::encodeName(CHost("DATA/TOSUB")).constData()), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(CHost("DATA/PIPE")).constData(), 0600), 0);
     // The destination below the source: its copies folder lies in the walked tree.
-    WriteHostFile(Program + "PELKANO.PAR",
-                  (QStringList{BuildProcedureLine("Flat", "F:\\BACKUP"), BuildCommandLine("C:\\DATA", "0", "1"),
-                               BuildProcedureLine("Inside", "C:\\DATA\\SUB\\BACK"),
-                               BuildCommandLine("C:\\DATA", "1", "1"), BuildProcedureLine("Two", "F:\\SHARED"),
-                               BuildCommandLine("C:\\DATA", "0", "1"), BuildCommandLine("D:\\DATA", "1", "1")}
-                       .join("\r\n") +
-                   "\r\n")
-                      .toLatin1());
+    WriteHostFile(
+        Program + "PELKANO.PAR",
+        (QStringList{BuildProcedureLine("Flat", "F:\\BACKUP"), BuildCommandLine("C:\\DATA", "0", "1"),
+                     BuildProcedureLine("Inside", "C:\\DATA\\SUB\\BACK"),
+                     BuildCommandLine("C:\\DATA", "1", "1"), BuildProcedureLine("Two", "F:\\SHARED"),
+                     BuildCommandLine("C:\\DATA", "0", "1"), BuildCommandLine("D:\\DATA", "1", "1")}
+             .join("\r\n") +
+         "\r\n")
+            .toLatin1());
     for (const char* procedure : {"Flat", "Inside", "Two"}) {
         SCOPED_TRACE(procedure);
         const ToolRun saved = Run({"--all", procedure});
@@ -288,7 +292,12 @@ TEST_F(PelkanoVerifyLang, EndsWithTheRunsCodesWhenItCannotCheck) {
         {"source directory missing", "F:\\BACKUP", "C:\\NOPE", {"--verify", "Daily"}, 2, "C:\\NOPE\\"},
         {"quick without verify", "F:\\BACKUP", "C:\\DATA", {"--quick", "Daily"}, 2, "--verify"},
         {"extra without verify", "F:\\BACKUP", "C:\\DATA", {"--extra", "Daily"}, 2, "--verify"},
-        {"verify and simulate", "F:\\BACKUP", "C:\\DATA", {"--verify", "--simulate", "Daily"}, 2, "--simulate"},
+        {"verify and simulate",
+         "F:\\BACKUP",
+         "C:\\DATA",
+         {"--verify", "--simulate", "Daily"},
+         2,
+         "--simulate"},
         {"verify and all", "F:\\BACKUP", "C:\\DATA", {"--verify", "--all", "Daily"}, 2, "--all"},
         {"destination folder missing", "F:\\NONE", "C:\\DATA", {"--verify", "Daily"}, 4, "F:\\NONE\\"},
         {"disk not there", "G:\\BACKUP", "C:\\DATA", {"--verify", "Daily"}, 4, "G:\\BACKUP\\"},
@@ -332,10 +341,10 @@ TEST_F(PelkanoVerifyLang, NamesWhatItCouldNotCompare) {
     ASSERT_TRUE(holder.Ready);
     const ToolRun run = Run({"--verify", "Daily"});
     EXPECT_EQ(run.Code, 1) << run.Out.constData();
-    EXPECT_TRUE(run.Out.contains((LangText("Non comparé: ", "Not compared: ") + "C:\\DATA\\HELD.TXT: " +
-                                  LangText("ouvert en écriture par un autre programme",
-                                           "held open for writing by another program"))
-                                     .toUtf8()))
+    EXPECT_TRUE(run.Out.contains(
+        (LangText("Non comparé: ", "Not compared: ") + "C:\\DATA\\HELD.TXT: " +
+         LangText("ouvert en écriture par un autre programme", "held open for writing by another program"))
+            .toUtf8()))
         << run.Out.constData();
     // The quick comparison reads no content: the file held open is compared by its size.
     EXPECT_EQ(Run({"--verify", "--quick", "Daily"}).Code, 0);
