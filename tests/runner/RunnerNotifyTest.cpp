@@ -99,11 +99,11 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
         const char* Name;
         QString Dest;
         QStringList Args;
-        int Held;        // files held open for writing by another process
-        bool Locked;     // the program holds the program folder
-        bool CopyLater;  // a copy changed after a first run, for a check
+        int Held;       // files held open for writing by another process
+        bool Locked;    // the program holds the program folder
+        bool CopyLater; // a copy changed after a first run, for a check
         int Code;
-        QString Line;    // the one line sent, empty when none is
+        QString Line; // the one line sent, empty when none is
     } cases[] = {
         {"all saved", "F:\\BACKUP", {"--notify", "Daily"}, 0, false, false, 0, {}},
         {"three files not saved",
@@ -218,7 +218,8 @@ TEST_F(PelkanoNotifyLang, WithoutBusOrServiceTheRunPrintsAsItDoes) {
     EXPECT_EQ(noService.Code, 4);
     EXPECT_EQ(noService.Out, plain.Out);
     EXPECT_TRUE(noService.Err.startsWith(plain.Err)) << noService.Err.constData();
-    EXPECT_TRUE(noService.Err.contains(LangText("notification non envoyée", "notification not sent").toUtf8()))
+    EXPECT_TRUE(
+        noService.Err.contains(LangText("notification non envoyée", "notification not sent").toUtf8()))
         << noService.Err.constData();
     EXPECT_EQ(noService.Err.count('\n'), plain.Err.count('\n') + 1) << noService.Err.constData();
 }

@@ -349,3 +349,13 @@ TEST_F(PelkanoVerifyLang, NamesWhatItCouldNotCompare) {
     // The quick comparison reads no content: the file held open is compared by its size.
     EXPECT_EQ(Run({"--verify", "--quick", "Daily"}).Code, 0);
 }
+
+TEST_F(PelkanoVerifyLang, TheHelpNamesTheCheckAndTheNotification) {
+    const ToolRun help = Run({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    for (const char* part : {"--verify [--quick] [--extra] ", "--quick", "--extra", "--notify",
+                             LangText("En trop", "Extra").toUtf8().constData()})
+        EXPECT_TRUE(help.Out.contains(part)) << part;
+    EXPECT_TRUE(help.Out.contains(LangText("Absent, Différent", "Missing, Different").toUtf8()))
+        << help.Out.constData();
+}
