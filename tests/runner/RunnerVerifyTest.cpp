@@ -353,9 +353,9 @@ TEST_F(PelkanoVerifyLang, NamesWhatItCouldNotCompare) {
 TEST_F(PelkanoVerifyLang, TheHelpNamesTheCheckAndTheNotification) {
     const ToolRun help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
-    for (const char* part : {"--verify [--quick] [--extra] ", "--quick", "--extra", "--notify",
-                             LangText("En trop", "Extra").toUtf8().constData()})
+    for (const char* part : {"--verify [--quick] [--extra] ", "--quick", "--extra", "--notify"})
         EXPECT_TRUE(help.Out.contains(part)) << part;
     EXPECT_TRUE(help.Out.contains(LangText("Absent, Différent", "Missing, Different").toUtf8()))
         << help.Out.constData();
+    EXPECT_TRUE(help.Out.contains(LangText("En trop", "Extra").toUtf8())) << help.Out.constData();
 }
