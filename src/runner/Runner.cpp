@@ -101,19 +101,6 @@ bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
     return false;
 }
 
-} // namespace
-
-QString NotReadyText(const TStartCheck& check) {
-    const DosDriveInfo drive = DosDriveOf(check.Dir);
-    const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
-                                        : LangText("absent de dosdevices/", "not in dosdevices/");
-    return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
-           " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
-           SystemErrorText(check.Reason.Error);
-}
-
-namespace {
-
 // Whether the run saves only modified files for at least one of its commands: the archive
 // attributes it goes by are shared by every procedure, whatever its destination.
 bool SavesOnlyModified(const TProcedure& procedure, bool saveAll) {

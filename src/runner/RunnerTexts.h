@@ -2,6 +2,7 @@
 // The texts of the unattended run, in the build's language.
 
 #include "engine/FailText.h"
+#include "engine/RunStart.h"
 
 #include <QString>
 
@@ -23,3 +24,7 @@ QString PrintableText(const QString& text);
 
 // A duration in seconds as h:mm:ss.
 QString FormatDuration(qint64 milliseconds);
+
+// The line that says why the destination of a start check cannot be reached: where it is,
+// its drive, the drive's folder on the host, and why.
+QString NotReadyText(const TStartCheck& check);

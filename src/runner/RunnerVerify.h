@@ -3,8 +3,8 @@
 // anything written, and each difference printed.
 
 #include "engine/Verify.h"
-#include "runner/Runner.h"
 #include "runner/RunnerArgs.h"
+#include "runner/RunnerOutput.h"
 #include "store/Procedure.h"
 
 // Checks the procedure's copies (the program folder already held) and returns the exit
