@@ -2,11 +2,14 @@
 // extra comparisons, the walk's own rules, the exit codes, and that nothing is written.
 #include "RunnerFixture.h"
 
+#include "AsNobody.h"
 #include "FileOpsByPath.h"
 #include "base/Texts.h"
 
 #include <QDirIterator>
+#include <QStandardPaths>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,4 +361,40 @@ TEST_F(PelkanoVerifyLang, TheHelpNamesTheCheckAndTheNotification) {
     EXPECT_TRUE(help.Out.contains(LangText("Absent, Différent", "Missing, Different").toUtf8()))
         << help.Out.constData();
     EXPECT_TRUE(help.Out.contains(LangText("En trop", "Extra").toUtf8())) << help.Out.constData();
+}
+
+// As an ordinary user, whom permission bits stop: a source and a copy it may not read are
+// not compared, each with the reason, and the others are.
+TEST_F(PelkanoVerifyLang, AsNobodyWhatItMayNotReadIsNotCompared) {
+    const QString why = WhyNotAsNobody();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "cannot run as nobody: " << why.toStdString();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs files the user running may not read: the suite does not run as root";
+    FreshDrives();
+    Source("DATA/A.TXT", "a");
+    Source("DATA/SECRET.TXT", "s");
+    Source("DATA/CLOSED.TXT", "c");
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
+    ASSERT_EQ(Run({"--all", "Daily"}).Code, 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Program + "..").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(CHost("DATA/SECRET.TXT")).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(FHost("BACKUP/DATA/CLOSED.TXT")).constData(), 0), 0);
+    const passwd* user = ::getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    QProcess process;
+    process.start(QStandardPaths::findExecutable("setpriv"),
+                  QStringList{"--reuid=" + QString::number(user->pw_uid),
+                              "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
+                              PELKANO_RUN_EXE, "--folder", Program, "--verify", "Daily"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const ToolRun run = WaitForTool(process);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Code, 1) << run.Out.constData() << run.Err.constData();
+    const QByteArray notCompared = LangText("Non comparé: ", "Not compared: ").toUtf8();
+    const QByteArray denied = LangText("accès refusé", "permission denied").toUtf8();
+    EXPECT_TRUE(run.Out.contains(notCompared + "C:\\DATA\\SECRET.TXT: " + denied)) << run.Out.constData();
+    EXPECT_TRUE(run.Out.contains(notCompared + "C:\\DATA\\CLOSED.TXT: " + denied)) << run.Out.constData();
+    EXPECT_FALSE(run.Out.contains("A.TXT")) << run.Out.constData();
+    EXPECT_TRUE(run.Out.contains(Differences(2))) << run.Out.constData();
 }
