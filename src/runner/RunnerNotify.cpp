@@ -1,5 +1,4 @@
-// The notification sent after an unattended run: its one line, and the call through the
-// session bus.
+// The notification sent after an unattended run: its one line, handed to pelkano-notify.
 #include "runner/RunnerNotify.h"
 
 #include "base/Format.h"
@@ -7,17 +6,13 @@
 #include "platform/DosPath.h"
 #include "runner/RunnerTexts.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QStringList>
-#include <QVariantMap>
+#include <QCoreApplication>
+#include <QProcess>
 
 namespace {
 
-// The answer of a notification service that does not answer is not waited for longer:
-// the run is over, and its output says everything already.
-constexpr int NotifyTimeoutMs = 5000;
+// The helper waits five seconds at most for the notification service's answer.
+constexpr int HelperTimeoutMs = 10000;
 
 } // namespace
 
@@ -50,31 +45,23 @@ QString NotifyCauseText(int code, qint64 left, bool verify, const QString& destD
 }
 
 TNotifySent SendDesktopNotification(const QString& summary, QString& error) {
-    // Only the bus the session names: no bus is started or looked for elsewhere.
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (address.isEmpty())
+    if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty())
         return TNotifySent::NoBus;
-    const QString connectionName = QStringLiteral("pelkano-run-notify");
-    TNotifySent sent = TNotifySent::Failed;
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
-        if (!bus.isConnected()) {
-            error = bus.lastError().message();
-        } else {
-            QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                               "/org/freedesktop/Notifications",
-                                                               "org.freedesktop.Notifications", "Notify");
-            QVariantMap hints;
-            hints.insert("desktop-entry", QStringLiteral("org.pelkano.pelkano"));
-            call << QStringLiteral("Pelkano") << 0u << QString() << summary << QString() << QStringList()
-                 << hints << -1;
-            const QDBusMessage reply = bus.call(call, QDBus::Block, NotifyTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                sent = TNotifySent::Sent;
-            else
-                error = reply.errorMessage();
-        }
+    QProcess helper;
+    helper.start(QCoreApplication::applicationDirPath() + "/pelkano-notify", {summary});
+    if (!helper.waitForStarted(HelperTimeoutMs)) {
+        error = "pelkano-notify: " + helper.errorString();
+        return TNotifySent::Failed;
     }
-    QDBusConnection::disconnectFromBus(connectionName);
-    return sent;
+    if (!helper.waitForFinished(HelperTimeoutMs)) {
+        helper.kill();
+        helper.waitForFinished(HelperTimeoutMs);
+        error =
+            LangText("pas de réponse du service de notification", "no answer from the notification service");
+        return TNotifySent::Failed;
+    }
+    if (helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0)
+        return TNotifySent::Sent;
+    error = QString::fromUtf8(helper.readAllStandardError()).trimmed();
+    return TNotifySent::Failed;
 }

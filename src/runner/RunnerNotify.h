@@ -18,5 +18,7 @@ enum class TNotifySent {
 };
 
 // Sends one notification of the line `summary` through org.freedesktop.Notifications on
-// the bus DBUS_SESSION_BUS_ADDRESS names; waits a few seconds at most for its answer.
+// the bus DBUS_SESSION_BUS_ADDRESS names, by the helper pelkano-notify beside this
+// program: the run loads no D-Bus library of its own (it runs in as little memory as
+// before). Waits a few seconds at most.
 TNotifySent SendDesktopNotification(const QString& summary, QString& error);
