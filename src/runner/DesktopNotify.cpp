@@ -24,9 +24,9 @@ bool SendDesktopNotification(const QString& busAddress, const QString& summary, 
         if (!bus.isConnected()) {
             error = bus.lastError().message();
         } else {
-            QDBusMessage call =
-                QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                               "org.freedesktop.Notifications", "Notify");
+            QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                               "/org/freedesktop/Notifications",
+                                                               "org.freedesktop.Notifications", "Notify");
             QVariantMap hints;
             hints.insert("desktop-entry", QStringLiteral("org.pelkano.pelkano"));
             call << QStringLiteral("Pelkano") << 0u << QString() << summary << QString() << QStringList()
