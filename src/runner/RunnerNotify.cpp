@@ -28,8 +28,7 @@ QString NotifyCauseText(int code, qint64 left, bool verify, const QString& destD
         return left == 1 ? LangText("1 fichier non sauvegardé", "1 file not saved")
                          : count + LangText(" fichiers non sauvegardés", " files not saved");
     case RunExitInvalid:
-        return LangText("procédure, fichier de paramètres ou ligne de commande invalide",
-                        "invalid procedure, parameter file or command line");
+        return LangText("exécution impossible", "could not run");
     case RunExitOtherInstance:
         return LangText("Pelkano était ouvert", "Pelkano was open");
     case RunExitNotReady: {

@@ -139,15 +139,23 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
          false,
          3,
          "Daily: " + LangText("Pelkano était ouvert", "Pelkano was open")},
-        {"invalid procedure",
+        {"no such procedure",
          "F:\\BACKUP",
          {"--notify", "Weekly"},
          0,
          false,
          false,
          2,
-         "Weekly: " + LangText("procédure, fichier de paramètres ou ligne de commande invalide",
-                               "invalid procedure, parameter file or command line")},
+         "Weekly: " + LangText("exécution impossible", "could not run")},
+        // The stop of a source directory that cannot be listed ends the process inside the run.
+        {"a source directory missing",
+         "F:\\BACKUP",
+         {"--notify", "Broken"},
+         0,
+         false,
+         false,
+         2,
+         "Broken: " + LangText("exécution impossible", "could not run")},
         {"a check that matches", "F:\\BACKUP", {"--notify", "--verify", "Daily"}, 0, false, false, 0, {}},
         {"a check that finds a difference",
          "F:\\BACKUP",
@@ -162,7 +170,13 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
         SCOPED_TRACE(c.Name);
         FreshDrives();
         Source("DATA/A.TXT", "a");
-        WriteProcedure("Daily", c.Dest, {{"C:\\DATA", true, true}});
+        WriteHostFile(
+            Program + "PELKANO.PAR",
+            (QStringList{BuildProcedureLine("Daily", c.Dest), BuildCommandLine("C:\\DATA", "1", "1"),
+                         BuildProcedureLine("Broken", c.Dest), BuildCommandLine("C:\\NOPE", "1", "1")}
+                 .join("\r\n") +
+             "\r\n")
+                .toLatin1());
         if (c.Args.contains("--verify")) {
             ASSERT_EQ(Run({"Daily"}).Code, 0);
             if (c.CopyLater)
