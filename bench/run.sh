@@ -10,6 +10,8 @@
 #   - each tree saved whole: Pelkano, `cp -r; sync`, `rsync -a; sync`, `rsync -a --fsync`;
 #   - each tree again with nothing changed: Pelkano (modified files only), rsync -a;
 #   - the large file: Pelkano, `dd bs=8192 conv=fsync`;
+#   - the check of a backup (pelkano-run --verify, its copies made by pelkano-run --all)
+#     of the 10 000-file tree, against `diff -r`, and --quick; of the large file, against `cmp`;
 # Pelkano through the engine headless (offscreen) and through its own windows under Xvfb
 # ($PELKANO_BENCH_VARIANTS, default "engine:offscreen windows:xcb"), with the peak memory
 # and the longest time the window went without handling its events. The million-file tree
@@ -47,8 +49,9 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 work=${PELKANO_BENCH_DIR:-/tmp/pelkano-bench}
 
-cmake --build "$build" --target pelkano_bench >/dev/null
+cmake --build "$build" --target pelkano_bench pelkano-run >/dev/null
 driver=$(cd "$build" && pwd)/bench/pelkano_bench
+runner=$(cd "$build" && pwd)/pelkano-run
 
 out=$work/out
 results=$work/results.tsv
@@ -167,6 +170,29 @@ large_round() {
   fresh
 }
 
+# verify_round: a backup made by pelkano-run, then checked by it and by diff -r and cmp.
+# Its program folder maps C: to the benchmark's folder and F: to the copies'.
+verify_round() {
+  local program=$work/verify-program
+  rm -rf "$program" && mkdir -p "$program/dosdevices"
+  ln -s "$work" "$program/dosdevices/c:"
+  ln -s "$out" "$program/dosdevices/f:"
+  printf '@%-40s%-80s\r\n&%-80s11\r\n@%-40s%-80s\r\n&%-80s11\r\n' \
+    TREE10K 'F:\' 'C:\tree10k\' LARGE 'F:\' 'C:\big\' >"$program/PELKANO.PAR"
+  fresh
+  "$runner" --folder "$program" --all TREE10K >/dev/null
+  "$runner" --folder "$program" --all LARGE >/dev/null
+  warm "$work/tree10k" && warm "$out/tree10k"
+  time_run "tree10k verify pelkano-run" "$runner" --folder "$program" --verify TREE10K
+  time_run "tree10k verify pelkano-run --quick" "$runner" --folder "$program" --verify --quick TREE10K
+  time_run "tree10k verify diff -r" diff -r "$work/tree10k" "$out/tree10k"
+  warm "$work/big" && warm "$out/big"
+  time_run "large verify pelkano-run" "$runner" --folder "$program" --verify LARGE
+  time_run "large verify cmp" cmp "$work/big/LARGE.BIN" "$out/big/LARGE.BIN"
+  rm -rf "$program"
+  fresh
+}
+
 for round in $(seq 1 "$repeat"); do
   echo "Round $round of $repeat:"
   for tree in tree10k tree100k; do
@@ -175,6 +201,7 @@ for round in $(seq 1 "$repeat"); do
   done
   warm "$work/big"
   large_round
+  verify_round
 done
 if [ "$million" = 1 ]; then
   echo "The million-file tree, for the memory:"

@@ -82,6 +82,11 @@ def main():
             by_tree = ", ".join("%s %.1f" % (tree, mib) for tree, mib in sorted(peaks.items()))
             print("  %-52s %s" % ("peak memory by work, MiB", by_tree))
 
+    print(" the check of a backup (pelkano-run --verify):")
+    ratio("tree10k verify / diff -r", "tree10k verify pelkano-run", "tree10k verify diff -r", 1.2)
+    ratio("tree10k verify --quick / diff -r", "tree10k verify pelkano-run --quick", "tree10k verify diff -r", 1.0)
+    ratio("large verify / cmp", "large verify pelkano-run", "large verify cmp", 1.0)
+
 
 if __name__ == "__main__":
     main()

@@ -67,8 +67,10 @@ add_custom_target(pelkano_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/pelka
 install(PROGRAMS $<TARGET_FILE:pelkano> DESTINATION ${PELKANO_PROGRAM_DIR} RENAME pelkano${PELKANO_OWN_SUFFIX})
 install(PROGRAMS $<TARGET_FILE:pelkano-run> DESTINATION ${PELKANO_PROGRAM_DIR}
         RENAME pelkano-run${PELKANO_OWN_SUFFIX})
+# pelkano-run's notification helper speaks no language: both runs start the one beside them.
+install(PROGRAMS $<TARGET_FILE:pelkano-notify> DESTINATION ${PELKANO_PROGRAM_DIR})
 install(FILES ${PELKANO_HELP_SOURCE} DESTINATION ${PELKANO_DATA_DIR} RENAME PELKANO.${PELKANO_OWN_LANG}.HLP)
-set(PELKANO_INSTALLED_PROGRAMS pelkano${PELKANO_OWN_SUFFIX} pelkano-run${PELKANO_OWN_SUFFIX})
+set(PELKANO_INSTALLED_PROGRAMS pelkano${PELKANO_OWN_SUFFIX} pelkano-run${PELKANO_OWN_SUFFIX} pelkano-notify)
 if(PELKANO_FRENCH_BUILD)
   install(PROGRAMS ${PELKANO_FRENCH_BUILD}/pelkano DESTINATION ${PELKANO_PROGRAM_DIR} RENAME pelkano-fr)
   install(PROGRAMS ${PELKANO_FRENCH_BUILD}/pelkano-run DESTINATION ${PELKANO_PROGRAM_DIR} RENAME pelkano-run-fr)

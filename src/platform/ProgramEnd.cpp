@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,7 @@ PendingTemps& Pending() {
 }
 
 int EndCode = 0;
+void (*LastWord)(int) = nullptr;
 
 } // namespace
 
@@ -58,6 +60,8 @@ void ProgramEndWithCode(int exitCode) {
     for (const QByteArray& path : pending.Paths)
         if (!path.isEmpty())
             ::unlink(path.constData());
+    if (const auto word = std::exchange(LastWord, nullptr))
+        word(exitCode);
     // Lines already written to stderr (the message-box log) must not be lost with _exit.
     std::fflush(stderr);
     std::fflush(stdout);
@@ -66,6 +70,10 @@ void ProgramEndWithCode(int exitCode) {
 
 void ProgramEndSetExitCode(int exitCode) {
     EndCode = exitCode;
+}
+
+void ProgramEndSetLastWord(void (*lastWord)(int exitCode)) {
+    LastWord = lastWord;
 }
 
 bool ProgramEndMakingTemp() {

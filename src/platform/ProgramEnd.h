@@ -11,6 +11,9 @@
 // The exit code of ProgramEnd (0 unless set), so that the fatal stops of a run without
 // windows tell a script that the run could not go on.
 void ProgramEndSetExitCode(int exitCode);
+// What the end does last, once the temporary files are removed, with the exit code: the
+// unattended run's notification of a run that could not go on. Runs once; null: nothing.
+void ProgramEndSetLastWord(void (*lastWord)(int exitCode));
 
 // Each copy registers its temporary file while it exists (copies run on several threads).
 // A copy about to create one first calls ProgramEndMakingTemp: false once the program is

@@ -21,6 +21,7 @@
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerRestore.h"
 #include "runner/RunnerTexts.h"
+#include "runner/RunnerVerify.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
@@ -190,6 +191,8 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  " - " + LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
     MsgSetSink({});
     ProgramEndSetExitCode(0);
+    if (output.Outcome)
+        output.Outcome->Left = result.Discarded.size();
     return result.Discarded.isEmpty() ? RunExitSaved : RunExitNotSaved;
 }
 
@@ -253,5 +256,7 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
     DosInitDrives(ExeDir);
     if (args.Restore)
         return RestoreProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
+    if (args.Verify)
+        return VerifyProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
     return RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
 }

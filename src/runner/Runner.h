@@ -3,7 +3,7 @@
 // through the program's own engine (the same walk, copies, archive handling and flushes),
 // for cron and systemd timers.
 
-#include "runner/RunnerDisplay.h"
+#include "runner/RunnerOutput.h"
 
 #include <QStringList>
 

@@ -53,6 +53,14 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
             result.SaveAll = true;
         } else if (arg == "--list") {
             result.List = true;
+        } else if (arg == "--verify") {
+            result.Verify = true;
+        } else if (arg == "--quick") {
+            result.Quick = true;
+        } else if (arg == "--extra") {
+            result.Extra = true;
+        } else if (arg == "--notify") {
+            result.Notify = true;
         } else if (arg == "--help" || arg == "-h") {
             result.Help = true;
         } else if (arg == "--version") {
@@ -91,6 +99,14 @@ TRunnerArgs ParseRunnerArgs(const QStringList& args) {
     }
     if (!result.Error.isEmpty() || result.Help || result.Version)
         return result;
+    if ((result.Quick || result.Extra) && !result.Verify)
+        result.Error =
+            LangText("--quick et --extra vont avec --verify", "--quick and --extra go with --verify");
+    else if (result.Verify && (result.Simulate || result.SaveAll))
+        result.Error = LangText("--verify ne va ni avec --simulate ni avec --all",
+                                "--verify goes with neither --simulate nor --all");
+    if (result.Restore && result.Verify)
+        result.Error = LangText("--verify ne va pas avec --restore", "--verify does not go with --restore");
     if (result.Restore) {
         if (result.List || result.SaveAll)
             result.Error = LangText("--list et --all ne vont pas avec --restore",

@@ -10,6 +10,10 @@ struct TRunnerArgs {
     bool List = false;
     bool Help = false;
     bool Version = false;
+    bool Verify = false; // --verify: the backup compared with its sources, nothing saved
+    bool Quick = false;  // --quick: sizes and archive attributes only
+    bool Extra = false;  // --extra: also the copies of deleted files
+    bool Notify = false; // --notify: a desktop notification when not everything went well
     QString Folder;      // --folder: the program folder, empty for the program's own
     int WaitSeconds = 0; // --wait: how long to wait for another instance to end
     QString Name;        // the procedure

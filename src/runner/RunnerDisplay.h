@@ -4,19 +4,12 @@
 // for a log (the journal, cron's mail), without control characters.
 
 #include "engine/RunDisplay.h"
+#include "runner/RunnerOutput.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
-
-// Where the unattended run writes.
-struct TRunnerOutput {
-    std::FILE* Out = stdout; // what the run says
-    std::FILE* Err = stderr; // why it cannot go on
-    bool Terminal = false;   // Out is a terminal: a progress line is drawn there
-    int Columns = 80;
-};
 
 class TRunnerDisplay : public TRunDisplay {
 public:

@@ -3,6 +3,7 @@
 #include "runner/RunnerRestore.h"
 
 #include "base/Format.h"
+#include "base/RunState.h"
 #include "base/Texts.h"
 #include "engine/Restore.h"
 #include "engine/RunStart.h"
@@ -94,6 +95,7 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
 
     // The copies must be there to be read: a disk not connected is said as a run says it.
     const QString& destDir = options.DestDir;
+    RunState.CurDestDir = destDir; // what a notification of a destination not reachable names
     const int destAttr = DosDriveOf(destDir).Ready ? DosGetAttr(destDir) : -1;
     if (destAttr < 0 || !(destAttr & faDirectory)) {
         const int error = !DosDriveOf(destDir).Ready ? ENODEV : destAttr < 0 ? errno : ENOTDIR;
@@ -141,5 +143,7 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
                  FormatThousands(restore.Identical) + " - " + LangText("non restaurés: ", "not restored: ") +
                  FormatThousands(restore.Failures) + " - " + LangText("durée: ", "time: ") +
                  FormatDuration(took.elapsed()));
+    if (output.Outcome)
+        output.Outcome->Left = restore.Failures;
     return restore.Failures == 0 && flushed ? RunExitSaved : RunExitNotSaved;
 }

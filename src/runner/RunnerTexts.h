@@ -25,6 +25,6 @@ QString PrintableText(const QString& text);
 // A duration in seconds as h:mm:ss.
 QString FormatDuration(qint64 milliseconds);
 
-// The destination that cannot be reached (a start check whose fault is NotReady): where it
-// is, its drive, the drive's folder on the host, and why.
+// The line that says why the destination of a start check cannot be reached: where it is,
+// its drive, the drive's folder on the host, and why.
 QString NotReadyText(const TStartCheck& check);

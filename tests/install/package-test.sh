@@ -103,6 +103,8 @@ for program in pelkano pelkano-run pelkano-fr pelkano-run-fr; do
     readelf -S -W "$programs/$program" >"$work/sections"
     ! grep -Eq ' \.(symtab|comment) ' "$work/sections" || fail "$program is not stripped"
 done
+# The helper that shows pelkano-run's desktop notifications, beside the runs of both languages.
+[ -x "$programs/pelkano-notify" ] || fail "no $programs/pelkano-notify"
 # The unattended runs link Qt Core alone: neither needs a widget or a display library.
 for program in pelkano-run pelkano-run-fr; do
     needed=$(readelf -d -W "$programs/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

@@ -8,8 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed -E 's|^ExecStart=[^ ]+|ExecStart=/bin/true|' "$2" >"$work/pelkano-run@DAILY.service"
 cp "$3" "$work/pelkano-run@DAILY.timer"
-grep -q '^ExecStart=/bin/true --wait [0-9]* -- %I$' "$work/pelkano-run@DAILY.service" ||
-    { echo "FAIL: ExecStart does not run the instance's procedure"; exit 1; }
+grep -q '^ExecStart=/bin/true --wait [0-9]* --notify -- %I$' "$work/pelkano-run@DAILY.service" ||
+    { echo "FAIL: ExecStart does not run the instance's procedure with --notify"; exit 1; }
 cd "$work"
 out=$("$analyze" verify --man=no "$work/pelkano-run@DAILY.service" "$work/pelkano-run@DAILY.timer" 2>&1) || {
     echo "$out"

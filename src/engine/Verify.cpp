@@ -1,0 +1,337 @@
+// The check of a backup: the commands' walks over their sources, each file and link
+// compared with its copy, and the copies folders' entries that no source has any more.
+#include "engine/Verify.h"
+
+#include "base/Texts.h"
+#include "engine/Backup.h"
+#include "engine/CopyTree.h"
+#include "engine/Walk.h"
+#include "platform/DosAttr.h"
+#include "platform/DosEntry.h"
+#include "platform/DosFile.h"
+#include "platform/DosFind.h"
+#include "platform/DosLinks.h"
+#include "platform/DosPath.h"
+#include "store/ParFile.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QString WithBackslash(const QString& dir) {
+    return dir.endsWith('\\') ? dir : dir + '\\';
+}
+
+// A copy's temporary entry, left by a copy under way or by a program that ended first: no
+// copy of anything.
+bool IsCopyTemporary(const QString& name) {
+    return name.startsWith(QLatin1String(".pelkano-")) && name.endsWith(QLatin1String(".tmp"));
+}
+
+// An entry of a copies folder without a source of that name in the folder walked.
+struct TExtraCandidate {
+    QString Copy; // its DOS path in the destination, a folder's ending with a backslash
+    // The copies folder that holds it, and its name there: two commands whose copies share
+    // a folder find it twice.
+    DosFileId Folder;
+    QString Name;
+};
+
+class TVerifier {
+public:
+    TVerifier(const TProcedure& procedure, const TVerifyOptions& options, TRunDisplay* display,
+              const std::function<void(const TVerifyFinding&)>& found)
+        : Procedure(procedure), Options(options), Display(display), Found(found),
+          DestDir(DirForPaths(procedure.DestDir)), SourceBuf(VerifyBufSize, Qt::Uninitialized),
+          CopyBuf(VerifyBufSize, Qt::Uninitialized) {}
+
+    TVerifyResult Run();
+
+private:
+    // Walks one command; false when its source directory cannot be listed.
+    bool VerifyCommand(const TCommand& command);
+    void VerifyFile(const DosFolder& sourceFolder, const DosFolder* copyFolder, const QString& source,
+                    const DosDirEntry& entry);
+    void VerifyLink(const DosFolder* copyFolder, const QString& source, const DosDirEntry& entry);
+    // Whether the two open files hold the same bytes (their sizes are equal); false with
+    // `error` set when one cannot be read.
+    bool SameContent(DosFile& source, DosFile& copy, int& error);
+    void CollectExtras(const DosFolder& copyFolder, const QString& copyDir,
+                       const std::vector<DosDirEntry>& sourceEntries);
+    // Whether another command of the procedure has a source for the copy `copy`.
+    bool OtherCommandHolds(const QString& copy, qsizetype commandIndex) const;
+    void Report(TVerifyKind kind, const QString& source, const QString& copy, const TFailReason& why = {});
+
+    const TProcedure& Procedure;
+    const TVerifyOptions Options;
+    TRunDisplay* Display;
+    const std::function<void(const TVerifyFinding&)>& Found;
+    const QString DestDir;
+    QByteArray SourceBuf;
+    QByteArray CopyBuf;
+    TVerifyResult Result;
+    qint64 CommandFiles = 0;
+    qint64 CommandBytes = 0;
+    // The candidates for extras, with the command whose walk found them.
+    QList<QPair<TExtraCandidate, qsizetype>> Extras;
+    qsizetype CommandIndex = 0;
+};
+
+void TVerifier::Report(TVerifyKind kind, const QString& source, const QString& copy, const TFailReason& why) {
+    ++Result.Findings;
+    if (Found)
+        Found(TVerifyFinding{kind, source, copy, why});
+}
+
+TVerifyResult TVerifier::Run() {
+    for (CommandIndex = 0; CommandIndex < Procedure.Commands.size(); ++CommandIndex) {
+        if (!VerifyCommand(Procedure.Commands[CommandIndex]))
+            return Result;
+    }
+    QSet<QString> reported;
+    for (const auto& [candidate, index] : std::as_const(Extras)) {
+        const QString key = QString::number(candidate.Folder.Dev) + ':' +
+                            QString::number(candidate.Folder.Ino) + '/' + candidate.Name;
+        if (reported.contains(key) || OtherCommandHolds(candidate.Copy, index))
+            continue;
+        reported.insert(key);
+        Report(TVerifyKind::Extra, {}, candidate.Copy);
+    }
+    return Result;
+}
+
+bool TVerifier::VerifyCommand(const TCommand& command) {
+    const TDiscardOrigin origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
+    const QString& root = origin.SourceRoot;
+    if (Display) {
+        Display->CommandStarted(origin);
+        Display->ShowProgress(0, 0);
+    }
+    CommandFiles = 0;
+    CommandBytes = 0;
+    // The folder of the command's copies is made with the host names of the source path's
+    // folders; the names below it are the source tree's own.
+    const QString actual = DosActualPath(root);
+    const QString copiesActual = DestinationPath(actual.isEmpty() ? root : WithBackslash(actual), DestDir);
+    // The run never walks into its own folders: the destination and the command's copies.
+    std::optional<DosFileId> destId, copiesId;
+    DosFileId id;
+    if (DosGetFileId(DestDir, id))
+        destId = id;
+    if (DosGetFileId(copiesActual, id))
+        copiesId = id;
+    const auto isOwn = [&](const DosFileId& folder) {
+        return (destId && *destId == folder) || (copiesId && *copiesId == folder);
+    };
+
+    TCopyTree source;
+    if (!source.Open(root)) {
+        Result.Unlisted = root;
+        return false;
+    }
+    TCopyTree copies;
+    copies.Open(DestDir, DestFoldedLevels(root));
+    std::deque<QString> dirs;
+    // A source that is itself the folder of its copies would be copied onto itself.
+    if (!(copiesId && *copiesId == source.Reach(root)->Id))
+        dirs.push_back(root);
+    std::vector<DosDirEntry> entries;
+    while (!dirs.empty()) {
+        const QString dir = dirs.front();
+        dirs.pop_front();
+        if (Display)
+            Display->FolderStarted(dir);
+        entries.clear();
+        const auto folder = source.Reach(dir);
+        // The archive attribute is read only where it decides: the quick comparison.
+        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents, Options.Quick)) {
+            if (dir == root) {
+                Result.Unlisted = root;
+                return false;
+            }
+            Report(TVerifyKind::NotCompared, dir, DestinationPath(dir, DestDir), SystemFailure());
+            continue;
+        }
+        const QString copyDir = DestinationPath(dir, DestDir);
+        // Never made: a missing folder of copies leaves every copy in it missing.
+        const auto copyFolder = copies.Reach(copiesActual + dir.mid(root.size()));
+        if (copyFolder != nullptr && Options.Extra)
+            CollectExtras(*copyFolder, copyDir, entries);
+        for (const DosDirEntry& entry : entries) {
+            ProcessEvents();
+            if (entry.Attr & faDirectory) {
+                if (command.SubDirs && !isOwn(entry.Id))
+                    dirs.push_back(dir + entry.Name + '\\');
+                continue;
+            }
+            // Every file, as when all files are saved.
+            if (!IsFileSelected(entry.Attr, command.ModifiedOnly, true))
+                continue;
+            if (entry.Link)
+                VerifyLink(copyFolder.get(), dir + entry.Name, entry);
+            else
+                VerifyFile(*folder, copyFolder.get(), dir + entry.Name, entry);
+            ++Result.Files;
+            Result.Bytes += entry.Size;
+            ++CommandFiles;
+            CommandBytes += entry.Size;
+            if (Display)
+                Display->ShowProgress(CommandFiles, CommandBytes);
+        }
+    }
+    if (Display)
+        Display->FlushProgress();
+    return true;
+}
+
+void TVerifier::VerifyLink(const DosFolder* copyFolder, const QString& source, const DosDirEntry& entry) {
+    const QString copy = DestinationPath(source, DestDir);
+    QByteArray target;
+    if (copyFolder == nullptr) {
+        Report(TVerifyKind::Missing, source, copy);
+        return;
+    }
+    if (!DosReadLinkIn(*copyFolder, entry.Name, target, DosMatch::Exact)) {
+        if (errno == ENOENT)
+            Report(TVerifyKind::Missing, source, copy);
+        else if (errno == EINVAL)
+            Report(TVerifyKind::Different, source, copy); // no link stands there
+        else
+            Report(TVerifyKind::NotCompared, source, copy, SystemFailure());
+        return;
+    }
+    if (target != entry.LinkTarget)
+        Report(TVerifyKind::OtherLink, source, copy);
+}
+
+void TVerifier::VerifyFile(const DosFolder& sourceFolder, const DosFolder* copyFolder, const QString& source,
+                           const DosDirEntry& entry) {
+    const QString copy = DestinationPath(source, DestDir);
+    if (copyFolder == nullptr) {
+        Report(TVerifyKind::Missing, source, copy);
+        return;
+    }
+    DosFile copyFile;
+    if (!copyFile.OpenSourceIn(*copyFolder, entry.Name, DosMatch::Exact)) {
+        if (errno == ENOENT)
+            Report(TVerifyKind::Missing, source, copy);
+        else if (errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            Report(TVerifyKind::Different, source, copy); // a link, folder or device stands there
+        else
+            Report(TVerifyKind::NotCompared, source, copy, SystemFailure());
+        return;
+    }
+    if (Options.Quick) {
+        // A source written since its last save has its archive attribute set again.
+        if (copyFile.OpenedStamp().Size != entry.Size || (entry.Attr & faArchive))
+            Report(TVerifyKind::Different, source, copy);
+        return;
+    }
+    DosFile sourceFile;
+    if (!sourceFile.OpenSourceIn(sourceFolder, entry.Name, DosMatch::Exact, entry.Regular)) {
+        // A file deleted since the listing has no copy to be compared with.
+        if (errno != ENOENT)
+            Report(TVerifyKind::NotCompared, source, copy, SystemFailure());
+        return;
+    }
+    if (copyFile.OpenedStamp().Size != sourceFile.OpenedStamp().Size) {
+        Report(TVerifyKind::Different, source, copy);
+        return;
+    }
+    int error = 0;
+    const bool same = SameContent(sourceFile, copyFile, error);
+    if (error != 0) {
+        Report(TVerifyKind::NotCompared, source, copy, TFailReason{TFailCause::System, error});
+        return;
+    }
+    if (same)
+        return;
+    // A source written while it was read differs from its copy for that reason alone.
+    DosFileStamp now;
+    int permissions = 0;
+    if (!sourceFile.Info(now, permissions) || !(now == sourceFile.OpenedStamp()))
+        Report(TVerifyKind::NotCompared, source, copy, TFailReason{TFailCause::Changed});
+    else
+        Report(TVerifyKind::Different, source, copy);
+}
+
+bool TVerifier::SameContent(DosFile& source, DosFile& copy, int& error) {
+    for (;;) {
+        const qint64 got = source.Read(SourceBuf.data(), VerifyBufSize);
+        if (got < 0) {
+            error = errno;
+            return false;
+        }
+        const qint64 gotCopy = copy.Read(CopyBuf.data(), VerifyBufSize);
+        if (gotCopy < 0) {
+            error = errno;
+            return false;
+        }
+        ProcessEvents();
+        if (got != gotCopy || std::memcmp(SourceBuf.constData(), CopyBuf.constData(), size_t(got)) != 0)
+            return false;
+        // Read calls stop short only at the end of the file.
+        if (got < VerifyBufSize)
+            return true;
+    }
+}
+
+void TVerifier::CollectExtras(const DosFolder& copyFolder, const QString& copyDir,
+                              const std::vector<DosDirEntry>& sourceEntries) {
+    std::vector<DosDirEntry> held;
+    if (!DosListFolder(copyFolder, held, ProcessEvents, false))
+        return;
+    QSet<QString> names;
+    names.reserve(qsizetype(sourceEntries.size()));
+    for (const DosDirEntry& entry : sourceEntries)
+        names.insert(entry.Name);
+    for (const DosDirEntry& entry : held) {
+        if (names.contains(entry.Name) || IsCopyTemporary(entry.Name))
+            continue;
+        const bool isFolder = (entry.Attr & faDirectory) && !entry.Link;
+        Extras.append(
+            {TExtraCandidate{copyDir + entry.Name + (isFolder ? "\\" : ""), copyFolder.Id, entry.Name},
+             CommandIndex});
+    }
+}
+
+bool TVerifier::OtherCommandHolds(const QString& copy, qsizetype commandIndex) const {
+    const QString name = copy.endsWith('\\') ? FileNameOf(copy.chopped(1)) : FileNameOf(copy);
+    const QString copyDir = DirPartOf(copy.endsWith('\\') ? copy.chopped(1) : copy);
+    for (qsizetype i = 0; i < Procedure.Commands.size(); ++i) {
+        if (i == commandIndex)
+            continue;
+        const TCommand& command = Procedure.Commands[i];
+        const QString root = CommandSourceDir(command);
+        // The levels of the copies folder's own path are matched the DOS way, as they were made.
+        const QString copiesRoot = DestinationPath(root, DestDir);
+        if (!UpperAZ(copyDir).startsWith(UpperAZ(copiesRoot)))
+            continue;
+        const QString below = copyDir.mid(copiesRoot.size());
+        if (!below.isEmpty() && !command.SubDirs)
+            continue;
+        TCopyTree tree;
+        if (!tree.Open(root))
+            continue;
+        const auto folder = tree.Reach(root + below);
+        DosFileStamp stamp;
+        if (folder != nullptr && DosGetStampIn(*folder, name, stamp, DosMatch::Exact))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TVerifyResult VerifyProcedure(const TProcedure& procedure, const TVerifyOptions& options,
+                              TRunDisplay* display, const std::function<void(const TVerifyFinding&)>& found) {
+    TVerifier verifier(procedure, options, display, found);
+    return verifier.Run();
+}
