@@ -2,6 +2,7 @@
 // compared with its copy, and the copies folders' entries that no source has any more.
 #include "engine/Verify.h"
 
+#include "base/RunStep.h"
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/CopyTree.h"
@@ -151,7 +152,7 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         entries.clear();
         const auto folder = source.Reach(dir);
         // The archive attribute is read only where it decides: the quick comparison.
-        if (folder == nullptr || !DosListFolder(*folder, entries, ProcessEvents, Options.Quick)) {
+        if (folder == nullptr || !DosListFolder(*folder, entries, RunStep, Options.Quick)) {
             if (dir == root) {
                 Result.Unlisted = root;
                 return false;
@@ -165,7 +166,7 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         if (copyFolder != nullptr && Options.Extra)
             CollectExtras(*copyFolder, copyDir, entries);
         for (const DosDirEntry& entry : entries) {
-            ProcessEvents();
+            RunStep();
             if (entry.Attr & faDirectory) {
                 if (command.SubDirs && !isOwn(entry.Id))
                     dirs.push_back(dir + entry.Name + '\\');
@@ -274,7 +275,7 @@ bool TVerifier::SameContent(DosFile& source, DosFile& copy, int& error) {
             error = errno;
             return false;
         }
-        ProcessEvents();
+        RunStep();
         if (got != gotCopy || std::memcmp(SourceBuf.constData(), CopyBuf.constData(), size_t(got)) != 0)
             return false;
         // Read calls stop short only at the end of the file.
@@ -286,7 +287,7 @@ bool TVerifier::SameContent(DosFile& source, DosFile& copy, int& error) {
 void TVerifier::CollectExtras(const DosFolder& copyFolder, const QString& copyDir,
                               const std::vector<DosDirEntry>& sourceEntries) {
     std::vector<DosDirEntry> held;
-    if (!DosListFolder(copyFolder, held, ProcessEvents, false))
+    if (!DosListFolder(copyFolder, held, RunStep, false))
         return;
     QSet<QString> names;
     names.reserve(qsizetype(sourceEntries.size()));

@@ -16,6 +16,7 @@
 #include "shell/Main.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -239,18 +240,24 @@ TEST_F(RunTest, TheWindowAnswersWhileTheEndOfACommandWaitsForItsFlush) {
                     DosFaultHoldFlushes(false);
                 }).detach();
                 auto paints = std::make_shared<PaintCounter>();
-                int callsSinceCopied = -1;
+                // Long after the copy is complete (the command then waits for its flush),
+                // the window is looked at once.
+                QElapsedTimer sinceCopied;
+                bool looked = false;
                 const QString copy = FHost("BACKUP/DATA/A.TXT");
                 AtEveryProcessEvents watch([&] {
-                    if (callsSinceCopied < 0) {
+                    if (looked)
+                        return;
+                    if (!sinceCopied.isValid()) {
                         if (!QFileInfo::exists(copy))
                             return;
                         frmMain->lblStatus->installEventFilter(paints.get());
                         frmMain->lblStatus->update();
+                        sinceCopied.start();
                     }
-                    // Far more calls than the end of the command makes before its flush.
-                    if (++callsSinceCopied != 50)
+                    if (sinceCopied.elapsed() < 300)
                         return;
+                    looked = true;
                     Report(
                         QString("held: status painted %1, summary shown %2")
                             .arg(paints->Paints > 0 ? "yes" : "no", frmOkSave->isVisible() ? "yes" : "no"));
