@@ -3,6 +3,7 @@
 # make bench  runs the backup benchmark (bench/); BENCH_ARGS="--repeat 5 --million" for more
 # make deb    builds the Debian package of both languages (build/deb/pelkano_<version>_<arch>.deb)
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
+# make test-tsan  the engine's and the runner's tests under ThreadSanitizer (build/tsan)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
 # make realtree   backs up copies of large real trees of the machine and compares them (tests/realtree)
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format test-asan fuzz killloop realtree lint check-format tidy
+.PHONY: deps build build-fr run test bench deb format test-asan test-tsan fuzz killloop realtree lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
@@ -82,6 +83,23 @@ test-asan: deps
 	cmake -S . -B build/asan-fr -G Ninja -DPELKANO_LANGUAGE=0 -DPELKANO_SANITIZE=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
 	cmake --build build/asan-fr -j $(JOBS)
 	cd build/asan-fr && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure -R Lang
+
+# The engine's and the runner's tests (their labels) in a build under ThreadSanitizer; a
+# report ends the process that makes it, and so fails its test (pelkano-run's too, which
+# the runner's tests start). The death tests start the test program anew (threadsafe
+# style), which the sanitizer follows. Left out: the tests that start a helper process
+# with QProcess and then run copies in their own process. QProcess clones with CLONE_VM
+# and CLONE_VFORK, so the child runs the sanitizer's hooks in the test's memory before it
+# execs, and the sanitizer no longer sees the test thread's locks afterwards: every copy
+# handed to a pool thread after that reads as a race (a program that only starts `true`
+# and then hands a pointer over under a mutex shows the same).
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+TSAN_LEFT_OUT = FailReasonTest\.(EveryFailureOfARunKeepsItsReason|RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason)$$|HostTreeTest\.(CopyTemporariesOfProcessesNoLongerAliveAreRemoved|OnlyTheVeryFileThatWasCopiedLosesItsArchiveAttribute)$$
+test-tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_TSAN=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
+	cmake --build build/tsan -j $(JOBS) --target pelkano_engine_tests pelkano_runner_tests pelkano-run
+	cd build/tsan && $(TSAN_ENV) QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure \
+	  -L '^(engine|runner)$$' -E '$(TSAN_LEFT_OUT)'
 
 # New inputs the fuzzer finds go to build/fuzz/corpus; the seeds of tests/fixtures/fuzz-par
 # are only read. A fault leaves its input as build/fuzz/crash-*.

@@ -2,11 +2,11 @@
 #include "engine/CopyPool.h"
 
 #include "base/Texts.h"
-#include "platform/HostThread.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -33,14 +33,15 @@ TCopyPool::TCopyPool(int threads) {
     // Copies wait their turn from several folders ahead (a few hundred files), so that
     // each thread finds a folder of its own.
     Limit = size_t(count) * CopiesWaitingPerThread;
-    Threads.reserve(size_t(count));
+    Workers.reserve(size_t(count));
+    HostPoolAtLeast(HostPool::Copies, count);
     for (int i = 0; i < count; ++i) {
         // The threads that cannot be started leave their share to those that run; with
         // none, Submit makes each copy itself.
-        std::thread thread;
-        if (!HostStartThread(thread, [this] { Work(); }))
+        auto worker = std::make_unique<HostTask>();
+        if (!worker->Start(HostPool::Copies, [this] { Work(); }))
             break;
-        Threads.push_back(std::move(thread));
+        Workers.push_back(std::move(worker));
     }
 }
 
@@ -50,12 +51,12 @@ TCopyPool::~TCopyPool() {
         Stopping = true;
     }
     Started.notify_all();
-    for (std::thread& thread : Threads)
-        thread.join();
+    // Each worker is taken back, or waited for until its copy under way has ended.
+    Workers.clear();
 }
 
 void TCopyPool::Submit(std::unique_ptr<TCopyJob> job) {
-    if (Threads.empty()) {
+    if (Workers.empty()) {
         // No copy thread runs: the copy is made here, before the walk goes on.
         MakeCopy(*job);
         const std::lock_guard lock(Lock);
@@ -91,9 +92,34 @@ std::unique_ptr<TCopyJob> TCopyPool::TakeDone() {
 }
 
 void TCopyPool::WaitFor(int ms) {
-    std::unique_lock lock(Lock);
-    Finished.wait_for(lock, std::chrono::milliseconds(ms),
-                      [this] { return Order.empty() || Order.front().Done; });
+    {
+        std::unique_lock lock(Lock);
+        if (Finished.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return Order.empty() || Order.front().Done; }))
+            return;
+    }
+    TakeBackLostWorkers();
+}
+
+void TCopyPool::TakeBackLostWorkers() {
+    std::erase_if(Workers,
+                  [](const std::unique_ptr<HostTask>& worker) { return worker->TakeBackIfStalled(); });
+    if (!Workers.empty())
+        return;
+    // No worker is left to make the copies waiting: they are made here, oldest first.
+    for (;;) {
+        Slot* slot = nullptr;
+        {
+            const std::lock_guard lock(Lock);
+            if (!AnyWaiting())
+                return;
+            slot = &Order[FirstWaiting];
+            slot->Started = true;
+        }
+        MakeCopy(*slot->Job);
+        const std::lock_guard lock(Lock);
+        slot->Done = true;
+    }
 }
 
 bool TCopyPool::AnyWaiting() {

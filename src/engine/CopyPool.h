@@ -7,6 +7,7 @@
 
 #include "engine/FileOps.h"
 #include "platform/DosFolder.h"
+#include "platform/HostThread.h"
 
 #include <QString>
 
@@ -14,7 +15,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // How many copies of a run are made at once (at most the machine's processors).
@@ -49,13 +49,17 @@ struct TCopyJob {
 // Makes the job's copy, on whichever thread runs it, and notes its outcome in the job.
 void MakeCopy(TCopyJob& job);
 
+// The copies are made by `threads` workers on threads of the copy pool (HostThread.h),
+// which keep to different destination folders where the copies handed over allow it.
 class TCopyPool {
 public:
-    // Starts the threads; those the system cannot start are done without, and with none
-    // every copy is made on the caller's thread as it is handed over.
+    // Hands the workers to the pool; those the system has no thread for are done without,
+    // and with none every copy is made on the caller's thread as it is handed over (or,
+    // when the pool never takes them, from the wait that finds them stalled).
     explicit TCopyPool(int threads);
     // Copies not yet started are dropped; the ones under way end as they would (committed,
-    // or their temporary files abandoned), then the threads end.
+    // or their temporary files abandoned), then the workers end and leave their threads to
+    // the pool.
     ~TCopyPool();
     TCopyPool(const TCopyPool&) = delete;
     TCopyPool& operator=(const TCopyPool&) = delete;
@@ -78,6 +82,9 @@ private:
         bool Done = false;
     };
     void Work();
+    // Drops the workers that no thread has begun for a long while; with none left, makes
+    // the copies waiting on the caller's thread.
+    void TakeBackLostWorkers();
     // Whether a copy waits to be started (under Lock).
     bool AnyWaiting();
     // The next copy to start, once AnyWaiting (under Lock): the oldest one waiting whose
@@ -97,5 +104,6 @@ private:
     std::vector<const DosFolder*> Writing;
     size_t Limit;
     bool Stopping = false;
-    std::vector<std::thread> Threads;
+    // Last, so that they end before what they reach.
+    std::vector<std::unique_ptr<HostTask>> Workers;
 };

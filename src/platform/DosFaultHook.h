@@ -17,6 +17,7 @@ struct DosFaultSettings {
     std::atomic<bool> NoLinks{false};
     std::atomic<bool> CoarseClock{false};
     std::atomic<bool> NoThreads{false};
+    std::atomic<bool> ThreadsLost{false};
     // Run by every background flush before it reaches the disk (it waits while flushes are held).
     void (*BeforeFlush)() = nullptr;
     // Run by every commit of a copy or link between its look at the target and its rename.

@@ -61,6 +61,10 @@ bool DosFaultNoThreads(bool on) {
     return Settings.NoThreads.exchange(on);
 }
 
+bool DosFaultThreadsLost(bool on) {
+    return Settings.ThreadsLost.exchange(on);
+}
+
 bool DosFaultHoldFlushes(bool on) {
     bool was = false;
     {

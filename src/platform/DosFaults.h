@@ -28,8 +28,11 @@ bool DosFaultHoldFlushes(bool on);
 // rename (null: nothing), as another program writing there at that moment would.
 using DosFaultAction = void (*)();
 DosFaultAction DosFaultBeforeRename(DosFaultAction action);
-// While on, no thread can be started (HostStartThread fails, as under a process limit).
+// While on, no thread can be started (HostTask::Start fails, as under a process limit).
 bool DosFaultNoThreads(bool on);
+// While on, the works handed to the thread pools wait and no thread ever takes them, as
+// when the pool's thread could not be started (a QThreadPool tells nobody).
+bool DosFaultThreadsLost(bool on);
 
 // Sets a fault switch for the life of the scope, then puts back the setting it found,
 // however the scope is left (a failed assertion too):

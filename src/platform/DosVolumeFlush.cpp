@@ -6,12 +6,7 @@
 #include "platform/HostFd.h"
 #include "platform/HostThread.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,18 +24,26 @@ HostFd OpenVolumeFolder(const QString& path) {
     }
 }
 
+// Flushes at once: one for each volume a run writes to; more wait their turn.
+constexpr int FlushThreads = 4;
+
 } // namespace
 
-// What the background thread shares with the caller: the folder it flushes through and
-// its answer, published by Done once written.
+// What the flush shares with the pool thread that makes it: the folder it flushes through
+// and its answer, read once the task is done.
 struct DosVolumeFlush::State {
     HostFd Fd;
     bool Ok = false;
-    std::atomic<bool> Done{false};
-    // Told once Done is set, for a caller that waits a while at a time.
-    std::mutex Lock;
-    std::condition_variable Finished;
-    std::thread Thread;
+    HostTask Task;
+
+    void Flush() { Ok = syncfs(Fd.Get()) == 0; }
+    // A flush handed over that no thread has begun for a long while is made here.
+    bool FlushHereIfStalled() {
+        if (!Task.TakeBackIfStalled())
+            return false;
+        Flush();
+        return true;
+    }
 };
 
 DosVolumeFlush::DosVolumeFlush() = default;
@@ -58,43 +61,33 @@ bool DosVolumeFlush::Start(const QString& path) {
     auto state = std::make_unique<State>();
     state->Fd = std::move(fd);
     State* shared = state.get();
-    const auto flush = [shared] {
-        shared->Ok = syncfs(shared->Fd.Get()) == 0;
-        {
-            std::lock_guard<std::mutex> lock(shared->Lock);
-            shared->Done.store(true, std::memory_order_release);
-        }
-        shared->Finished.notify_all();
-    };
-    // Without a thread of its own the flush is made here, at once (and never held).
-    if (!HostStartThread(state->Thread, [flush] {
+    // Without a thread the flush is made here, at once (and never held).
+    HostPoolAtLeast(HostPool::Flushes, FlushThreads);
+    if (!state->Task.Start(HostPool::Flushes, [shared] {
             if (const DosFaultSettings* faults = DosFaultHook; faults != nullptr && faults->BeforeFlush)
                 faults->BeforeFlush();
-            flush();
+            shared->Flush();
         }))
-        flush();
+        state->Flush();
     d = std::move(state);
     return true;
 }
 
 bool DosVolumeFlush::IsDone() const {
-    return !d || d->Done.load(std::memory_order_acquire);
+    return !d || d->Task.IsDone();
 }
 
 bool DosVolumeFlush::WaitFor(int ms) {
     if (!d)
         return true;
-    std::unique_lock<std::mutex> lock(d->Lock);
-    return d->Finished.wait_for(lock, std::chrono::milliseconds(ms),
-                                [this] { return d->Done.load(std::memory_order_acquire); });
+    return d->Task.WaitFor(ms) || d->FlushHereIfStalled();
 }
 
 bool DosVolumeFlush::Wait() {
     if (!d)
         return false;
-    if (d->Thread.joinable()) {
-        d->Thread.join();
-        d->Fd.Reset();
+    while (!d->Task.WaitFor(int(HostTaskStall.count())) && !d->FlushHereIfStalled()) {
     }
+    d->Fd.Reset();
     return d->Ok;
 }

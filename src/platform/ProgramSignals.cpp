@@ -19,7 +19,8 @@
 namespace {
 
 // The number of the first of those signals to arrive, 0 before any. Set by the handler on
-// whichever thread the signal reaches (a background flush's too), read by the main thread.
+// whichever thread the signal reaches (never a pool thread: HostThread.h), read by the main
+// thread.
 std::atomic<int> EndSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 

@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the DOS file layer: a range of independent items shared out between the
-// calling thread and a few threads kept for the program's life (named "pelkano-work").
+// calling thread and a few threads of the listing pool (HostThread.h, named "pelkano-list").
 
 #include <cstddef>
 #include <functional>

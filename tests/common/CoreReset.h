@@ -29,5 +29,6 @@ inline void ResetCoreState() {
     DosFaultCoarseClock(false);
     DosFaultHoldFlushes(false);
     DosFaultNoThreads(false);
+    DosFaultThreadsLost(false);
     SetRunCopyThreads(CopyThreads);
 }

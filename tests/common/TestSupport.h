@@ -41,9 +41,18 @@ private:
 #define PELKANO_TESTS_ADDRESS_SANITIZER 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define PELKANO_TESTS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PELKANO_TESTS_THREAD_SANITIZER 1
+#endif
+#endif
 inline QString WhyNoMemoryLimit() {
-#ifdef PELKANO_TESTS_ADDRESS_SANITIZER
+#if defined(PELKANO_TESTS_ADDRESS_SANITIZER)
     return "the address sanitizer reserves far more address space than any such limit";
+#elif defined(PELKANO_TESTS_THREAD_SANITIZER)
+    return "the thread sanitizer reserves far more address space than any such limit";
 #else
     return QString();
 #endif

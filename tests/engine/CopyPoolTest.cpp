@@ -6,7 +6,6 @@
 #include "base/Texts.h"
 #include "engine/Walk.h"
 #include "platform/DosFaults.h"
-#include "platform/HostThread.h"
 #include "platform/ProgramEnd.h"
 
 #include <cstdio>
@@ -77,6 +76,15 @@ TEST_F(CopyPoolTest, CopiesSideBySideEndAsCopiesOneAtATimeInTheWalksOrder) {
     EXPECT_EQ(sideBySide.Files, oneAtATime.Files);
     EXPECT_EQ(sideBySide.Bytes, oneAtATime.Bytes);
     EXPECT_EQ(sideBySide.Tree, oneAtATime.Tree);
+
+    // The pools take the copies, flushes and listing helpers handed to them, but no thread
+    // ever begins them (threads that could not be started, and nobody told): once they are
+    // found stalled, the walk's own thread makes them, with the same outcome.
+    {
+        const DosFaultScope threadsLost(DosFaultThreadsLost, true);
+        const RunOutcome lostThreads = run(CopyThreads);
+        EXPECT_EQ(lostThreads, oneAtATime);
+    }
 
     // No copy thread, no flush thread and no listing helper can be started: the walk's own
     // thread makes every copy and flush, with the same outcome.

@@ -376,7 +376,7 @@ std::vector<std::string> Shown(const std::vector<DosDirEntry>& entries) {
 int WorkThreads() {
     int count = 0;
     for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (ReadHostFile("/proc/self/task/" + task + "/comm").trimmed() == "pelkano-work")
+        if (ReadHostFile("/proc/self/task/" + task + "/comm").trimmed() == "pelkano-list")
             ++count;
     return count;
 }
