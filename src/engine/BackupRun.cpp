@@ -3,7 +3,7 @@
 #include "engine/BackupRun.h"
 
 #include "engine/Walk.h"
-#include "platform/ProgramSignals.h"
+#include "platform/HostThread.h"
 #include "store/ParFile.h"
 
 #include <QEventLoop>
@@ -174,20 +174,33 @@ void TBackupRun::Launch(Work work) {
         Worker->wait();
         delete Worker;
     }
-    Worker = QThread::create([this, work = std::move(work)] {
-        // The signals that end the program are taken by the owner's thread and at the run's
-        // steps, never in the middle of one of this thread's calls.
-        ProgramSignalsBlockOnThisThread();
+    // The result is made where the work was done and handed over with the last report, so
+    // that the owner reads nothing the worker may still be writing.
+    auto body = [this, work = std::move(work)] {
         work();
-        Reporter->Then([this] {
-            Worker->wait();
-            PublishResult();
+        Reporter->Then([this, result = MakeResult()] {
+            if (Worker != nullptr)
+                Worker->wait();
+            Shown = result;
             Busy = false;
             emit Ended();
         });
+    };
+    Worker = QThread::create([body] {
+        // The signals that end the program are taken by the owner's thread and at the run's
+        // steps, never in the middle of one of this thread's calls.
+        HostBlockSignals();
+        body();
     });
     Worker->setObjectName("pelkano-run");
     Worker->start();
+    if (!Worker->isRunning() && !Worker->isFinished()) {
+        // No thread could be started (a memory or process limit): the work is done here,
+        // and the window waits for it.
+        delete Worker;
+        Worker = nullptr;
+        body();
+    }
 }
 
 void TBackupRun::Deliver() {
@@ -206,7 +219,7 @@ void TBackupRun::Execute() {
 
 void TBackupRun::SetDiscarded(const QList<TDiscarded>& entries) {
     Ctx.Discarded = entries;
-    PublishResult();
+    Shown = MakeResult();
 }
 
 void TBackupRun::StartRetry() {
@@ -235,9 +248,11 @@ void TBackupRun::WaitForEnd() {
     loop.exec();
 }
 
-void TBackupRun::PublishResult() {
-    Shown.Fatal = Ctx.Fatal;
-    Shown.FileCount = State.RunFileCount;
-    Shown.TotalBytes = State.RunTotalBytes;
-    Shown.Discarded = Ctx.Discarded;
+TRunResult TBackupRun::MakeResult() const {
+    TRunResult result;
+    result.Fatal = Ctx.Fatal;
+    result.FileCount = State.RunFileCount;
+    result.TotalBytes = State.RunTotalBytes;
+    result.Discarded = Ctx.Discarded;
+    return result;
 }

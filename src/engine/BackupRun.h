@@ -81,8 +81,8 @@ private:
     void Deliver();
     void Execute();
     void Retry();
-    // The worker's state, copied to Shown when it ends.
-    void PublishResult();
+    // The outcome of the work, made on the thread that did it.
+    TRunResult MakeResult() const;
 
     TProcedure Procedure;
     // Worked on by the worker alone while it runs, by the owner's thread otherwise.

@@ -143,7 +143,7 @@ TCopyPool::Slot& TCopyPool::NextCopy() {
 }
 
 void TCopyPool::Work() {
-    // The copy calls ProcessEvents as it goes; only the walk's thread handles events.
+    // The copy takes the run's steps as it goes; only the walk's thread acts on them.
     MarkNoEventsThread();
     for (;;) {
         Slot* slot = nullptr;

@@ -21,7 +21,7 @@
 constexpr int CopyThreads = 4;
 // The number a run takes when its first copy is handed over: CopyThreads unless set; 0
 // makes every copy on the run's own thread before the walk goes on (for a test that acts
-// inside a copy's calls to ProcessEvents). Returns the setting it replaces.
+// inside a copy's steps, RunStep). Returns the setting it replaces.
 int SetRunCopyThreads(int threads);
 int RunCopyThreads();
 

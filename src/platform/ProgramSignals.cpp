@@ -13,7 +13,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -82,12 +81,4 @@ void ProgramSignalsInstall(SignalExitCode exitCode) {
 void ProgramSignalsCheck() {
     if (const int number = EndSignal.load())
         EndBySignal(number);
-}
-
-void ProgramSignalsBlockOnThisThread() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&set, number);
-    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }

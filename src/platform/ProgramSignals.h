@@ -23,7 +23,3 @@ void ProgramSignalsInstall(SignalExitCode exitCode = SignalExitCode::Zero);
 
 // Ends the program when one of those signals has arrived; returns otherwise.
 void ProgramSignalsCheck();
-
-// Blocks those signals on the calling thread (a worker of the program's), so that they are
-// taken by the thread that handles them, never in the middle of the worker's calls.
-void ProgramSignalsBlockOnThisThread();
