@@ -7,7 +7,7 @@
 #include "store/ParFile.h"
 
 #include <QEventLoop>
-#include <QThread>
+#include <QTimer>
 
 #include <deque>
 #include <mutex>
@@ -156,12 +156,7 @@ TBackupRun::TBackupRun(const TProcedure& procedure, const TRunState& options, QO
     StartRun(Ctx);
 }
 
-TBackupRun::~TBackupRun() {
-    if (Worker != nullptr) {
-        Worker->wait();
-        delete Worker;
-    }
-}
+TBackupRun::~TBackupRun() = default; // the task waits for the work under way
 
 void TBackupRun::SetDisplay(TRunDisplay* display) {
     Display = display;
@@ -170,35 +165,24 @@ void TBackupRun::SetDisplay(TRunDisplay* display) {
 void TBackupRun::Launch(Work work) {
     Busy = true;
     StopAsked = false;
-    if (Worker != nullptr) {
-        Worker->wait();
-        delete Worker;
-    }
+    Worker.reset(); // the work before this one has ended
     // The result is made where the work was done and handed over with the last report, so
     // that the owner reads nothing the worker may still be writing.
     auto body = [this, work = std::move(work)] {
         work();
         Reporter->Then([this, result = MakeResult()] {
-            if (Worker != nullptr)
-                Worker->wait();
             Shown = result;
             Busy = false;
             emit Ended();
         });
     };
-    Worker = QThread::create([body] {
-        // The signals that end the program are taken by the owner's thread and at the run's
-        // steps, never in the middle of one of this thread's calls.
-        HostBlockSignals();
-        body();
-    });
-    Worker->setObjectName("pelkano-run");
-    Worker->start();
-    if (!Worker->isRunning() && !Worker->isFinished()) {
+    // The pool's thread blocks the signals that end the program: they are taken by the
+    // owner's thread and at the run's steps, never in the middle of one of its calls.
+    Body = body;
+    Worker = std::make_unique<HostTask>();
+    if (!Worker->Start(HostPool::Runs, body)) {
         // No thread could be started (a memory or process limit): the work is done here,
         // and the window waits for it.
-        delete Worker;
-        Worker = nullptr;
         body();
     }
 }
@@ -245,6 +229,13 @@ void TBackupRun::WaitForEnd() {
         return;
     QEventLoop loop;
     connect(this, &TBackupRun::Ended, &loop, &QEventLoop::quit);
+    // A work that no thread of the pool ever begins is taken back and done here.
+    QTimer stalled;
+    connect(&stalled, &QTimer::timeout, this, [this] {
+        if (Worker != nullptr && Worker->TakeBackIfStalled())
+            Body();
+    });
+    stalled.start(int(HostTaskStall.count()) / 4);
     loop.exec();
 }
 

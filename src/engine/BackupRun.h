@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-class QThread;
+class HostTask;
 
 struct TRunResult {
     // What stopped the run when it could not go on: the message the program ends with.
@@ -92,7 +92,8 @@ private:
     std::unique_ptr<Reports> Reporter;
     TRunDisplay* Display = nullptr;
     TRunResult Shown;
-    QThread* Worker = nullptr;
+    std::unique_ptr<HostTask> Worker;
+    std::function<void()> Body; // the work handed to Worker, done here if it never begins
     bool Busy = false;
     std::atomic<bool> StopAsked{false};
 };

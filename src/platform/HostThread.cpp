@@ -109,9 +109,9 @@ Pool& PoolOf(HostPool which) {
     // Never destroyed: the threads serve for the program's life, and its end has nothing
     // to wait for.
     static Pool* const pools = [] {
-        auto* made = new Pool[3];
-        const char* const names[] = {"pelkano-copy", "pelkano-list", "pelkano-flush"};
-        for (int i = 0; i < 3; ++i) {
+        auto* made = new Pool[4];
+        const char* const names[] = {"pelkano-copy", "pelkano-list", "pelkano-flush", "pelkano-run"};
+        for (int i = 0; i < 4; ++i) {
             made[i].Threads = new QThreadPool;
             made[i].Threads->setObjectName(QString::fromLatin1(names[i]));
             made[i].Threads->setExpiryTimeout(-1);
@@ -119,6 +119,7 @@ Pool& PoolOf(HostPool which) {
         made[int(HostPool::Copies)].Server = new ServerOf<HostPool::Copies>;
         made[int(HostPool::Listings)].Server = new ServerOf<HostPool::Listings>;
         made[int(HostPool::Flushes)].Server = new ServerOf<HostPool::Flushes>;
+        made[int(HostPool::Runs)].Server = new ServerOf<HostPool::Runs>;
         ShownBy.store(qInstallMessageHandler(NoteFailedStarts));
         return made;
     }();

@@ -1,5 +1,5 @@
 #pragma once
-// The program's helper threads (copies, listings, flushes): three pools of Qt's
+// The program's helper threads (copies, listings, flushes, runs): four pools of Qt's
 // QThreadPool, made on first use and kept for the program's life. Each thread a pool
 // starts serves that pool's queue of works from then on. Signals sent to the process never
 // reach them (ProgramSignals takes the ones the program ends on on the threads that handle
@@ -19,9 +19,10 @@
 // runs with this mask from its start.
 void HostBlockSignals();
 
-// The pools: the walk's copies, the status reads of long listings, the volume flushes.
+// The pools: the walk's copies, the status reads of long listings, the volume flushes, and
+// the runs themselves (a run waits for the other pools' threads, never for its own).
 // None waits for another's threads.
-enum class HostPool { Copies, Listings, Flushes };
+enum class HostPool { Copies, Listings, Flushes, Runs };
 
 // Starts threads in the pool until it has `threads` of them (fewer when the system has no
 // more to give). A pool starts its first thread with its first work and grows only so, to

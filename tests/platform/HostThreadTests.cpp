@@ -24,7 +24,7 @@
 
 namespace {
 
-const HostPool AllPools[] = {HostPool::Copies, HostPool::Listings, HostPool::Flushes};
+const HostPool AllPools[] = {HostPool::Copies, HostPool::Listings, HostPool::Flushes, HostPool::Runs};
 
 const char* NameOf(HostPool pool) {
     switch (pool) {
@@ -34,6 +34,8 @@ const char* NameOf(HostPool pool) {
         return "listings";
     case HostPool::Flushes:
         return "flushes";
+    case HostPool::Runs:
+        return "runs";
     }
     return "?";
 }
