@@ -4,6 +4,7 @@
 
 #include "engine/Walk.h"
 #include "platform/HostThread.h"
+#include "platform/HostWake.h"
 #include "store/ParFile.h"
 
 #include <QEventLoop>
@@ -118,8 +119,7 @@ private:
             post = !std::exchange(Posted, true);
         }
         if (post)
-            QMetaObject::invokeMethod(
-                &Run, [run = &Run] { run->Deliver(); }, Qt::QueuedConnection);
+            Run.Wake->Notify();
     }
     // Merges a folder or progress report into one of its kind among the last reports, when
     // only folder and progress reports stand between them (under Lock).
@@ -145,7 +145,8 @@ private:
 };
 
 TBackupRun::TBackupRun(const TProcedure& procedure, const TRunState& options, QObject* parent)
-    : QObject(parent), Procedure(procedure), Ctx(State, Dir), Reporter(std::make_unique<Reports>(*this)) {
+    : QObject(parent), Procedure(procedure), Ctx(State, Dir), Reporter(std::make_unique<Reports>(*this)),
+      Wake(new HostWake([this] { Deliver(); }, this)) {
     State.CurProcName = options.CurProcName;
     State.CurProcLine = int(procedure.Line);
     // Entries found elsewhere are retried toward the destination of the options.

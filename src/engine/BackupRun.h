@@ -20,6 +20,7 @@
 #include <optional>
 
 class HostTask;
+class HostWake;
 
 struct TRunResult {
     // What stopped the run when it could not go on: the message the program ends with.
@@ -90,6 +91,7 @@ private:
     TextList Dir;
     TRunContext Ctx;
     std::unique_ptr<Reports> Reporter;
+    HostWake* Wake; // the reports' wake-up of the owner's thread (a child of this object)
     TRunDisplay* Display = nullptr;
     TRunResult Shown;
     std::unique_ptr<HostTask> Worker;
