@@ -105,7 +105,8 @@ void ProgressPendingClears(TPendingClears& pending) {
         bool done = true;
         for (const auto& flush : pending.InFlight->Flushes)
             done = done && flush->IsDone();
-        if (!done)
+        const bool tooMany = pending.Items.size() + pending.InFlight->Items.size() >= pending.MostWaiting;
+        if (!done && !tooMany)
             return;
         LandFlight(pending);
     }

@@ -30,6 +30,10 @@ constexpr qsizetype DiscardListCapacity = 32767;
 // have been copied, since the first copy it has to cover.
 constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
+// The archive clears that wait for flushes, the flush in flight's included, before the walk
+// waits for that flush to end: a disk slow to flush would otherwise keep some 150 bytes a
+// copied file until it is done (about 10 MB at most so).
+constexpr qsizetype MostPendingClears = 65536;
 // How long a wait for a flush sleeps at most before the run takes a step again (RunStep).
 constexpr int FlushWaitSliceMs = 10;
 // The same for a wait for a copy made on a copy thread.
@@ -49,6 +53,8 @@ struct TPendingClears {
     // When a flush is due (tests widen or narrow them).
     qint64 IntervalMs = FlushIntervalMs;
     qint64 IntervalBytes = FlushIntervalBytes;
+    // How many clears may wait, the flight's included, before the flight is waited for.
+    qsizetype MostWaiting = MostPendingClears;
     // Due flushes run in the background while the copy goes on; off, each due flush is
     // waited for at once.
     bool Background = true;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -102,8 +103,7 @@ QString DirPartOf(const QString& path) {
 bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source) const {
     const std::lock_guard lock(Lock);
     if (DevicesSet && target.Dev == TargetDev) {
-        const auto made = Made.constFind(target.Ino);
-        if (made != Made.constEnd())
+        if (const std::optional<quint64> made = Made.Find(target.Ino))
             return source.Dev != SourceDev || *made != source.Ino;
     }
     const auto made = MadeElsewhere.constFind({target.Dev, target.Ino});
@@ -112,7 +112,7 @@ bool TRunCopies::MadeFromOther(const DosFileId& target, const DosFileId& source)
 
 bool TRunCopies::MadeByRun(const DosFileId& target) const {
     const std::lock_guard lock(Lock);
-    return (DevicesSet && target.Dev == TargetDev && Made.contains(target.Ino)) ||
+    return (DevicesSet && target.Dev == TargetDev && Made.Contains(target.Ino)) ||
            MadeElsewhere.contains({target.Dev, target.Ino});
 }
 
@@ -125,12 +125,12 @@ void TRunCopies::Record(const DosFileId& target, const DosFileId& source) {
     }
     // A target is kept in one place only: its last copy's.
     if (target.Dev == TargetDev && source.Dev == SourceDev) {
-        Made.insert(target.Ino, source.Ino);
+        Made.Insert(target.Ino, source.Ino);
         MadeElsewhere.remove({target.Dev, target.Ino});
         return;
     }
     if (target.Dev == TargetDev)
-        Made.remove(target.Ino);
+        Made.Remove(target.Ino);
     MadeElsewhere.insert({target.Dev, target.Ino}, {source.Dev, source.Ino});
 }
 

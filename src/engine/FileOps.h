@@ -1,6 +1,7 @@
 #pragma once
 // The file transfer primitives, shared by the run and the retry of the discard review.
 
+#include "engine/FileNumberMap.h"
 #include "platform/DosAttr.h"
 #include "platform/DosFolder.h"
 
@@ -33,11 +34,11 @@ public:
 private:
     mutable std::mutex Lock;
     // Most copies of a run go from one file system to one other: those are kept by their
-    // file numbers alone (a million copies take some 25 MB), the others in full.
+    // file numbers alone (a million copies take some 8 MB), the others in full.
     bool DevicesSet = false;
     quint64 TargetDev = 0;
     quint64 SourceDev = 0;
-    QHash<quint64, quint64> Made; // target file number -> source file number
+    TFileNumberMap Made; // target file number -> source file number
     QHash<QPair<quint64, quint64>, QPair<quint64, quint64>> MadeElsewhere;
 };
 

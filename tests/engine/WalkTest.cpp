@@ -11,8 +11,11 @@
 #include "platform/MsgBox.h"
 #include "platform/ProgramEnd.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using ::testing::ExitedWithCode;
@@ -463,6 +466,33 @@ TEST_F(WalkTest, ArchiveAttributeKeptUntilItsBackgroundFlushHasReturned) {
     EXPECT_FALSE(ArchiveSet(b));
     EXPECT_FALSE(Ctx.Pending.InFlight);
     EXPECT_TRUE(Ctx.Pending.Items.isEmpty());
+}
+
+// A disk slow to flush holds back the walk once too many clears wait: the next copy's step
+// waits for the flush in flight and clears what it covers, instead of keeping them all.
+TEST_F(WalkTest, TooManyWaitingClearsWaitForTheFlushInFlight) {
+    const QString a = Source("DATA/A.TXT", Pattern(300));
+    const QString b = Source("DATA/B.TXT", Pattern(200));
+    Ctx.Pending.IntervalMs = 0;  // every copy makes a flush due
+    Ctx.Pending.MostWaiting = 2; // A's in flight and B's waiting are too many
+    std::atomic<bool> released = false;
+    DosFaultHoldFlushes(true);
+    BackupFile(Ctx, a, State.CurDestDir); // starts the flush that covers A, held
+    ASSERT_TRUE(Ctx.Pending.InFlight);
+    std::thread release([&released] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        DosFaultHoldFlushes(false);
+    });
+    BackupFile(Ctx, b, State.CurDestDir);
+    const bool waited = released.load();
+    release.join();
+    EXPECT_TRUE(waited) << "B's step returned before A's flush could end";
+    EXPECT_FALSE(ArchiveSet(a)) << "A's flush was waited for and landed";
+    EXPECT_TRUE(ArchiveSet(b)) << "B's flush started after it, not yet landed";
+    FlushPendingClears(Ctx.Pending);
+    EXPECT_FALSE(ArchiveSet(b));
+    EXPECT_EQ(State.FileCount, 2);
 }
 
 TEST_F(WalkTest, ProgramEndedWhileAFlushRunsKeepsArchiveAttributes) {
