@@ -140,11 +140,7 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
     // A destination the run cannot work on stops it before any command, with one line.
     const TStartCheck check = CheckRunStart(procedure, args.Simulate);
     if (check.Fault != TStartFault::None) {
-        display.LineTo(
-            output.Err,
-            Name + (check.Fault == TStartFault::NotReady
-                        ? NotReadyText(check)
-                        : PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " "))));
+        display.LineTo(output.Err, Name + StartFaultText(check));
         MsgSetSink({});
         ProgramEndSetExitCode(0);
         return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;

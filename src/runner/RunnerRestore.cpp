@@ -55,8 +55,7 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
     // The procedure as a run would check it, its destination only looked at.
     const TStartCheck check = CheckRunStart(procedure, true);
     if (check.Fault != TStartFault::None)
-        return stop(PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " ")),
-                    RunExitInvalid);
+        return stop(StartFaultText(check), RunExitInvalid);
 
     TRestoreOptions options;
     options.DestDir = DirForPaths(procedure.DestDir);

@@ -2,6 +2,7 @@
 #include "runner/RunnerTexts.h"
 
 #include "base/Texts.h"
+#include "engine/FailText.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
 
@@ -139,4 +140,10 @@ QString NotReadyText(const TStartCheck& check) {
     return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
            " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
            SystemErrorText(check.Reason.Error);
+}
+
+QString StartFaultText(const TStartCheck& check) {
+    return check.Fault == TStartFault::NotReady
+               ? NotReadyText(check)
+               : PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " "));
 }

@@ -76,11 +76,7 @@ int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& ar
     if (check.Fault == TStartFault::None && !procedure.Commands.isEmpty())
         DestinationThere(RunState.CurDestDir, check);
     if (check.Fault != TStartFault::None) {
-        display.LineTo(
-            output.Err,
-            Name + (check.Fault == TStartFault::NotReady
-                        ? NotReadyText(check)
-                        : PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " "))));
+        display.LineTo(output.Err, Name + StartFaultText(check));
         return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
     }
 
