@@ -20,7 +20,11 @@ QByteArray DosThroughFd(int dirFd, const QByteArray& name) {
 }
 
 bool DosIsCopyTemp(const QString& name) {
-    return name.startsWith(QLatin1String(".pelkano-")) && name.endsWith(QLatin1String(".tmp"));
+    return DosIsCopyTempName(DosNameToHost(name));
+}
+
+bool DosIsCopyTempName(const QByteArray& hostName) {
+    return HostIsTempName(hostName, ".pelkano-", '-');
 }
 
 bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing) {
@@ -71,6 +75,24 @@ bool DosGetFileId(const QString& path, DosFileId& id) {
         return false;
     id = DosIdOf(st);
     return true;
+}
+
+bool DosFolderAndAbove(const QString& dosDir, std::vector<DosFileId>& ids) {
+    ids.clear();
+    DosFolder folder;
+    if (!DosOpenFolder(dosDir, folder))
+        return false;
+    HostFd fd(openat(folder.Fd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    // Up through "..": the host's root is its own parent.
+    while (fd.IsOpen() && fstat(fd.Get(), &st) == 0) {
+        const DosFileId id = DosIdOf(st);
+        if (!ids.empty() && ids.back() == id)
+            break;
+        ids.push_back(id);
+        fd.Reset(openat(fd.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return !ids.empty();
 }
 
 // ---- States and archive attributes of entries in held folders

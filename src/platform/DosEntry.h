@@ -9,10 +9,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // Attribute byte of a path, or -1 when it cannot be read.
 int DosGetAttr(const QString& path);
 // Host identity of a path; false when it does not exist.
 bool DosGetFileId(const QString& path, DosFileId& id);
+
+// The identities of the folder dosDir (links on its path followed, as a typed path's are)
+// and of every folder above it on the host, up to the host's root; false when dosDir
+// cannot be opened as a folder.
+bool DosFolderAndAbove(const QString& dosDir, std::vector<DosFileId>& ids);
 
 // The state of the entry `name` of a held folder (matched as DOS names are, or exactly).
 bool DosGetStampIn(const DosFolder& folder, const QString& name, DosFileStamp& stamp,
@@ -27,7 +34,7 @@ void DosClearArchiveIn(const DosFolder& folder, const QString& name, const DosFi
 void DosSetArchiveIn(const DosFolder& folder, const QString& name, const DosFileId& id);
 
 // Whether a name is that of a copy's temporary entry (see DosNextTempName): a copy not
-// finished, never a file of its own.
+// finished, never a file of its own. Listings leave them out.
 bool DosIsCopyTemp(const QString& name);
 
 // ---- Within the layer
@@ -41,6 +48,8 @@ QByteArray DosThroughFd(int dirFd, const QByteArray& name);
 // kept (EEXIST), where the file system can tell.
 bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing);
 
+// The same for a host name.
+bool DosIsCopyTempName(const QByteArray& hostName);
 // A fresh name for a copy's temporary entry: .pelkano-<pid>-<n>.tmp.
 QByteArray DosNextTempName();
 // Removes the copy temporaries that processes no longer alive left in a folder, once per

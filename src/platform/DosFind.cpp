@@ -190,6 +190,10 @@ bool ListOpenFolder(HostFd fd, QByteArray path, int mask, bool dots, std::vector
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
+            // A copy's temporary (one under way, or one a killed process left) is no entry
+            // of the folder: never saved, compared or restored.
+            if (name[0] == '.' && DosIsCopyTempName(QByteArray::fromRawData(name, qsizetype(strlen(name)))))
+                continue;
             names.Add(name);
             if (eachEntry)
                 eachEntry();

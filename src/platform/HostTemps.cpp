@@ -34,6 +34,10 @@ pid_t TemporaryOwner(const QByteArray& entry, const QByteArray& prefix, char sep
 
 } // namespace
 
+bool HostIsTempName(const QByteArray& name, const QByteArray& prefix, char separator) {
+    return TemporaryOwner(name, prefix, separator) != 0;
+}
+
 std::vector<QByteArray> HostDeadTemps(int dirFd, const QByteArray& prefix, char separator) {
     std::vector<QByteArray> dead;
     HostDir dir{HostFd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
