@@ -14,6 +14,7 @@
 #include "platform/DosFind.h"
 #include "platform/DosFolder.h"
 #include "platform/DosLinks.h"
+#include "platform/DosNames.h"
 #include "platform/DosVolumeFlush.h"
 
 #include <QByteArray>
@@ -43,23 +44,48 @@ QString WithBackslash(const QString& dir) {
     return dir.endsWith('\\') ? dir : dir + '\\';
 }
 
+// A path as restore paths are compared: in the form pelkano-run prints it (a name typed as
+// it was printed names that entry), a to z folded.
+QString PathKey(const QString& path) {
+    return Folded(DosPrintableText(path));
+}
+
+// Whether the folder of copies holds an entry whose path below it, as PathKey gives it, is
+// `rest` (no trailing backslash); sub-folders are looked into with `subDirs`. A printed
+// name may hold backslashes of its own (\xNN), so each entry whose name begins `rest` is
+// tried.
+bool HoldsCopy(const DosFolder& folder, const QString& rest, bool subDirs) {
+    std::vector<DosDirEntry> entries;
+    if (!DosListFolder(folder, entries, RunStep, false))
+        return false;
+    for (const DosDirEntry& entry : entries) {
+        const QString name = PathKey(entry.Name);
+        if (rest == name)
+            return true;
+        DosFolder child;
+        if (subDirs && (entry.Attr & faDirectory) && rest.startsWith(name + '\\') &&
+            DosOpenSubFolder(folder, entry.Name, DosMatch::Exact, child) &&
+            HoldsCopy(child, rest.mid(name.size() + 1), subDirs))
+            return true;
+    }
+    return false;
+}
+
 // The number of names of a DOS directory that form its root: none below a drive, the
 // server and share of the network form.
 int RootLevels(const QString& dosDir) {
     return dosDir.startsWith(QLatin1String("\\\\")) ? 2 : 0;
 }
 
-// The nearest folder at or above dosDir that exists (dosDir itself, or its drive's root
-// when nothing below it does).
-QString ExistingAbove(const QString& dosDir) {
-    QString dir = dosDir;
-    while (DestFoldedLevels(dir) > RootLevels(dir)) {
-        const int attr = DosGetAttr(dir);
-        if (attr >= 0 && (attr & faDirectory))
-            break;
-        dir = DirPartOf(dir.chopped(1));
-    }
-    return dir;
+// The root of a DOS directory's drive or network share (C:\\, \\\\SERVER\\SHARE\\): the
+// drive table's own folder, which the user set up; everything below it is reached without
+// following a link.
+QString DriveRootOf(const QString& dosDir) {
+    if (!dosDir.startsWith(QLatin1String("\\\\")))
+        return dosDir.left(3);
+    const qsizetype server = dosDir.indexOf('\\', 2);
+    const qsizetype share = server < 0 ? -1 : dosDir.indexOf('\\', server + 1);
+    return share < 0 ? WithBackslash(dosDir) : dosDir.left(share + 1);
 }
 
 // Whether two open files hold the same bytes.
@@ -94,6 +120,9 @@ QString RestoreFailText(const TRestoreFailure& failure) {
     case TRestoreFault::Moved:
         return LangText("modifié à cet endroit pendant la restauration",
                         "changed at the target while it was restored");
+    case TRestoreFault::CopiesLinked:
+        return LangText("le dossier des copies est un lien symbolique (non suivi)",
+                        "the folder of the copies is a symbolic link (not followed)");
     case TRestoreFault::Failed:
         break;
     }
@@ -113,10 +142,31 @@ QString RestoreFailText(const TRestoreFailure& failure) {
 }
 
 bool DosPathWithin(const QString& path, const QString& below) {
-    const QString folded = Folded(path);
-    const QString base = Folded(below);
+    const QString folded = PathKey(path);
+    const QString base = PathKey(below);
     return folded == base || WithBackslash(folded) == WithBackslash(base) ||
            folded.startsWith(WithBackslash(base));
+}
+
+bool RestorePathHasCopy(const QString& destDir, const TCommand& command, const QString& path) {
+    const QString root = CommandSourceDir(command);
+    TCopyTree copies;
+    if (!copies.Open(destDir, DestFoldedLevels(root)))
+        return false;
+    const auto top = copies.Reach(DestinationPath(root, destDir));
+    if (top == nullptr)
+        return false;
+    // At or above the command's source directory: all of its copies.
+    if (DosPathWithin(root, path))
+        return true;
+    QString rest = PathKey(path);
+    const QString base = WithBackslash(PathKey(root));
+    if (!rest.startsWith(base))
+        return false;
+    rest = rest.mid(base.size());
+    if (rest.endsWith('\\'))
+        rest.chop(1);
+    return HoldsCopy(*top, rest, command.SubDirs);
 }
 
 bool TRestore::Covers(const QString& sourceRoot) const {
@@ -183,9 +233,11 @@ TRestore::TTargetLook TRestore::LookAtTarget(const DosFolder& copies, const DosF
         return unusable(errno);
     DosFile existing;
     if (!existing.OpenSourceIn(target, name, DosMatch::Exact)) {
-        // A folder stands there: never replaced, whatever it holds.
+        // A folder stands there: never replaced, whatever it holds. Anything else says why
+        // it could not be opened (held open for writing, a pipe or device).
+        const int openError = errno;
         DosFolder folder;
-        return unusable(DosOpenSubFolder(target, name, DosMatch::Exact, folder) ? EISDIR : errno);
+        return unusable(DosOpenSubFolder(target, name, DosMatch::Exact, folder) ? EISDIR : openError);
     }
     look.Id = existing.Id();
     look.Stamp = existing.OpenedStamp();
@@ -273,15 +325,17 @@ void TRestore::RestoreCommand(const TCommand& command) {
     if (copies.Open(Options.DestDir, DestFoldedLevels(root)))
         top = copies.Reach(copiesRoot);
     if (!top) {
-        Fail(copiesRoot, TRestoreFault::Failed, SystemFailure());
+        Fail(copiesRoot, errno == ELOOP ? TRestoreFault::CopiesLinked : TRestoreFault::Failed,
+             SystemFailure());
         return;
     }
-    // The target is reached from the nearest folder that exists (the user's, links on its
-    // path followed as the run follows them on its source directory's); below it nothing
-    // is reached through a link.
-    const QString base = inPlace ? ExistingAbove(root) : Options.ToDir;
+    // In place, the target is reached from its drive's root down, each level opened without
+    // following a link: a folder of the path that another user swapped for a link to a
+    // folder of their choice stops the restore there. Below a --to folder (the user's own
+    // choice, links on its path followed) the same holds.
+    const QString base = inPlace ? DriveRootOf(root) : Options.ToDir;
     TCopyTree targets;
-    if (!targets.Open(base, DestFoldedLevels(root) - (inPlace ? DestFoldedLevels(base) : 0))) {
+    if (!targets.Open(base, DestFoldedLevels(root) - (inPlace ? RootLevels(root) : 0))) {
         Fail(targetRoot, TRestoreFault::Failed, TFailReason{TFailCause::DestFolder, errno});
         return;
     }
@@ -318,7 +372,9 @@ void TRestore::RestoreCommand(const TCommand& command) {
         const auto from = copies.Reach(copiesRoot + below);
         entries.clear();
         if (from == nullptr || !DosListFolder(*from, entries, RunStep, false)) {
-            Fail(targetRoot + below, TRestoreFault::Failed, SystemFailure());
+            const bool linked = from == nullptr && errno == ELOOP;
+            Fail(targetRoot + below, linked ? TRestoreFault::CopiesLinked : TRestoreFault::Failed,
+                 SystemFailure());
             continue;
         }
         // The target folder is reached (and made) once a file goes there.
@@ -329,7 +385,7 @@ void TRestore::RestoreCommand(const TCommand& command) {
         TFailReason toFailure;
         for (const DosDirEntry& entry : entries) {
             RunStep();
-            if (DosIsCopyTemp(entry.Name) || (entry.Attr & faVolumeID))
+            if (entry.Attr & faVolumeID)
                 continue;
             if (entry.Attr & faDirectory) {
                 // Never into the destination itself, nor into the folder restored into.

@@ -31,7 +31,9 @@ struct TRestoreOptions {
 enum class TRestoreFault {
     Differs, // a different file or link is at the target (kept without replacing)
     Moved,   // the entry at the target changed while it was restored (kept)
-    Failed,  // Reason says why
+    // The folder of the copies is a symbolic link: nothing is read through it.
+    CopiesLinked,
+    Failed, // Reason says why
 };
 
 struct TRestoreFailure {
@@ -43,8 +45,15 @@ struct TRestoreFailure {
 // Why an entry was not restored, as a person reads it.
 QString RestoreFailText(const TRestoreFailure& failure);
 
-// Whether a full DOS path lies at or below `path` (both compared the DOS way, a to z folded).
+// Whether a full DOS path lies at or below `path`, both compared in the form pelkano-run
+// prints paths (a name typed as it was printed, with ":", %5C or \xNN, names that entry)
+// and the DOS way, a to z folded.
 bool DosPathWithin(const QString& path, const QString& below);
+// Whether the restore path `path` (a full DOS path, typed or printed) selects a copy of the
+// command in the destination directory destDir: the folder of its copies when the path lies
+// at or above its source directory, else a copied entry at that path (a folder, a file or a
+// link).
+bool RestorePathHasCopy(const QString& destDir, const TCommand& command, const QString& path);
 
 class TRestore {
 public:

@@ -147,11 +147,12 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
         fchmod(fd.Get(), mode);
         return HoldFolder(child, std::move(fd), host, dosPath);
     }
-    // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered.
-    return HoldFolder(
-        child,
-        HostFd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
-        host, dosPath);
+    // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered, and
+    // says so (ELOOP) rather than a file standing there.
+    HostFd fd(openat(parent.Fd.Get(), actual.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen() && errno == ENOTDIR && exists && S_ISLNK(st.st_mode))
+        errno = ELOOP;
+    return HoldFolder(child, std::move(fd), host, dosPath);
 }
 
 bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source) {

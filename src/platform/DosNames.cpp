@@ -113,3 +113,24 @@ QString DosReadablePath(const QString& path) {
 QString DosTypedPath(const QString& path) {
     return QString(path).replace(QChar(EscapedColon), QChar(':'));
 }
+
+QString DosPrintableText(const QString& text) {
+    const QString readable = DosReadablePath(text);
+    QString result;
+    result.reserve(readable.size());
+    for (const QChar c : readable) {
+        const char16_t u = c.unicode();
+        // Characters that reorder or break the line a terminal or a log viewer shows: the
+        // bidirectional embeddings, overrides and isolates, and the line and paragraph
+        // separators.
+        const bool reorders =
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029;
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            result += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, QChar('0'));
+        else if (reorders)
+            result += QStringLiteral("\\u") + QString::number(u, 16).toUpper();
+        else
+            result += c;
+    }
+    return result;
+}

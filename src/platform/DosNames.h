@@ -19,3 +19,9 @@ QString DosReadablePath(const QString& path);
 // A DOS path as it can be typed: the colons of host names written as ":" again, which
 // reach the same names (only a colon right after a drive letter at its start is a drive).
 QString DosTypedPath(const QString& path);
+// A path, name or option fit for a terminal or a log, as pelkano-run prints it: the readable
+// path, with control characters shown as \xNN and the characters that reorder or break a
+// line (bidirectional overrides, embeddings and isolates, line and paragraph separators) as
+// \uNNNN. Printed text is left as it is, so that a path typed as it was printed compares
+// equal to the printed form of the path it names.
+QString DosPrintableText(const QString& text);

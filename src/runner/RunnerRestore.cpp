@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,38 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
         const int error = !DosDriveOf(destDir).Ready ? ENODEV : destAttr < 0 ? errno : ENOTDIR;
         return stop(NotReadyText(TStartCheck{TStartFault::NotReady, destDir, {TFailCause::System, error}}),
                     RunExitNotReady);
+    }
+
+    // A path that selects no copy (a typo, a wildcard, a name typed otherwise than it is
+    // printed) restores nothing: said before anything is done.
+    for (const QString& path : std::as_const(options.Paths)) {
+        bool found = false;
+        for (const TCommand& command : procedure.Commands)
+            found = found || RestorePathHasCopy(destDir, command, path);
+        if (!found)
+            return stop(LangText("aucune copie ne correspond à ", "no copy matches ") + PrintableText(path),
+                        RunExitInvalid);
+    }
+    // Restoring into the copies, or into a source, would mix the restored files with what
+    // the next run saves or compares: the --to folder is compared with them as host folders.
+    std::vector<DosFileId> toAndAbove;
+    if (!options.ToDir.isEmpty() && DosFolderAndAbove(options.ToDir, toAndAbove)) {
+        const auto holdsTo = [&toAndAbove](const QString& dir) {
+            DosFileId id;
+            return DosGetFileId(dir, id) &&
+                   std::find(toAndAbove.begin(), toAndAbove.end(), id) != toAndAbove.end();
+        };
+        if (holdsTo(destDir))
+            return stop(LangText("--to désigne un dossier des copies de la procédure: ",
+                                 "--to names a folder of the procedure's copies: ") +
+                            PrintableText(args.To),
+                        RunExitInvalid);
+        for (const TCommand& command : procedure.Commands)
+            if (holdsTo(CommandSourceDir(command)))
+                return stop(LangText("--to désigne un dossier d'une source de la procédure: ",
+                                     "--to names a folder of a source of the procedure: ") +
+                                PrintableText(args.To),
+                            RunExitInvalid);
     }
 
     display.Line(
