@@ -27,10 +27,12 @@ bool DosIsCopyTempName(const QByteArray& hostName) {
     return HostIsTempName(hostName, ".pelkano-", '-');
 }
 
-bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool keepAppearing) {
+bool DosRenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& given,
+                 bool keepAppearing) {
     if (const DosFaultSettings* faults = DosFaultHook)
         if (const auto action = faults->BeforeRename.load())
             action();
+    const QByteArray to = DosFaultOnDisk(toDir, given, fromDir == toDir ? from : QByteArray());
     if (keepAppearing) {
         if (renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
             return true;

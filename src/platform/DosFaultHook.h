@@ -3,6 +3,7 @@
 // link) reach the DOS file layer. The program never sets it: each check of a fault is one
 // load of a null pointer.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
@@ -22,6 +23,10 @@ struct DosFaultSettings {
     void (*BeforeFlush)() = nullptr;
     // Run by every commit of a copy or link between its look at the target and its rename.
     std::atomic<void (*)()> BeforeRename{nullptr};
+    // The entry that a call about `name` in the open folder dirFd reaches on a disk that
+    // folds case or alters names (the name itself outside such a disk); `renamed`: the entry
+    // of that folder being renamed to `name`, if any.
+    QByteArray (*OnDisk)(int dirFd, const QByteArray& name, const QByteArray& renamed) = nullptr;
 };
 
 // Set before main by the fault switches' library, when a test executable links it.
@@ -31,4 +36,11 @@ inline DosFaultSettings* DosFaultHook = nullptr;
 inline bool DosFaultIsOn(std::atomic<bool> DosFaultSettings::*which) {
     const DosFaultSettings* faults = DosFaultHook;
     return faults != nullptr && (faults->*which).load();
+}
+
+// The name that a call about `name` in the open folder dirFd reaches: the name itself, but
+// for a folder that the tests make act as a disk that folds case or alters names.
+inline QByteArray DosFaultOnDisk(int dirFd, const QByteArray& name, const QByteArray& renamed = {}) {
+    const DosFaultSettings* faults = DosFaultHook;
+    return faults != nullptr && faults->OnDisk != nullptr ? faults->OnDisk(dirFd, name, renamed) : name;
 }

@@ -2,9 +2,14 @@
 #include "platform/DosFaults.h"
 
 #include "platform/DosFaultHook.h"
+#include "platform/HostFd.h"
 
 #include <condition_variable>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -20,9 +25,57 @@ void WaitWhileHeld() {
     HoldReleased.wait(lock, [] { return !HoldFlushes; });
 }
 
+std::mutex NameDiskLock;
+DosFaultNameDisk NameDisk;
+
+QByteArray FoldedAZ(const QByteArray& name) {
+    return name.toLower();
+}
+
+// Whether the open folder dirFd lies in the folder acting as a name-changing disk.
+bool InNameDisk(int dirFd, const QByteArray& folder) {
+    char path[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(dirFd);
+    const ssize_t n = readlink(link.constData(), path, sizeof path);
+    if (n <= 0)
+        return false;
+    const QByteArray held(path, qsizetype(n));
+    return held == folder || held.startsWith(folder + '/');
+}
+
+// As a disk that folds case does: a rename onto an entry of another case keeps that
+// entry's name, but an entry renamed to another case of its own name takes it.
+QByteArray OnNameDisk(int dirFd, const QByteArray& name, const QByteArray& renamed) {
+    DosFaultNameDisk disk;
+    {
+        std::lock_guard<std::mutex> lock(NameDiskLock);
+        disk = NameDisk;
+    }
+    if (disk.Folder.isEmpty() || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
+        !InNameDisk(dirFd, disk.Folder))
+        return name;
+    QByteArray kept = name;
+    if (disk.AltersNames)
+        while (kept.size() > 1 && (kept.endsWith('.') || kept.endsWith(' ')))
+            kept.chop(1);
+    if (kept == ".")
+        return name;
+    struct stat st;
+    if (!disk.FoldsCase || fstatat(dirFd, kept.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return kept;
+    HostDir dir{HostFd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))};
+    while (const dirent* entry = dir.IsOpen() ? dir.Next() : nullptr) {
+        const QByteArray other(entry->d_name);
+        if (FoldedAZ(other) == FoldedAZ(kept))
+            return other == renamed ? kept : other;
+    }
+    return kept;
+}
+
 // Installed while static objects are made, before any thread of the program can look.
 [[maybe_unused]] const bool Installed = [] {
     Settings.BeforeFlush = WaitWhileHeld;
+    Settings.OnDisk = OnNameDisk;
     DosFaultHook = &Settings;
     return true;
 }();
@@ -73,4 +126,9 @@ bool DosFaultHoldFlushes(bool on) {
     }
     HoldReleased.notify_all();
     return was;
+}
+
+DosFaultNameDisk DosFaultActAsNameDisk(DosFaultNameDisk disk) {
+    std::lock_guard<std::mutex> lock(NameDiskLock);
+    return std::exchange(NameDisk, std::move(disk));
 }

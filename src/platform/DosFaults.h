@@ -3,6 +3,7 @@
 // the tests link; the layer sees them through DosFaultHook.h. Each returns the setting it
 // replaces, for DosFaultScope.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <type_traits>
@@ -33,6 +34,19 @@ bool DosFaultNoThreads(bool on);
 // While on, the works handed to the thread pools wait and no thread ever takes them, as
 // when the pool's thread could not be started (a QThreadPool tells nobody).
 bool DosFaultThreadsLost(bool on);
+
+// Makes the host folder `Folder` and everything below it act as a disk that does not keep
+// every name as given, where no such driver is at hand: with FoldsCase, a name reaches an
+// entry whose name differs from it only in letter case (a to z) when none has the name
+// itself, and a rename onto it keeps that entry's name (Case.txt stays Case.txt); with
+// AltersNames, trailing dots and spaces are dropped from every name looked up, created or
+// renamed to (dot. is kept as dot). An empty folder switches it off.
+struct DosFaultNameDisk {
+    QByteArray Folder;
+    bool FoldsCase = false;
+    bool AltersNames = false;
+};
+DosFaultNameDisk DosFaultActAsNameDisk(DosFaultNameDisk disk);
 
 // Sets a fault switch for the life of the scope, then puts back the setting it found,
 // however the scope is left (a failed assertion too):

@@ -2,6 +2,7 @@
 // in them, folders made for copies and tightened to what their source folders allow.
 #include "platform/DosFolder.h"
 
+#include "platform/DosFaultHook.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
 
@@ -73,7 +74,7 @@ bool DosNameIn(const DosFolder& folder, const QString& name, QByteArray& actual,
     exists = false;
     if (!folder.IsOpen() || !DosValidName(name))
         return false;
-    actual = DosNameToHost(name);
+    actual = DosFaultOnDisk(folder.Fd.Get(), DosNameToHost(name));
     if (fstatat(folder.Fd.Get(), actual.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         return true;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QProcess>
 
 bool SetImmutable(const QString& folder, bool on) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
@@ -26,6 +27,59 @@ bool SetImmutable(const QString& folder, bool on) {
     }
     ::close(fd);
     return ok;
+}
+
+namespace {
+
+// Runs a tool; its standard output, or the reason it failed in `reason`.
+bool RunTool(const QString& program, const QStringList& args, QByteArray& out, QString& reason) {
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        reason = program + " " + args.join(' ') + " failed: " +
+                 (tool.error() == QProcess::FailedToStart
+                      ? QStringLiteral("not installed")
+                      : QString::fromLocal8Bit(tool.readAllStandardError()).trimmed());
+        return false;
+    }
+    out = tool.readAllStandardOutput();
+    return true;
+}
+
+} // namespace
+
+ExfatDisk::ExfatDisk(const QString& folder) : Folder(folder) {
+    if (::geteuid() != 0) {
+        Reason = "mounting an exFAT image needs root";
+        return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        Reason = "no /dev/fuse here";
+        return;
+    }
+    const QString image = ImageDir.path() + "/exfat.img";
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(64) << 20)) {
+        Reason = "cannot make the image " + image;
+        return;
+    }
+    file.close();
+    QByteArray out;
+    if (!RunTool("mkfs.exfat", {image}, out, Reason) ||
+        !RunTool("losetup", {"--find", "--show", image}, out, Reason))
+        return;
+    Loop = QString::fromLocal8Bit(out).trimmed();
+    QDir().mkpath(folder);
+    IsMounted = RunTool("mount.exfat-fuse", {Loop, folder}, out, Reason);
+}
+
+ExfatDisk::~ExfatDisk() {
+    QByteArray out;
+    QString reason;
+    if (IsMounted)
+        RunTool("umount", {Folder}, out, reason);
+    if (!Loop.isEmpty())
+        RunTool("losetup", {"--detach", Loop}, out, reason);
 }
 
 TempDrives::TempDrives() {
