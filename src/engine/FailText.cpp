@@ -62,6 +62,13 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
     case TFailCause::NoLinks:
         return LangText("la destination ne peut pas contenir de liens symboliques",
                         "the destination cannot hold symbolic links");
+    case TFailCause::NameCase:
+        return LangText("le disque ne distingue pas les majuscules des minuscules: un autre fichier "
+                        "du dossier a ce nom à la casse près",
+                        "the disk does not tell upper and lower case apart: another file of the "
+                        "folder has this name in another case");
+    case TFailCause::NameRefused:
+        return LangText("le disque ne peut pas contenir ce nom", "the disk cannot hold this name");
     case TFailCause::DestFolder:
         return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
                         "the destination folder cannot be made or reached: ") +

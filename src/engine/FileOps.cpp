@@ -35,6 +35,19 @@ TFailReason SystemFailure() {
     return TFailReason{TFailCause::System, errno};
 }
 
+namespace {
+
+// The failure of a commit: the platform tells a name the disk cannot hold apart.
+TFailReason NameFailure() {
+    if (errno == ENOTUNIQ)
+        return TFailReason{TFailCause::NameCase};
+    if (errno == EILSEQ)
+        return TFailReason{TFailCause::NameRefused};
+    return SystemFailure();
+}
+
+} // namespace
+
 qint64 FileSizeOf(const QString& path) {
     DosFind find;
     DosDirEntry entry;
@@ -195,7 +208,8 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
 
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-                   TListedKind listed, const std::function<bool(const DosFileId&)>& refuseExisting) {
+                   TListedKind listed, const std::function<bool(const DosFileId&)>& refuseExisting,
+                   DosVolumeNames* names) {
     if (listed == TListedKind::Link)
         return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
                         refuseExisting);
@@ -277,9 +291,23 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             // The copy keeps the source's permission bits, always writable by its owner
             // so that the next run can replace it.
             const DosFileId made = temp.Id();
+            // Below a source directory every name is exact: on a disk that does not keep
+            // names as given, the copy lands on exactly its source's name, and never on an
+            // entry whose name belongs to another entry of the source folder.
+            DosExactCommit exact;
+            if (names == nullptr && copies != nullptr)
+                names = &copies->Names;
+            if (names != nullptr && match == DosMatch::Exact) {
+                exact.Volume = names;
+                exact.Rules = names->RulesOf(targetFolder);
+                exact.HeldForOther = [&sourceFolder](const QByteArray& held) {
+                    bool holds = true;
+                    return !DosListsExactly(sourceFolder, held, holds) || holds;
+                };
+            }
             if (!temp.CommitIn(targetFolder, targetName, permissions | 0200, match, int(in.OpenedGroup()),
-                               madeFromOther)) {
-                copied.Failure = ownCopy ? TFailReason{TFailCause::OwnCopy} : SystemFailure();
+                               madeFromOther, &exact)) {
+                copied.Failure = ownCopy ? TFailReason{TFailCause::OwnCopy} : NameFailure();
                 return false;
             }
             if (copies != nullptr)

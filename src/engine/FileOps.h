@@ -3,6 +3,7 @@
 
 #include "engine/FileNumberMap.h"
 #include "platform/DosAttr.h"
+#include "platform/DosExactNames.h"
 #include "platform/DosFolder.h"
 
 #include <QHash>
@@ -30,6 +31,8 @@ public:
     // Whether `target` is a copy this run made, from whatever source.
     bool MadeByRun(const DosFileId& target) const;
     void Record(const DosFileId& target, const DosFileId& source);
+    // What each destination volume of the run does with names (probed once per volume).
+    DosVolumeNames Names;
 
 private:
     mutable std::mutex Lock;
@@ -50,6 +53,13 @@ enum class TFailCause {
     Changed,    // the source changed while it was copied
     OwnCopy,    // the target is the run's copy of another source
     NoLinks,    // the destination cannot hold symbolic links (Error: the errno)
+    // The destination does not tell names apart by letter case, and holds this name's
+    // entry for another source entry whose name differs from it in case alone.
+    NameCase,
+    // The destination cannot hold this exact name: it refuses it, or would keep it
+    // otherwise (without its trailing dots or spaces), or another source entry's copy holds
+    // the name it would keep.
+    NameRefused,
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;
@@ -85,11 +95,14 @@ enum class TListedKind { Unknown, Regular, Link };
 // target text, never followed; an entry `listed` as a regular file that is a link or
 // anything else by now is refused, before anything is read from it. `refuseExisting`, when
 // given, is asked about the entry the copy would replace (links not followed); true leaves
-// it in place and fails with EEXIST.
+// it in place and fails with EEXIST. On a destination volume that does not keep every name
+// as given (as `names` or the run's copies find it), an exact copy lands on exactly
+// targetName or fails (NameCase, NameRefused), never on another source entry's copy.
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
                    TListedKind listed = TListedKind::Unknown,
-                   const std::function<bool(const DosFileId&)>& refuseExisting = {});
+                   const std::function<bool(const DosFileId&)>& refuseExisting = {},
+                   DosVolumeNames* names = nullptr);
 
 // The file name of a path: the part after its last backslash, or after the drive's colon of
 // a path such as C:A.TXT (a colon anywhere else belongs to a name).

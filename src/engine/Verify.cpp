@@ -9,6 +9,7 @@
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
+#include "platform/DosExactNames.h"
 #include "platform/DosFile.h"
 #include "platform/DosFind.h"
 #include "platform/DosLinks.h"
@@ -165,6 +166,10 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         const auto copyFolder = copies.Reach(copiesActual + dir.mid(root.size()));
         if (copyFolder != nullptr && Options.Extra)
             CollectExtras(*copyFolder, copyDir, entries);
+        // A copy counts only under exactly its source's name: a disk that does not tell case
+        // apart, or drops trailing dots, finds another entry for it (case.txt's Case.txt).
+        QSet<QString> copyNames;
+        const bool copyNamesKnown = copyFolder != nullptr && DosListNames(*copyFolder, copyNames);
         for (const DosDirEntry& entry : entries) {
             RunStep();
             if (entry.Attr & faDirectory) {
@@ -175,10 +180,12 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
             // Every file, as when all files are saved.
             if (!IsFileSelected(entry.Attr, command.ModifiedOnly, true))
                 continue;
+            const DosFolder* copyOf =
+                copyNamesKnown && !copyNames.contains(entry.Name) ? nullptr : copyFolder.get();
             if (entry.Link)
-                VerifyLink(copyFolder.get(), dir + entry.Name, entry);
+                VerifyLink(copyOf, dir + entry.Name, entry);
             else
-                VerifyFile(*folder, copyFolder.get(), dir + entry.Name, entry);
+                VerifyFile(*folder, copyOf, dir + entry.Name, entry);
             ++Result.Files;
             Result.Bytes += entry.Size;
             ++CommandFiles;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -45,6 +46,12 @@ bool HeldOpenForWriting(int fd) {
     // file of another owner) leaves the question open; the copy's before-and-after
     // comparison of the file's state still catches a file that changes meanwhile.
     return errno == EAGAIN;
+}
+
+// Whether the temporary file of a commit whose rename failed is still where it was made.
+bool TempStillThere(const QByteArray& path) {
+    struct stat st;
+    return lstat(path.constData(), &st) == 0;
 }
 
 } // namespace
@@ -281,15 +288,26 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
 }
 
 bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
-                       int group, const std::function<bool(const DosFileId&)>& refuseExisting) {
+                       int group, const std::function<bool(const DosFileId&)>& refuseExisting,
+                       const DosExactCommit* exact) {
     if (!Temp)
         return false;
+    // On a disk that does not keep every name as given, commits run one at a time from their
+    // look at the names to their check of the name the copy landed on.
+    const bool careful = exact != nullptr && exact->Volume != nullptr && exact->Rules.Careful() &&
+                         match == DosMatch::Exact && DosValidName(name);
+    std::unique_lock<std::mutex> oneAtATime;
+    if (careful)
+        oneAtATime = std::unique_lock(exact->Volume->CommitLock());
+    const QByteArray given = DosNameToHost(name);
     QByteArray target;
     struct stat st;
     bool exists = false;
     bool ok = DosNameIn(folder, name, target, exists, st, match);
     if (!ok)
         errno = EINVAL;
+    if (ok && careful && exists)
+        ok = DosMayTakeName(folder, given, *exact);
     // The entry's one look-up also tells the caller what the copy would replace.
     if (ok && exists && refuseExisting && refuseExisting(DosIdOf(st))) {
         ok = false;
@@ -323,16 +341,23 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     }
     // An entry the caller would be asked about that appears only now is kept.
     const bool keepAppearing = refuseExisting && !exists;
+    // A careful commit goes to the exact name, whatever entry the disk takes for it.
+    const QByteArray renameTo = careful ? given : target;
     if (ok) {
         const QByteArray tempName = DosHostName(Path);
         const bool sameFolder = DosHostParent(Path) == folder.HostPath;
         ok = DosChangeFolder(
-            folder.HostPath, folder.Fd.Get(), target, sameFolder ? tempName : QByteArray(), [&] {
+            folder.HostPath, folder.Fd.Get(), renameTo, sameFolder ? tempName : QByteArray(), [&] {
                 if (sameFolder)
-                    return DosRenameAt(folder.Fd.Get(), tempName, folder.Fd.Get(), target, keepAppearing);
-                return DosRenameAt(AT_FDCWD, Path, folder.Fd.Get(), target, keepAppearing);
+                    return DosRenameAt(folder.Fd.Get(), tempName, folder.Fd.Get(), renameTo, keepAppearing);
+                return DosRenameAt(AT_FDCWD, Path, folder.Fd.Get(), renameTo, keepAppearing);
             });
+        // A name the disk refuses: exfat-fuse answers ENOENT, FAT EINVAL.
+        if (!ok && careful && (errno == ENOENT || errno == EINVAL) && TempStillThere(Path))
+            errno = EILSEQ;
     }
+    if (ok && careful)
+        ok = DosLandedExactly(folder, given);
     if (!ok) {
         const int failure = errno;
         Abandon();
@@ -340,7 +365,7 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
         return false;
     }
     Temp = false;
-    Path = DosHostChild(folder.HostPath, target);
+    Path = DosHostChild(folder.HostPath, renameTo);
     ProgramEndRemovePendingTemp(std::exchange(PendingSlot, -1));
     return true;
 }

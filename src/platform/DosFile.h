@@ -3,6 +3,7 @@
 // copies, which replace their targets only once complete.
 
 #include "platform/DosAttr.h"
+#include "platform/DosExactNames.h"
 #include "platform/DosFolder.h"
 #include "platform/HostFd.h"
 
@@ -44,9 +45,17 @@ public:
     // never replaces a symbolic link. `refuseExisting`, when given, is asked about the entry
     // the copy would replace (links not followed); true leaves it in place and fails with EEXIST,
     // and an entry that appears where it saw none is kept too (where the file system can tell).
+    // `exact`, for an exact commit to a volume that does not keep every name as given: the
+    // copy lands on exactly `name` or not at all. An entry the volume takes for `name` under
+    // another name (another case, fewer trailing dots) is replaced only when that name is no
+    // other source entry's, else the commit fails with ENOTUNIQ (the names differ in case
+    // alone) or EILSEQ; a copy that lands under another name is renamed to `name` where only
+    // its case differs, else removed (EILSEQ: the disk cannot hold that name), as is a name
+    // the disk refuses.
     bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
                   DosMatch match = DosMatch::Folded, int group = -1,
-                  const std::function<bool(const DosFileId&)>& refuseExisting = {});
+                  const std::function<bool(const DosFileId&)>& refuseExisting = {},
+                  const DosExactCommit* exact = nullptr);
     // Closes and removes a temporary file that was not committed.
     void Abandon();
 

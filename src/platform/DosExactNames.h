@@ -1,0 +1,70 @@
+#pragma once
+// Disks that do not keep every name as given: those that do not tell names apart by letter
+// case (FAT, exFAT, folders that fold case) and those that drop or refuse some names (FAT
+// drops trailing dots and spaces). A copy committed to such a disk lands on exactly the name
+// it was given, or not at all.
+
+#include "platform/DosFolder.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+// What a destination volume does with names, as a probe found it.
+struct DosNameRules {
+    bool FoldsCase = false;   // Case.txt and case.txt are one entry there
+    bool AltersNames = false; // a name may be kept otherwise than it was given (dot. as dot)
+    bool Careful() const { return FoldsCase || AltersNames; }
+};
+
+// What each volume written to does with names, found out once per volume (device) for the
+// life of the object (a run) by a probe in the first of its folders asked about: a probe
+// entry is made, looked up in another case, renamed to a name with a trailing dot, listed and
+// removed. A volume where no probe can be made counts as careful. Copies on several threads
+// share it; the commits to careful volumes run one at a time, under CommitLock.
+class DosVolumeNames {
+public:
+    DosNameRules RulesOf(const DosFolder& folder);
+    std::mutex& CommitLock() { return Commits; }
+
+private:
+    std::mutex Lock;
+    QHash<quint64, DosNameRules> Known;
+    std::mutex Commits;
+};
+
+// How a copy is committed to a careful volume (see DosFile::CommitIn).
+struct DosExactCommit {
+    DosVolumeNames* Volume = nullptr;
+    DosNameRules Rules;
+    // Asked about an entry the volume holds under another host name that it takes for the
+    // copy's (another case, or the name less trailing dots and spaces): true when that name
+    // belongs to another source entry, whose copy then stays as it is.
+    std::function<bool(const QByteArray& held)> HeldForOther;
+};
+
+// Whether the listing of a held folder has an entry of exactly the host name `name` (bytes
+// compared, whatever the disk takes for the same name). False (errno) when it cannot be read.
+bool DosListsExactly(const DosFolder& folder, const QByteArray& name, bool& holds);
+// The DOS names of a held folder's entries exactly as its listing gives them (no status is
+// read). False (errno) when it cannot be read.
+bool DosListNames(const DosFolder& folder, QSet<QString>& names);
+
+// ---- Within the layer
+
+// The entry of the listing of the open folder dirFd, other than `name` itself, that a disk
+// which does not keep names as given takes for `name`: its name differs only in letter case
+// or by trailing dots and spaces. Empty when there is none.
+QByteArray DosHeldUnderOtherName(int dirFd, const QByteArray& name);
+// Before a careful commit onto `given` (a host name) whose look found an entry there: false
+// (ENOTUNIQ when the names differ in case alone, else EILSEQ) when the disk holds that entry
+// under another name that is another source entry's, or under a name that cannot be found.
+bool DosMayTakeName(const DosFolder& folder, const QByteArray& given, const DosExactCommit& exact);
+// After a careful commit onto `given`: true when the listing holds exactly `given`. A copy
+// that landed under another case of it is renamed to it; one that still is not under exactly
+// that name is removed, and false (EILSEQ: the disk cannot hold that name).
+bool DosLandedExactly(const DosFolder& folder, const QByteArray& given);

@@ -1,0 +1,165 @@
+// Destinations that do not keep every name as given: disks that do not tell letter case
+// apart (exFAT for real, a folder made to act so where no driver is at hand) and disks that
+// drop trailing dots and spaces. A copy lands on exactly its source's name or goes to the
+// review, never onto another source's copy, in this run or a later one; the check reports
+// such a source as not saved.
+#include "EngineSupport.h"
+#include "engine/FileOps.h"
+#include "engine/Verify.h"
+#include "platform/DosFaults.h"
+#include "platform/DosNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class NameDisksTest : public EngineTest {
+protected:
+    // The destination folder, made to act as a disk that folds case, alters names or both.
+    DosFaultNameDisk ActAs(bool foldsCase, bool altersNames) {
+        QDir().mkpath(FHost("BACKUP"));
+        return DosFaultNameDisk{QFile::encodeName(QFileInfo(FHost("BACKUP")).canonicalFilePath()), foldsCase,
+                                altersNames};
+    }
+    QStringList Saved(const QString& relative = "BACKUP/HOME") const {
+        return QDir(FHost(relative)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QList<TFailCause> Causes() const {
+        QList<TFailCause> causes;
+        for (const TFailReason& reason : Reasons())
+            causes << reason.Cause;
+        return causes;
+    }
+    QList<TVerifyFinding> Verify() {
+        TProcedure procedure{"P", "F:\\BACKUP\\", {TCommand{"C:\\HOME\\", true, false}}, -1};
+        QList<TVerifyFinding> findings;
+        VerifyProcedure(procedure, {}, nullptr, [&](const TVerifyFinding& found) { findings << found; });
+        return findings;
+    }
+};
+
+} // namespace
+
+// Case.txt and case.txt: one of them is saved, the other goes to the review with its own
+// reason and keeps its archive attribute, run after run, and the copy saved stays the one
+// of its own name.
+TEST_F(NameDisksTest, OfTwoNamesThatDifferInCaseAloneOneIsSavedTheOtherReviewedAtEveryRun) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, false));
+    Source("HOME/Case.txt", "upper");
+    Source("HOME/case.txt", "lower");
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RunAll({Command("C:\\HOME", true, true)});
+        EXPECT_EQ(State.RunFileCount, run == 1 ? 1 : 0);
+        ASSERT_EQ(Causes(), QList<TFailCause>{TFailCause::NameCase});
+        const QStringList saved = Saved();
+        ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString();
+        const QString kept = saved[0];
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/" + kept)), kept == "Case.txt" ? "upper" : "lower");
+        const QString refused = kept == "Case.txt" ? "case.txt" : "Case.txt";
+        EXPECT_EQ(In.Strings(), QStringList{"C:\\HOME\\" + refused});
+        EXPECT_TRUE(ArchiveSet("C:\\HOME\\" + refused));
+        EXPECT_FALSE(ArchiveSet("C:\\HOME\\" + kept));
+    }
+    // A full save too leaves the other name's copy alone.
+    RunAll({Command("C:\\HOME", true, false)});
+    EXPECT_EQ(State.RunFileCount, 1);
+    EXPECT_EQ(Causes(), QList<TFailCause>{TFailCause::NameCase});
+    EXPECT_EQ(Saved().size(), 1);
+}
+
+// A source renamed in case alone has no other name its copy would take from it: the copy is
+// replaced and carries exactly its new name.
+TEST_F(NameDisksTest, ASourceRenamedInCaseAloneIsSavedUnderItsNewName) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, false));
+    Source("HOME/Report.TXT", "first");
+    RunAll({Command("C:\\HOME", true, true)});
+    ASSERT_EQ(Saved(), QStringList{"Report.TXT"});
+    ASSERT_TRUE(QFile::rename(CHost("HOME/Report.TXT"), CHost("HOME/report.txt")));
+    Source("HOME/report.txt", "second");
+    RunAll({Command("C:\\HOME", true, true)});
+    EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(", ").toStdString();
+    EXPECT_EQ(State.RunFileCount, 1);
+    EXPECT_EQ(Saved(), QStringList{"report.txt"});
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/report.txt")), "second");
+    EXPECT_FALSE(ArchiveSet("C:\\HOME\\report.txt"));
+}
+
+// A disk that drops trailing dots and spaces (FAT) would keep dot. as dot: such names go to
+// the review, saved under no other name, and never over the copy of the file that has that
+// other name.
+TEST_F(NameDisksTest, NamesTheDiskWouldAlterAreReviewedAndSavedUnderNoOtherName) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, true));
+    const QStringList altered{"dot.", "dots...", "space ", "plain."};
+    for (const QString& name : altered)
+        Source("HOME/" + name, name.toUtf8());
+    Source("HOME/plain", "plain");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RunAll({Command("C:\\HOME", true, true)});
+        EXPECT_EQ(State.RunFileCount, run == 1 ? 1 : 0);
+        EXPECT_EQ(Saved(), QStringList{"plain"});
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/plain")), "plain");
+        QStringList reviewed = In.Strings();
+        reviewed.sort();
+        EXPECT_EQ(reviewed, QStringList({"C:\\HOME\\dot.", "C:\\HOME\\dots...", "C:\\HOME\\plain.",
+                                         "C:\\HOME\\space "}));
+        EXPECT_EQ(Causes(), QList<TFailCause>(altered.size(), TFailCause::NameRefused));
+        for (const QString& name : altered)
+            EXPECT_TRUE(ArchiveSet("C:\\HOME\\" + name)) << name.toStdString();
+    }
+}
+
+// The check finds a copy only under exactly its source's name: what such a disk holds under
+// another name (as older runs left it) is no copy of it.
+TEST_F(NameDisksTest, TheCheckReportsASourceWhoseCopyHasAnotherNameAsMissing) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, true));
+    Source("HOME/dot.", "same");
+    Source("HOME/Case.txt", "same");
+    Source("HOME/case.txt", "same");
+    WriteHostFile(FHost("BACKUP/HOME/dot"), "same");
+    WriteHostFile(FHost("BACKUP/HOME/Case.txt"), "same");
+    QStringList missing;
+    for (const TVerifyFinding& found : Verify()) {
+        EXPECT_EQ(found.Kind, TVerifyKind::Missing) << found.Source.toStdString();
+        missing << found.Source;
+    }
+    missing.sort();
+    EXPECT_EQ(missing, QStringList({"C:\\HOME\\case.txt", "C:\\HOME\\dot."}));
+}
+
+// The same on a real exFAT disk, which tells no case apart and refuses some names (a colon,
+// a question mark) with "not found".
+TEST_F(NameDisksTest, OnExfatNoCopyLandsOnAnotherNamesAndRefusedNamesSaySo) {
+    const ExfatDisk exfat(FHost("BACKUP"));
+    if (!exfat.Mounted())
+        GTEST_SKIP() << exfat.Reason.toStdString();
+    Source("HOME/Makefile", "upper");
+    Source("HOME/makefile", "lower");
+    Source("HOME/10:30.txt", "colon");
+    Source("HOME/what?", "question");
+    Source("HOME/dot.", "dot");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RunAll({Command("C:\\HOME", true, true)});
+        EXPECT_EQ(State.RunFileCount, run == 1 ? 2 : 0);
+        QStringList saved = Saved();
+        ASSERT_EQ(saved.size(), 2) << saved.join(", ").toStdString();
+        EXPECT_TRUE(saved.contains("dot."));
+        const QString kept = saved.contains("Makefile") ? "Makefile" : "makefile";
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/" + kept)), kept == "Makefile" ? "upper" : "lower");
+        QMap<QString, TFailCause> reviewed;
+        for (const TDiscarded& entry : std::as_const(Ctx.Discarded))
+            reviewed.insert(DosReadablePath(entry.Source), entry.Reason.Cause);
+        const QString other = kept == "Makefile" ? "makefile" : "Makefile";
+        EXPECT_EQ(reviewed, (QMap<QString, TFailCause>{{"C:\\HOME\\" + other, TFailCause::NameCase},
+                                                       {"C:\\HOME\\10:30.txt", TFailCause::NameRefused},
+                                                       {"C:\\HOME\\what?", TFailCause::NameRefused}}));
+    }
+    QStringList missing;
+    for (const TVerifyFinding& found : Verify())
+        if (found.Kind == TVerifyKind::Missing)
+            missing << found.Source;
+    EXPECT_EQ(missing.size(), 3) << missing.join(", ").toStdString();
+}
