@@ -12,7 +12,7 @@
 set -euo pipefail
 program=(cmake ninja-build g++ qt6-base-dev)
 tests=(libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3 dpkg-dev file desktop-file-utils
-    appstream lintian xdotool x11-utils exfatprogs exfat-fuse)
+    appstream lintian xdotool x11-utils exfatprogs exfat-fuse fusefat dosfstools)
 checks=(clang-format clang-tidy)
 case "${1:-test}" in
 program) packages=("${program[@]}") ;;

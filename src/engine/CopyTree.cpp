@@ -173,6 +173,7 @@ std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& dest
             bits.Permissions = source->Permissions;
             bits.Group = source->Group;
             bits.HasGroup = true;
+            bits.Owner = int(source->Owner);
         }
         return bits;
     };

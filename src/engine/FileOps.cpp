@@ -163,17 +163,25 @@ bool SourceUnchanged(const DosFile& file, const DosFolder& folder, const QString
 
 } // namespace
 
+int CopyOwnerOf(quint32 sourceOwner, const DosFolder& sourceFolder, const DosFolder& targetFolder,
+                TCopyOwner rule) {
+    if (rule == TCopyOwner::Restored && sourceOwner == 0 && sourceFolder.Owner == 0)
+        return int(targetFolder.Owner);
+    return int(sourceOwner);
+}
+
 namespace {
 
 // Saves the link sourceName as the link targetName with the same target text.
 bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
               const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
-              const std::function<bool(const DosFileId&)>& refuseExisting) {
+              const std::function<bool(const DosFileId&)>& refuseExisting, TCopyOwner ownerRule) {
     copied.Link = true;
     copied.ManyNames = false;
     QByteArray target;
     DosFileId source;
-    if (!DosReadLinkIn(sourceFolder, sourceName, target, match, &source)) {
+    DosOwner owner;
+    if (!DosReadLinkIn(sourceFolder, sourceName, target, match, &source, &owner)) {
         // No longer a link since it was listed: its next save takes it as what it is now.
         copied.Failure = errno == EINVAL ? TFailReason{TFailCause::Changed} : SystemFailure();
         return false;
@@ -186,7 +194,8 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
         return ownCopy || (refuseExisting && refuseExisting(existing));
     };
     DosFileId made;
-    if (!DosSaveLinkIn(targetFolder, targetName, target, made, match, madeFromOther)) {
+    owner.Uid = CopyOwnerOf(quint32(owner.Uid), sourceFolder, targetFolder, ownerRule);
+    if (!DosSaveLinkIn(targetFolder, targetName, target, made, match, madeFromOther, owner)) {
         const int error = errno;
         if (ownCopy)
             copied.Failure = TFailReason{TFailCause::OwnCopy};
@@ -209,10 +218,10 @@ bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const Do
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
                    TListedKind listed, const std::function<bool(const DosFileId&)>& refuseExisting,
-                   DosVolumeNames* names) {
+                   DosVolumeNames* names, TCopyOwner owner) {
     if (listed == TListedKind::Link)
         return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
-                        refuseExisting);
+                        refuseExisting, owner);
     QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     RunStep();
     DosFile in;
@@ -221,7 +230,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
         // swapped in for a listed file is refused.
         if (errno == ELOOP && listed == TListedKind::Unknown)
             return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
-                            refuseExisting);
+                            refuseExisting, owner);
         copied.Failure = SystemFailure();
         return false;
     }
@@ -306,7 +315,8 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
                 };
             }
             if (!temp.CommitIn(targetFolder, targetName, permissions | 0200, match, int(in.OpenedGroup()),
-                               madeFromOther, &exact)) {
+                               madeFromOther, &exact,
+                               CopyOwnerOf(in.OpenedOwner(), sourceFolder, targetFolder, owner))) {
                 copied.Failure = ownCopy ? TFailReason{TFailCause::OwnCopy} : NameFailure();
                 return false;
             }

@@ -89,6 +89,13 @@ struct TCopied {
 // What a listing has just found under a source's exact name.
 enum class TListedKind { Unknown, Regular, Link };
 
+// Whose a copy made by a process of root is (an ordinary user's copies are its own): its
+// source's owner's, as a run keeps them; or, as a restore gives them back, its copy's
+// owner's, except for a copy that is root's in a folder of root's (what a disk without
+// owners, or a copy made before owners were kept, shows), which goes to the owner of the
+// folder it lands in.
+enum class TCopyOwner { Source, Restored };
+
 // Copies the entry sourceName of a held folder to targetName of another, matching both
 // names as `match` says; `copies`, when given, keeps the run from replacing its own copies
 // of other files and learns this one. A symbolic link is saved as a link with the same
@@ -97,12 +104,17 @@ enum class TListedKind { Unknown, Regular, Link };
 // given, is asked about the entry the copy would replace (links not followed); true leaves
 // it in place and fails with EEXIST. On a destination volume that does not keep every name
 // as given (as `names` or the run's copies find it), an exact copy lands on exactly
-// targetName or fails (NameCase, NameRefused), never on another source entry's copy.
+// targetName or fails (NameCase, NameRefused), never on another source entry's copy. The
+// copy is given its owner as `owner` says, before it takes its name.
 bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
                    const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
                    TListedKind listed = TListedKind::Unknown,
                    const std::function<bool(const DosFileId&)>& refuseExisting = {},
-                   DosVolumeNames* names = nullptr);
+                   DosVolumeNames* names = nullptr, TCopyOwner owner = TCopyOwner::Source);
+
+// The owner a copy of an entry of `sourceOwner` in `sourceFolder` takes in `targetFolder`.
+int CopyOwnerOf(quint32 sourceOwner, const DosFolder& sourceFolder, const DosFolder& targetFolder,
+                TCopyOwner rule);
 
 // The file name of a path: the part after its last backslash, or after the drive's colon of
 // a path such as C:A.TXT (a colon anywhere else belongs to a name).

@@ -298,7 +298,8 @@ void TRestore::RestoreEntry(const DosFolder& copies, const DosDirEntry& entry, c
     const TListedKind kind = entry.Link      ? TListedKind::Link
                              : entry.Regular ? TListedKind::Regular
                                              : TListedKind::Unknown;
-    if (!CopyInFolders(copies, name, *target, name, DosMatch::Exact, nullptr, copied, kind, refuse)) {
+    if (!CopyInFolders(copies, name, *target, name, DosMatch::Exact, nullptr, copied, kind, refuse, nullptr,
+                       TCopyOwner::Restored)) {
         Fail(targetPath, refused ? TRestoreFault::Moved : TRestoreFault::Failed, copied.Failure);
         return;
     }
@@ -343,9 +344,11 @@ void TRestore::RestoreCommand(const TCommand& command) {
     DosFileId destId;
     const bool destKnown = DosGetFileId(Options.DestDir, destId);
 
-    // A folder made at the target takes the bits of the copy folder it stands for; a link
-    // standing where it belongs is left in place and stops it.
-    const TCopyTree::MakeRule rule = [this, &root, inPlace](const QString& dir) {
+    // A folder made at the target takes the bits of the copy folder it stands for, and its
+    // owner (a process of root gives it); a copy folder of root's carries no owner of its own
+    // (a disk without owners shows them so) and the folder goes to the owner of the one it
+    // lands in. A link standing where it belongs is left in place and stops it.
+    const TCopyTree::MakeRule rule = [this, &root, inPlace, &targets](const QString& dir) {
         DosNewFolder bits;
         bits.RefuseLink = [](const DosFileId&) { return true; };
         const QString copyDir =
@@ -356,6 +359,10 @@ void TRestore::RestoreCommand(const TCommand& command) {
                 bits.Permissions = folder->Permissions;
                 bits.Group = folder->Group;
                 bits.HasGroup = true;
+                bits.Owner = int(folder->Owner);
+                if (folder->Owner == 0)
+                    if (const auto parent = targets.Held(DirPartOf(dir.chopped(1))))
+                        bits.Owner = int(parent->Owner);
             }
         return bits;
     };

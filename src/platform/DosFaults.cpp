@@ -106,6 +106,10 @@ bool DosFaultNoLinks(bool on) {
     return Settings.NoLinks.exchange(on);
 }
 
+int DosFaultNoModes(int error) {
+    return Settings.ModesError.exchange(error);
+}
+
 bool DosFaultCoarseClock(bool on) {
     return Settings.CoarseClock.exchange(on);
 }

@@ -20,6 +20,9 @@ int DosFaultListFailAfter(int entries);
 bool DosFaultListOnOneThread(bool on);
 // Makes saving a symbolic link fail as on a file system that holds none (vfat: EPERM).
 bool DosFaultNoLinks(bool on);
+// Makes every change of an entry's mode or owner (fchmod, fchown) answer `error`, as a disk
+// that holds neither does (FAT through FUSE: ENOSYS; some drivers: EPERM); 0 switches it off.
+int DosFaultNoModes(int error);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
 bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so

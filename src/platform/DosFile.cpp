@@ -5,6 +5,7 @@
 #include "platform/DosEntry.h"
 #include "platform/DosFaultHook.h"
 #include "platform/DosNames.h"
+#include "platform/DosOwners.h"
 #include "platform/DosPath.h"
 #include "platform/ProgramEnd.h"
 
@@ -74,6 +75,7 @@ void DosFile::Reset() {
     DataEnd = -1;
     Permissions = 0;
     Group = 0;
+    Owner = 0;
     ManyNames = false;
     BornKnown = false;
 }
@@ -122,6 +124,7 @@ bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatc
     Stamp = DosStampOf(st);
     Permissions = int(st.st_mode & 0777);
     Group = quint32(st.st_gid);
+    Owner = quint32(st.st_uid);
     ManyNames = st.st_nlink > 1;
     return true;
 }
@@ -275,6 +278,7 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
         if (seen) {
             Identity = DosIdOf(st);
             Group = quint32(st.st_gid);
+            Owner = quint32(st.st_uid);
             Permissions = int(st.st_mode & 0777);
             BornKnown = true;
         }
@@ -289,7 +293,7 @@ bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) 
 
 bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permissions, DosMatch match,
                        int group, const std::function<bool(const DosFileId&)>& refuseExisting,
-                       const DosExactCommit* exact) {
+                       const DosExactCommit* exact, int owner) {
     if (!Temp)
         return false;
     // On a disk that does not keep every name as given, commits run one at a time from their
@@ -323,14 +327,25 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     // The owner keeps the write permission, so that the next run can replace the copy.
     mode_t mode = mode_t(permissions & 0777) | S_IWUSR;
     // A copy never opens to more people than its source: the group bits go with the
-    // source's group, or not at all. A file born in that group needs no change.
-    const bool inGroup = BornKnown && Group == quint32(group);
-    if (ok && group >= 0 && IsOpen() && !inGroup && fchown(Fd.Get(), uid_t(-1), gid_t(group)) != 0)
+    // source's group, or not at all. A file born in that group needs no change. The file was
+    // born with no more bits than it is committed with, so that giving it its owner opens
+    // nothing to anybody before its bits are set.
+    bool inGroup = group < 0 || (BornKnown && Group == quint32(group));
+    if (ok && IsOpen() && owner >= 0 && DosKeepsOwners() &&
+        !(BornKnown && Owner == quint32(owner) && inGroup) && DosChangeOwner(Fd.Get(), owner, group) == 0)
+        inGroup = true;
+    if (ok && IsOpen() && !inGroup && DosChangeOwner(Fd.Get(), -1, group) == 0)
+        inGroup = true;
+    if (!inGroup)
         mode &= ~mode_t(S_IRWXG);
-    // A file born with its bits keeps them as they are.
+    // A file born with its bits keeps them as they are; on a disk that holds no modes it
+    // stays as it was born, with no bit it is not meant to have.
     const bool bornWithMode = BornKnown && Permissions == int(mode);
-    if (ok && !bornWithMode)
-        ok = IsOpen() ? fchmod(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
+    if (ok && !bornWithMode) {
+        ok = IsOpen() ? DosChangeMode(Fd.Get(), mode) == 0 : chmod(Path.constData(), mode) == 0;
+        if (!ok && DosModesUnheld(errno, BornKnown ? uid_t(Owner) : geteuid()))
+            ok = true;
+    }
     if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
         const int failure = errno;

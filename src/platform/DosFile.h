@@ -51,11 +51,13 @@ public:
     // other source entry's, else the commit fails with ENOTUNIQ (the names differ in case
     // alone) or EILSEQ; a copy that lands under another name is renamed to `name` where only
     // its case differs, else removed (EILSEQ: the disk cannot hold that name), as is a name
-    // the disk refuses.
+    // the disk refuses. A process of root gives the file `owner` (and `group`) before its
+    // rename. On a disk that holds no owners or modes the copy is committed as it was born,
+    // which is never looser than `permissions`.
     bool CommitIn(const DosFolder& folder, const QString& name, int permissions,
                   DosMatch match = DosMatch::Folded, int group = -1,
                   const std::function<bool(const DosFileId&)>& refuseExisting = {},
-                  const DosExactCommit* exact = nullptr);
+                  const DosExactCommit* exact = nullptr, int owner = -1);
     // Closes and removes a temporary file that was not committed.
     void Abandon();
 
@@ -83,6 +85,7 @@ public:
     const DosFileStamp& OpenedStamp() const { return Stamp; }
     int OpenedPermissions() const { return Permissions; }
     quint32 OpenedGroup() const { return Group; }
+    quint32 OpenedOwner() const { return Owner; }
     // Whether the source opened has more than one name (hard links).
     bool OpenedManyNames() const { return ManyNames; }
 
@@ -103,10 +106,11 @@ private:
     qint64 ReadBytes = 0;
     // Where the data at the read position ends, as the source last told (-1: not asked yet).
     qint64 DataEnd = -1;
-    // A source's permission bits and group as opened, or a temporary file's as created
+    // A source's permission bits, group and owner as opened, or a temporary file's as created
     // (when BornKnown).
     int Permissions = 0;
     quint32 Group = 0;
+    quint32 Owner = 0;
     bool ManyNames = false;
     bool BornKnown = false;
     // The temporary file's place among those the program end removes.

@@ -4,6 +4,7 @@
 
 #include "platform/DosFaultHook.h"
 #include "platform/DosNames.h"
+#include "platform/DosOwners.h"
 #include "platform/DosPath.h"
 
 #include <cerrno>
@@ -28,6 +29,7 @@ DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
         DosPath = std::move(other.DosPath);
         Permissions = other.Permissions;
         Group = other.Group;
+        Owner = other.Owner;
         Id = other.Id;
         TempsSwept = other.TempsSwept.load();
         other.Close();
@@ -41,6 +43,7 @@ void DosFolder::Close() {
     DosPath.clear();
     Permissions = 0;
     Group = 0;
+    Owner = 0;
     Id = {};
     TempsSwept = false;
 }
@@ -58,6 +61,7 @@ bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QStr
     folder.DosPath = dosPath;
     folder.Permissions = int(st.st_mode & (S_ISVTX | 0777));
     folder.Group = quint32(st.st_gid);
+    folder.Owner = quint32(st.st_uid);
     folder.Id = DosIdOf(st);
     return true;
 }
@@ -143,9 +147,14 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
         if (!fd.IsOpen())
             return false;
         mode_t mode = mode_t(make->Permissions & (S_ISVTX | 0777)) | S_IWUSR | S_IXUSR;
-        if (!make->HasGroup || fchown(fd.Get(), uid_t(-1), gid_t(make->Group)) != 0)
+        const int group = make->HasGroup ? int(make->Group) : -1;
+        bool inGroup =
+            make->Owner >= 0 && DosKeepsOwners() && DosChangeOwner(fd.Get(), make->Owner, group) == 0;
+        inGroup = make->HasGroup && (inGroup || DosChangeOwner(fd.Get(), -1, group) == 0);
+        if (!inGroup)
             mode &= ~mode_t(S_IRWXG);
-        fchmod(fd.Get(), mode);
+        // A disk that holds no modes keeps the folder as it made it.
+        DosChangeMode(fd.Get(), mode);
         return HoldFolder(child, std::move(fd), host, dosPath);
     }
     // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered, and
@@ -162,20 +171,36 @@ bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source) {
         return false;
     const int fd = folder.Fd.Get();
     const mode_t allowed = mode_t(source.Permissions & 0777) | S_IWUSR | S_IXUSR;
-    const mode_t mode = st.st_mode & 07777;
+    mode_t mode = st.st_mode & 07777;
     mode_t wanted = (mode & ~mode_t(0777)) | (mode & allowed) | mode_t(source.Permissions & S_ISVTX);
     // Group bits are for the source folder's group alone, as a new folder's are.
     gid_t group = st.st_gid;
+    uid_t owner = st.st_uid;
+    const bool otherGroup = source.HasGroup && group != gid_t(source.Group);
+    // A process of root gives the folder its source folder's owner and group, once it is
+    // tight: bits it may lose and group bits of another group go first.
+    if (source.Owner >= 0 && DosKeepsOwners() && (st.st_uid != uid_t(source.Owner) || otherGroup)) {
+        const mode_t tight = (mode & wanted) & ~mode_t(otherGroup ? S_IRWXG : 0);
+        if (tight != mode && DosChangeMode(fd, tight) == 0)
+            mode = tight;
+        if (mode == tight || DosModesUnheld(errno, owner)) {
+            if (DosChangeOwner(fd, source.Owner, source.HasGroup ? int(source.Group) : -1) == 0) {
+                owner = uid_t(source.Owner);
+                group = source.HasGroup ? gid_t(source.Group) : group;
+            }
+        }
+    }
     if ((wanted & S_IRWXG) != 0 && (!source.HasGroup || group != gid_t(source.Group))) {
-        if (source.HasGroup && fchown(fd, uid_t(-1), gid_t(source.Group)) == 0)
+        if (source.HasGroup && DosChangeOwner(fd, -1, int(source.Group)) == 0)
             group = gid_t(source.Group);
         else
             wanted &= ~mode_t(S_IRWXG);
     }
-    if (wanted != mode && fchmod(fd, wanted) != 0)
+    if (wanted != mode && DosChangeMode(fd, wanted) != 0 && !DosModesUnheld(errno, owner))
         return false;
     folder.Permissions = int(wanted & (S_ISVTX | 0777));
     folder.Group = quint32(group);
+    folder.Owner = quint32(owner);
     return true;
 }
 
@@ -191,6 +216,7 @@ bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits) {
     bits.Permissions = int(st.st_mode & (S_ISVTX | 0777));
     bits.Group = quint32(st.st_gid);
     bits.HasGroup = true;
+    bits.Owner = int(st.st_uid);
     return true;
 }
 

@@ -31,10 +31,11 @@ public:
     HostFd Fd;
     QByteArray HostPath;
     QString DosPath; // full DOS form, ending with a backslash
-    // The folder's own permission bits (rwx and the sticky bit) and group, as its opening
-    // found them.
+    // The folder's own permission bits (rwx and the sticky bit), group and owner, as its
+    // opening found them.
     int Permissions = 0;
     quint32 Group = 0;
+    quint32 Owner = 0;
     DosFileId Id;
     // Copy temporaries of ended processes are removed once per held folder (by whichever
     // copy thread comes first).
@@ -45,11 +46,13 @@ public:
 bool DosOpenFolder(const QString& dosDir, DosFolder& folder);
 
 // What a folder for copies takes from its source folder: its permission bits (rwx and the
-// sticky bit) and its group. Private to its owner when no source folder tells.
+// sticky bit), its group, and (given by a process of root) its owner. Private to its owner
+// when no source folder tells.
 struct DosNewFolder {
     int Permissions = 0700;
     quint32 Group = 0;
     bool HasGroup = false;
+    int Owner = -1; // -1: the process's
     // Asked about a symbolic link standing where the folder must be made (links not
     // followed); true leaves it in place and fails with EEXIST.
     std::function<bool(const DosFileId&)> RefuseLink;
@@ -60,15 +63,17 @@ bool DosSourceFolderBits(const QString& dosDir, DosNewFolder& bits);
 // Holds the sub-folder `name` of parent, never through a symbolic link. With `make`, a
 // missing sub-folder is created with its source folder's permission bits plus the owner's
 // write and search bits, and its source folder's group where the process may give it
-// (otherwise no group bits); a symbolic link standing there is removed first (itself,
-// never what it leads to).
+// (otherwise no group bits), its owner too in a process of root; a symbolic link standing
+// there is removed first (itself, never what it leads to). A disk that holds no modes or
+// owners takes the folder as it makes it.
 bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch match, DosFolder& child,
                       const DosNewFolder* make = nullptr);
 // Tightens a held folder for copies to what its source folder allows: it loses every bit its
 // source folder lacks (not the owner's write and search bits), gains the sticky bit its
 // source folder has, and keeps group bits only in its source folder's group (given where the
-// process may). A folder no looser than that is left as it is. False (with errno) when it
-// cannot be tightened.
+// process may). A process of root also gives it its source folder's owner and group, once
+// its bits are tight. A folder no looser than that is left as it is. False (with errno) when
+// it cannot be tightened; a disk that holds no modes leaves it as it is.
 bool DosTightenFolder(DosFolder& folder, const DosNewFolder& source);
 
 // Creates one directory level.

@@ -100,7 +100,7 @@ bool DosReadLinkAt(int dirFd, const char* name, qint64 sizeHint, QByteArray& tar
 }
 
 bool DosReadLinkIn(const DosFolder& folder, const QString& name, QByteArray& target, DosMatch match,
-                   DosFileId* id) {
+                   DosFileId* id, DosOwner* owner) {
     QByteArray actual;
     struct stat st;
     bool exists = false;
@@ -120,11 +120,13 @@ bool DosReadLinkIn(const DosFolder& folder, const QString& name, QByteArray& tar
         return false;
     if (id != nullptr)
         *id = DosIdOf(st);
+    if (owner != nullptr)
+        *owner = DosOwner{int(st.st_uid), int(st.st_gid)};
     return true;
 }
 
 bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArray& target, DosFileId& made,
-                   DosMatch match, const Refusal& refuseExisting) {
+                   DosMatch match, const Refusal& refuseExisting, const DosOwner& owner) {
     QByteArray actual;
     struct stat st;
     bool exists = false;
@@ -174,6 +176,9 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
             return false;
         }
     }
+    // Its owner before it is seen under its name; a disk without owners keeps the process's.
+    if (owner.Uid >= 0 && DosKeepsOwners())
+        DosChangeOwnerAt(dirFd, temp.constData(), owner.Uid, owner.Gid);
     struct stat link;
     bool ok = fstatat(dirFd, temp.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0;
     // A folder in the way goes only once the link is ready to take its place.
