@@ -317,16 +317,22 @@ bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& de
            saved == target;
 }
 
-void TightenCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir) {
+bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir, TFailReason& why) {
     const QString& root = ctx.Command.SourceRoot;
     if (ctx.State.OptSimulate || root.isEmpty() || !sourceDir.startsWith(root))
-        return;
+        return true;
     if (!ctx.Trees.Covers(root, destDir)) {
         ctx.ClearTree.reset();
         ctx.Trees.Open(root, destDir);
     }
-    if (ctx.Trees.Source.Reach(sourceDir))
-        ctx.Trees.DestFolderOf(DestinationPath(sourceDir, destDir), false);
+    ctx.Trees.Copies = ctx.Copies;
+    // A source folder gone since it was listed has nothing to save.
+    if (!ctx.Trees.Source.Reach(sourceDir) || ctx.Trees.DestFolderOf(DestinationPath(sourceDir, destDir)))
+        return true;
+    why = TFailReason{TFailCause::DestFolder, errno};
+    // The next file reaches its folders again.
+    ctx.Trees.Close();
+    return false;
 }
 
 void FinishListedFiles(TRunContext& ctx) {

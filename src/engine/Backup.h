@@ -148,10 +148,13 @@ bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& de
                       const QByteArray& target);
 void BackupListedFile(TRunContext& ctx, const QString& source, const QString& destDir, qint64 listedSize,
                       bool listedRegular);
-// Tightens the existing copy folder of a folder the walk has listed (and those above it) to
-// its source folder's bits, so that a folder made stricter since the last run keeps its
-// copies as private, whether or not a file of it is copied now. Nothing is made.
-void TightenCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir);
+// Saves a folder the walk has listed as a folder: its copy folder (and those above it) is
+// made when missing, empty as it may be, and otherwise tightened to its source folder's
+// bits, so that a folder made stricter since the last run keeps its copies as private,
+// whether or not a file of it is copied now. Folders have no archive attribute and count as
+// no file. A simulated run makes nothing. False, with why in `why`, when the copy folder
+// cannot be made or reached.
+bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir, TFailReason& why);
 // Takes back every copy handed over, waiting for each: its file is then counted, or
 // recorded in the discard lists.
 void FinishListedFiles(TRunContext& ctx);

@@ -390,6 +390,13 @@ void TRestore::RestoreCommand(const TCommand& command) {
         bool looked = false;
         bool missing = false;
         TFailReason toFailure;
+        const auto reachTarget = [&] {
+            looked = true;
+            to = targets.Reach(targetDir, &rule, !Options.Simulate, false);
+            missing = to == nullptr && Options.Simulate && errno == ENOENT;
+            if (to == nullptr)
+                toFailure = TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
+        };
         for (const DosDirEntry& entry : entries) {
             RunStep();
             if (entry.Attr & faVolumeID)
@@ -402,18 +409,22 @@ void TRestore::RestoreCommand(const TCommand& command) {
             }
             if (!FileWanted(sourceDir + entry.Name))
                 continue;
-            if (!looked) {
-                looked = true;
-                to = targets.Reach(targetDir, &rule, !Options.Simulate, false);
-                missing = to == nullptr && Options.Simulate && errno == ENOENT;
-                if (to == nullptr)
-                    toFailure = TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
-            }
+            if (!looked)
+                reachTarget();
             if (to == nullptr && !missing) {
                 Fail(targetDir + entry.Name, TRestoreFault::Failed, toFailure);
                 continue;
             }
             RestoreEntry(*from, entry, to.get(), targetDir + entry.Name);
+        }
+        // A folder asked for that no file goes to is restored as a folder: empty, or holding
+        // folders alone.
+        if (!looked && FileWanted(sourceDir)) {
+            reachTarget();
+            if (to == nullptr && !missing)
+                Fail(targetDir, TRestoreFault::Failed, toFailure);
+            else if (missing && WouldRestore)
+                WouldRestore(targetDir);
         }
     }
     if (Display)

@@ -4,7 +4,8 @@
 // unless replacing is asked for; an identical one is left. Copies are made as a run makes
 // them (temporary file and rename, links as links, nothing reached through a link, the
 // copy checked for changes while it is read), folders are made with their copy folders'
-// bits, and the restored files count as modified.
+// bits (empty ones too), a process of root gives back the copies' owners, and the restored
+// files count as modified.
 
 #include "engine/FileOps.h"
 #include "engine/RunDisplay.h"

@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -166,6 +167,12 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         const auto copyFolder = copies.Reach(copiesActual + dir.mid(root.size()));
         if (copyFolder != nullptr && Options.Extra)
             CollectExtras(*copyFolder, copyDir, entries);
+        // Folders are saved as folders: a missing copy folder is told by the missing copies of
+        // its files, or by itself where it holds none.
+        if (copyFolder == nullptr && std::none_of(entries.begin(), entries.end(), [](const DosDirEntry& e) {
+                return !(e.Attr & faDirectory);
+            }))
+            Report(TVerifyKind::NoFolder, dir, copyDir);
         // A copy counts only under exactly its source's name: a disk that does not tell case
         // apart, or drops trailing dots, finds another entry for it (case.txt's Case.txt).
         QSet<QString> copyNames;

@@ -14,6 +14,7 @@
 
 enum class TVerifyKind {
     Missing,     // the copy is not in the destination
+    NoFolder,    // a folder that holds no file has no copy folder in the destination
     Different,   // the copy's content (or, quick, its size or the source's stamp) differs
     OtherLink,   // the copy of a link is a link with another target
     Extra,       // an entry of a copies folder that no source has any more

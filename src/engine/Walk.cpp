@@ -119,10 +119,11 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                 return false;
             continue;
         }
-        // Copy folders are tightened at each run, copies or none; a destination that does
-        // not exist yet holds none.
-        if (own.Dest)
-            TightenCopyFolder(ctx, dir, state.CurDestDir);
+        // Every folder is saved as a folder, made once and tightened at each run, copies or
+        // none, so that an empty one has its copy too.
+        TFailReason folderFailure;
+        const bool folderSaved = SaveCopyFolder(ctx, dir, state.CurDestDir, folderFailure);
+        bool fileHanded = false;
         for (const DosDirEntry& entry : entries) {
             // A walk that passes over every file (nothing modified since the last run) still
             // takes its steps.
@@ -146,10 +147,19 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
                     return false;
                 }
             } else {
+                fileHanded = true;
                 BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry);
                 if (ctx.Fatal)
                     return false;
             }
+        }
+        // A folder whose copy folder cannot be made is not saved: its files say so where it
+        // has some, the folder itself where it has none.
+        if (!folderSaved && !fileHanded) {
+            FinishListedFiles(ctx);
+            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), folderFailure);
+            if (ctx.Fatal)
+                return false;
         }
     }
     EndListedFiles(ctx);

@@ -44,6 +44,8 @@ QString VerifyFindingText(const TVerifyFinding& finding) {
     switch (finding.Kind) {
     case TVerifyKind::Missing:
         return LangText("Absent: ", "Missing: ") + PrintableText(finding.Source);
+    case TVerifyKind::NoFolder:
+        return LangText("Dossier absent: ", "Missing folder: ") + PrintableText(finding.Source);
     case TVerifyKind::Different:
         return LangText("Différent: ", "Different: ") + PrintableText(finding.Source);
     case TVerifyKind::OtherLink:

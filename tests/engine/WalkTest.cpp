@@ -129,10 +129,11 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
     const Case cases[] = {
         {"C:\\DATA", false, {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT"}},
         {"C:\\DATA\\", false, {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT"}},
-        // An empty folder is listed, but nothing is created for it.
+        // An empty folder is saved as an empty folder.
         {"C:\\DATA\\",
          true,
-         {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT", "BACKUP/DATA/SUB", "BACKUP/DATA/SUB/B.TXT"}},
+         {"BACKUP", "BACKUP/DATA", "BACKUP/DATA/A.TXT", "BACKUP/DATA/EMPTY", "BACKUP/DATA/SUB",
+          "BACKUP/DATA/SUB/B.TXT"}},
     };
     State.OptSaveAll = true;
     for (const Case& c : cases) {
@@ -232,7 +233,8 @@ TEST_F(WalkTest, AWalkThatSavesNothingStillTakesAStepAtEveryEntry) {
         RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
     }
     EXPECT_EQ(State.FileCount, 0);
-    EXPECT_TRUE(HostTree(F).isEmpty());
+    // The folders alone: they have no archive attribute to tell that they are saved.
+    EXPECT_EQ(HostTree(F), QStringList({"BACKUP", "BACKUP/DATA", "BACKUP/DATA/SUB"}));
     EXPECT_GE(delivered, 2 * perFolder);
 }
 

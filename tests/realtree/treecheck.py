@@ -99,13 +99,13 @@ def same_bytes(a, b):
 
 
 def expected_entries(src_entries, saved_roots, leftovers=()):
-    """The backup expected of the source: its files and links below the commands' roots,
-    every folder above them up to the roots' own parents, and the copies of deleted sources
-    a backup keeps."""
+    """The backup expected of the source: its files, links and folders (empty ones too)
+    below the commands' roots, every folder above them up to the roots' own parents, and the
+    copies of deleted sources a backup keeps."""
     wanted = {}
     for rel, st in src_entries.items():
         kind = kind_of(st)
-        if kind in ("file", "link") and any(rel.startswith(r + b"/") for r in saved_roots):
+        if kind in ("file", "link", "folder") and any(rel.startswith(r + b"/") for r in saved_roots):
             wanted[rel] = kind
     for rel in leftovers:
         wanted[rel] = "left"
