@@ -9,12 +9,16 @@
 # then times side by side, every round alike (--repeat rounds, default 3, warm cache):
 #   - each tree saved whole: Pelkano, `cp -r; sync`, `rsync -a; sync`, `rsync -a --fsync`;
 #   - each tree again with nothing changed: Pelkano (modified files only), rsync -a;
-#   - the large file: Pelkano, `dd bs=8192 conv=fsync`;
+#   - the large file: Pelkano, `cp; sync`, `dd bs=8192 conv=fsync`;
+#   - the same onto an ext4 file system on a loop image (a real disk's file system rather
+#     than the work folder's; named <work>@ext4, without rsync --fsync), where loop devices
+#     can be used (root, mkfs.ext4); otherwise a line says why that part is skipped;
 #   - the check of a backup (pelkano-run --verify, its copies made by pelkano-run --all)
 #     of the 10 000-file tree, against `diff -r`, and --quick; of the large file, against `cmp`;
 # Pelkano through the engine headless (offscreen) and through its own windows under Xvfb
 # ($PELKANO_BENCH_VARIANTS, default "engine:offscreen windows:xcb"), with the peak memory
-# and the longest time the window went without handling its events. The million-file tree
+# and the longest time the window went without handling its events; every line gives the
+# elapsed time and the processor time (user and system) beside it. The million-file tree
 # is saved once by each variant, for the memory alone. The table and the ratios against
 # the targets come last (bench/summary.py).
 set -euo pipefail
@@ -53,7 +57,8 @@ cmake --build "$build" --target pelkano_bench pelkano-run >/dev/null
 driver=$(cd "$build" && pwd)/bench/pelkano_bench
 runner=$(cd "$build" && pwd)/pelkano-run
 
-out=$work/out
+work_out=$work/out
+out=$work_out
 results=$work/results.tsv
 mkdir -p "$work"
 : >"$results"
@@ -87,6 +92,39 @@ if [ ! -f "$work/big.complete" ]; then
   head -c $((1 << 30)) /dev/urandom >"$work/big/LARGE.BIN"
   touch "$work/big.complete"
 fi
+
+# The ext4 loop image, made afresh for each benchmark and mounted under the work folder.
+ext4_image=$work/ext4.img
+ext4_mount=$work/ext4
+ext4_ready=0
+ext4_skip() { echo "ext4 loop image: skipped ($1)"; }
+setup_ext4() {
+  if [ "$(id -u)" != 0 ]; then
+    ext4_skip "loop devices need root"
+    return
+  fi
+  if ! command -v mkfs.ext4 >/dev/null || ! command -v losetup >/dev/null; then
+    ext4_skip "mkfs.ext4 or losetup is missing"
+    return
+  fi
+  mkdir -p "$ext4_mount"
+  if mountpoint -q "$ext4_mount"; then umount "$ext4_mount"; fi
+  rm -f "$ext4_image"
+  # Room for the largest work (the file of 1 GiB) and inodes for the 100 000 files.
+  truncate -s 4G "$ext4_image"
+  if ! mkfs.ext4 -q -F -N 262144 "$ext4_image" >"$work/mkfs.log" 2>&1; then
+    ext4_skip "mkfs.ext4 failed: $(tail -1 "$work/mkfs.log")"
+    return
+  fi
+  if ! mount -o loop "$ext4_image" "$ext4_mount" 2>"$work/mount.log"; then
+    ext4_skip "no loop device can be mounted here: $(tail -1 "$work/mount.log")"
+    rm -f "$ext4_image"
+    return
+  fi
+  ext4_ready=1
+  trap 'umount "$ext4_mount" 2>/dev/null; rm -f "$ext4_image"' EXIT
+}
+setup_ext4
 
 # Reads every source once, so that every tool starts from the same warm cache.
 warm() { find "$1" -type f -exec cat {} + >/dev/null; }
@@ -140,33 +178,41 @@ pelkano() {
   time_run "$name" env QT_QPA_PLATFORM="$platform" "$driver" "${mode[@]}" "$@" "$source" "$out"
 }
 
-# tree_round <tree>: one round of every tool over a tree.
+# tree_round <tree> [<label>]: one round of every tool over a tree, into $out; the rows are
+# named after the label (the tree's name unless given).
 tree_round() {
-  local tree=$1 src=$work/$1
+  local tree=$1 src=$work/$1 label=${2:-$1}
   for variant in $variants; do
     unmark "$src"
     fresh
-    pelkano "$variant" "$tree full pelkano $variant" "$src"
-    pelkano "$variant" "$tree no-change pelkano $variant" "$src" --modified-only
+    pelkano "$variant" "$label full pelkano $variant" "$src"
+    pelkano "$variant" "$label no-change pelkano $variant" "$src" --modified-only
   done
   fresh
-  time_run "$tree full cp -r; sync" sh -c 'cp -r "$1" "$2" && sync' sh "$src" "$out/tree"
+  time_run "$label full cp -r; sync" sh -c 'cp -r "$1" "$2" && sync' sh "$src" "$out/tree"
   fresh
-  time_run "$tree full rsync -a; sync" sh -c 'rsync -a "$1/" "$2/" && sync' sh "$src" "$out/tree"
-  time_run "$tree no-change rsync -a" rsync -a "$src/" "$out/tree/"
+  time_run "$label full rsync -a; sync" sh -c 'rsync -a "$1/" "$2/" && sync' sh "$src" "$out/tree"
+  time_run "$label no-change rsync -a" rsync -a "$src/" "$out/tree/"
   fresh
-  time_run "$tree full rsync -a --fsync" rsync -a --fsync "$src/" "$out/tree/"
-  fresh
+  # rsync --fsync takes half a minute a round: onto the work folder only.
+  if [ "$label" = "$tree" ]; then
+    time_run "$label full rsync -a --fsync" rsync -a --fsync "$src/" "$out/tree/"
+    fresh
+  fi
 }
 
+# large_round [<label>]: the large file into $out, rows named after the label ("large").
 large_round() {
+  local label=${1:-large}
   for variant in $variants; do
     unmark "$work/big"
     fresh
-    pelkano "$variant" "large pelkano $variant" "$work/big"
+    pelkano "$variant" "$label pelkano $variant" "$work/big"
   done
   fresh
-  time_run "large dd bs=8192 conv=fsync" dd if="$work/big/LARGE.BIN" of="$out/LARGE.BIN" bs=8192 conv=fsync
+  time_run "$label cp; sync" sh -c 'cp "$1" "$2" && sync' sh "$work/big/LARGE.BIN" "$out/LARGE.BIN"
+  fresh
+  time_run "$label dd bs=8192 conv=fsync" dd if="$work/big/LARGE.BIN" of="$out/LARGE.BIN" bs=8192 conv=fsync
   fresh
 }
 
@@ -202,6 +248,16 @@ for round in $(seq 1 "$repeat"); do
   warm "$work/big"
   large_round
   verify_round
+  if [ "$ext4_ready" = 1 ]; then
+    out=$ext4_mount/out
+    for tree in tree10k tree100k; do
+      warm "$work/$tree"
+      tree_round $tree "$tree@ext4"
+    done
+    warm "$work/big"
+    large_round large@ext4
+    out=$work_out
+  fi
 done
 if [ "$million" = 1 ]; then
   echo "The million-file tree, for the memory:"

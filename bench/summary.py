@@ -15,6 +15,7 @@ from collections import OrderedDict
 
 GAP_TARGET_MS = 300
 MEMORY_TARGET_MIB = 100
+MILLION_MEMORY_TARGET_MIB = 40
 
 
 def load(path):
@@ -56,19 +57,41 @@ def main():
         if name in median and reference in median:
             check(label, median[name] / max(median[reference], 0.001), target)
 
+    # Processor time (user and system) of Pelkano's run against the peer's; no target: shown.
+    def cpu_ratio(label, name, reference, target):
+        if name in runs and reference in runs:
+            mine = statistics.median(r[4] for r in runs[name])
+            theirs = statistics.median(r[4] for r in runs[reference])
+            value = mine / max(theirs, 0.001)
+            if target is None:
+                print("  %-52s %6.2f" % (label, value))
+            else:
+                check(label, value, target)
+
     for variant in variants:
         print(" %s:" % variant)
-        for tree, cp_target, rsync_target in (("tree10k", 1.3, 0.7), ("tree100k", 1.5, 0.8)):
-            full = "%s full pelkano %s" % (tree, variant)
-            ratio("%s full / cp -r; sync" % tree, full, "%s full cp -r; sync" % tree, cp_target)
-            ratio("%s full / rsync -a; sync" % tree, full, "%s full rsync -a; sync" % tree, rsync_target)
-            ratio("%s full / rsync -a --fsync" % tree, full, "%s full rsync -a --fsync" % tree, 1.0)
-            ratio("%s no change / rsync -a no change" % tree, "%s no-change pelkano %s" % (tree, variant),
-                  "%s no-change rsync -a" % tree, 0.5)
-        large = "large pelkano %s" % variant
-        dd = "large dd bs=8192 conv=fsync"
-        if large in median and dd in median:
-            check("large-file throughput / dd", median[dd] / max(median[large], 0.001), 0.8, at_most=False)
+        # The work folder's file system, then the ext4 loop image's (where it was timed).
+        for place in ("", "@ext4"):
+            if place and not any(name.startswith("tree10k@ext4 ") for name in median):
+                continue
+            if place:
+                print("  onto the ext4 loop image:")
+            for tree, cp_target, rsync_target in (("tree10k", 0.5, 0.7), ("tree100k", 0.5, 0.8)):
+                at = tree + place
+                full = "%s full pelkano %s" % (at, variant)
+                ratio("%s full / cp -r; sync" % at, full, "%s full cp -r; sync" % at, cp_target)
+                ratio("%s full / rsync -a; sync" % at, full, "%s full rsync -a; sync" % at, rsync_target)
+                ratio("%s full / rsync -a --fsync" % at, full, "%s full rsync -a --fsync" % at, 1.0)
+                cpu_ratio("%s full, processor time / cp's" % at, full, "%s full cp -r; sync" % at,
+                          1.5 if tree == "tree100k" else None)
+                ratio("%s no change / rsync -a no change" % at, "%s no-change pelkano %s" % (at, variant),
+                      "%s no-change rsync -a" % at, 0.4 if tree == "tree100k" else 0.5)
+            large = "large%s pelkano %s" % (place, variant)
+            for peer, target in (("cp; sync", 1.0), ("dd bs=8192 conv=fsync", 0.8)):
+                reference = "large%s %s" % (place, peer)
+                if large in median and reference in median:
+                    check("large%s throughput / %s" % (place, peer), median[reference] / max(median[large], 0.001),
+                          target, at_most=False)
         own = {name: rows for name, rows in runs.items() if name.endswith(" pelkano " + variant)}
         gaps = [r[3] for rows in own.values() for r in rows if r[3] is not None]
         if gaps:
@@ -79,11 +102,13 @@ def main():
             peaks[work] = max([peaks.get(work, 0)] + [r[1] / 1024 for r in rows])
         if peaks:
             check("peak memory of every run, MiB", max(peaks.values()), MEMORY_TARGET_MIB)
+            if "tree1m" in peaks:
+                check("peak memory at a million files, MiB", peaks["tree1m"], MILLION_MEMORY_TARGET_MIB)
             by_tree = ", ".join("%s %.1f" % (tree, mib) for tree, mib in sorted(peaks.items()))
             print("  %-52s %s" % ("peak memory by work, MiB", by_tree))
 
     print(" the check of a backup (pelkano-run --verify):")
-    ratio("tree10k verify / diff -r", "tree10k verify pelkano-run", "tree10k verify diff -r", 1.2)
+    ratio("tree10k verify / diff -r", "tree10k verify pelkano-run", "tree10k verify diff -r", 1.0)
     ratio("tree10k verify --quick / diff -r", "tree10k verify pelkano-run --quick", "tree10k verify diff -r", 1.0)
     ratio("large verify / cmp", "large verify pelkano-run", "large verify cmp", 1.0)
 
