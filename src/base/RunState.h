@@ -4,8 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// The copy buffer's size.
-constexpr qint32 CopyBufSize = 8192;
+// The most bytes a copy moves between two of its steps: at a slow disk's pace (some
+// 20 MB/s) a step still comes every twentieth of a second.
+constexpr qint64 CopyPieceSize = qint64(1) << 20;
 
 struct TRunState {
     QString CurProcName; // the selected entry of lstProcedure, empty when none

@@ -1,4 +1,4 @@
-// The file transfer primitives: sizes, directory creation and the buffered copy that
+// The file transfer primitives: sizes, directory creation and the copy in pieces that
 // replaces its target only once the copy is complete.
 #include "engine/FileOps.h"
 
@@ -222,7 +222,6 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     if (listed == TListedKind::Link)
         return CopyLink(sourceFolder, sourceName, targetFolder, targetName, match, copies, copied,
                         refuseExisting, owner);
-    QByteArray buffer(CopyBufSize, Qt::Uninitialized);
     RunStep();
     DosFile in;
     if (!in.OpenSourceIn(sourceFolder, sourceName, match, listed == TListedKind::Regular)) {
@@ -265,20 +264,15 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
             }
             copiedBytes += hole;
         }
-        const qint64 wanted = dataAhead < 0 ? CopyBufSize : std::min<qint64>(CopyBufSize, dataAhead);
-        const qint64 got = wanted > 0 ? in.Read(buffer.data(), wanted) : 0;
+        // The data goes on in pieces, the run's steps taken between them.
+        const qint64 wanted = dataAhead < 0 ? CopyPieceSize : std::min<qint64>(CopyPieceSize, dataAhead);
+        const qint64 got = wanted > 0 ? temp.CopyFrom(in, wanted) : 0;
         if (got < 0) {
             copied.Failure = SystemFailure();
             break;
         }
         if (got > 0) {
             RunStep();
-            errno = 0;
-            if (temp.Write(buffer.constData(), got) != got) {
-                // A write that stops short without an error is a full disk.
-                copied.Failure = errno != 0 ? SystemFailure() : TFailReason{TFailCause::System, ENOSPC};
-                break;
-            }
             copiedBytes += got;
         }
         // The end: a read short of what was asked, or no data left.

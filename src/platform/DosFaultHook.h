@@ -21,6 +21,7 @@ struct DosFaultSettings {
     std::atomic<bool> ThreadsLost{false};
     // The error every change of an entry's mode or owner answers (a disk without them); 0: none.
     std::atomic<int> ModesError{0};
+    std::atomic<bool> NoKernelCopy{false};
     // Run by every background flush before it reaches the disk (it waits while flushes are held).
     void (*BeforeFlush)() = nullptr;
     // Run by every commit of a copy or link between its look at the target and its rename.

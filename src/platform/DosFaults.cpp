@@ -122,6 +122,10 @@ bool DosFaultThreadsLost(bool on) {
     return Settings.ThreadsLost.exchange(on);
 }
 
+bool DosFaultNoKernelCopy(bool on) {
+    return Settings.NoKernelCopy.exchange(on);
+}
+
 bool DosFaultHoldFlushes(bool on) {
     bool was = false;
     {

@@ -37,6 +37,9 @@ bool DosFaultNoThreads(bool on);
 // While on, the works handed to the thread pools wait and no thread ever takes them, as
 // when the pool's thread could not be started (a QThreadPool tells nobody).
 bool DosFaultThreadsLost(bool on);
+// Makes every copy go through a buffer, as between two file systems that cannot copy in
+// the kernel (a file system mounted through FUSE, say).
+bool DosFaultNoKernelCopy(bool on);
 
 // Makes the host folder `Folder` and everything below it act as a disk that does not keep
 // every name as given, where no such driver is at hand: with FoldsCase, a name reaches an

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,8 @@ void DosFile::Reset() {
     Owner = 0;
     ManyNames = false;
     BornKnown = false;
+    Dense = false;
+    KernelCopy = true;
 }
 
 bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular) {
@@ -126,6 +129,7 @@ bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatc
     Group = quint32(st.st_gid);
     Owner = quint32(st.st_uid);
     ManyNames = st.st_nlink > 1;
+    Dense = qint64(st.st_blocks) * 512 >= qint64(st.st_size);
     return true;
 }
 
@@ -161,31 +165,137 @@ qint64 DosFile::Read(char* buffer, qint64 count) {
     return done;
 }
 
-qint64 DosFile::Write(const char* buffer, qint64 count) {
-    if (!IsOpen() || count < 0)
-        return -1;
-    qint64 allowed = count;
-    if (DosFaultSettings* faults = DosFaultHook; faults != nullptr) {
-        // Copies on several threads share the simulated disk's room.
-        qint64 room = faults->DiskFullAfter.load();
-        while (room >= 0 && !faults->DiskFullAfter.compare_exchange_weak(room, room - qMin(count, room))) {
-        }
-        if (room >= 0)
-            allowed = qMin(count, room);
+namespace {
+
+// Takes room on the tests' simulated disk for a write of `count` bytes: the bytes it may
+// write (all of them without the fault switch). Copies on several threads share the room.
+qint64 TakeRoom(qint64 count) {
+    DosFaultSettings* faults = DosFaultHook;
+    if (faults == nullptr)
+        return count;
+    qint64 room = faults->DiskFullAfter.load();
+    while (room >= 0 && !faults->DiskFullAfter.compare_exchange_weak(room, room - qMin(count, room))) {
     }
+    return room >= 0 ? qMin(count, room) : count;
+}
+
+// Gives back room taken for bytes that were not written after all.
+void GiveBackRoom(qint64 bytes) {
+    DosFaultSettings* faults = DosFaultHook;
+    if (faults == nullptr || bytes <= 0)
+        return;
+    qint64 room = faults->DiskFullAfter.load();
+    while (room >= 0 && !faults->DiskFullAfter.compare_exchange_weak(room, room + bytes)) {
+    }
+}
+
+// The answers of a kernel copy that say it cannot be made between these two files (other
+// file systems, a file system without it), not that the disk failed: the copy goes on
+// through a buffer.
+bool KernelCopyRefused(int error) {
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EBADF ||
+           error == ETXTBSY || error == EPERM;
+}
+
+// Bytes a copy moves through a buffer at a time, on each thread's own buffer.
+constexpr qint64 CopyBufferSize = qint64(256) * 1024;
+
+} // namespace
+
+qint64 DosFile::WriteAll(const char* buffer, qint64 count) {
     qint64 done = 0;
-    while (done < allowed) {
-        const ssize_t n = write(Fd.Get(), buffer + done, size_t(allowed - done));
+    while (done < count) {
+        const ssize_t n = write(Fd.Get(), buffer + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
     }
+    return done;
+}
+
+qint64 DosFile::Write(const char* buffer, qint64 count) {
+    if (!IsOpen() || count < 0)
+        return -1;
+    const qint64 allowed = TakeRoom(count);
+    const qint64 done = WriteAll(buffer, allowed);
     if (allowed < count && done == allowed)
         errno = ENOSPC; // the simulated full disk
 
     return done == 0 && count > 0 ? -1 : done;
+}
+
+qint64 DosFile::CopyThroughBuffer(DosFile& from, qint64 count) {
+    thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer)
+        buffer = std::make_unique<char[]>(size_t(CopyBufferSize));
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 wanted = std::min(CopyBufferSize, count - done);
+        const qint64 got = from.Read(buffer.get(), wanted);
+        if (got < 0)
+            return -1;
+        errno = 0;
+        if (WriteAll(buffer.get(), got) != got) {
+            // A write that stops short without an error is a full disk.
+            if (errno == 0)
+                errno = ENOSPC;
+            return -1;
+        }
+        done += got;
+        if (got < wanted)
+            break;
+    }
+    return done;
+}
+
+qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
+    if (!IsOpen() || !from.IsOpen() || count < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    // A source that reached the size its opening found is taken as ended without asking
+    // once more; one that grew meanwhile has another state, which the copy's change check sees.
+    if (from.Stamp.Size >= 0)
+        count = std::min(count, std::max<qint64>(from.Stamp.Size - from.ReadBytes, 0));
+    const qint64 allowed = TakeRoom(count);
+    qint64 done = 0;
+    if (DosFaultIsOn(&DosFaultSettings::NoKernelCopy))
+        KernelCopy = false;
+    while (done < allowed) {
+        if (KernelCopy) {
+            const ssize_t n =
+                copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr, size_t(allowed - done), 0);
+            if (n > 0) {
+                done += n;
+                from.ReadBytes += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && !KernelCopyRefused(errno)) {
+                GiveBackRoom(allowed - done);
+                return -1;
+            }
+            // Refused, or nothing copied short of the source's size (some file systems
+            // answer so): the buffer tells what the source really holds.
+            KernelCopy = false;
+        }
+        const qint64 n = CopyThroughBuffer(from, allowed - done);
+        if (n < 0) {
+            GiveBackRoom(allowed - done);
+            return -1;
+        }
+        done += n;
+        break;
+    }
+    GiveBackRoom(allowed - done);
+    if (allowed < count && done == allowed) {
+        errno = ENOSPC; // the simulated full disk
+        return -1;
+    }
+    return done;
 }
 
 qint64 DosFile::SkipHole(qint64& dataAhead) {
@@ -194,6 +304,11 @@ qint64 DosFile::SkipHole(qint64& dataAhead) {
     if (!IsOpen())
         return -1;
     const qint64 at = ReadBytes;
+    if (DataEnd < 0 && Dense) {
+        // Its blocks cover its size: no hole to look for, and the position stays.
+        DataEnd = AllData;
+        return 0;
+    }
     if (DataEnd < 0 || (at >= DataEnd && DataEnd != AllData)) {
         const int fd = Fd.Get();
         off_t data = lseek(fd, off_t(at), SEEK_DATA);

@@ -64,6 +64,12 @@ public:
     // Number of bytes read or written, or -1 on failure.
     qint64 Read(char* buffer, qint64 count);
     qint64 Write(const char* buffer, qint64 count);
+    // Copies up to `count` bytes from the read position of the source `from` to the write
+    // position of this file, no further than the size the source's opening found: in the
+    // kernel where both file systems allow it, through a buffer of the thread elsewhere.
+    // The number of bytes copied, fewer than asked only where the source ends; -1 on
+    // failure (errno ENOSPC for a full disk).
+    qint64 CopyFrom(DosFile& from, qint64 count);
     // The holes of a sparse source. When the read position lies in a hole, moves it to where
     // the data goes on (or to the file's end) and gives the hole's length; 0 when data
     // follows; -1 on failure. `dataAhead` is then the number of bytes of data before the next
@@ -95,6 +101,10 @@ private:
 
     // Abandons a temporary file still held and forgets everything about the last file.
     void Reset();
+    // Writes all of the buffer unless the file system stops it: the bytes written.
+    qint64 WriteAll(const char* buffer, qint64 count);
+    // Copies through the thread's buffer: the bytes copied, -1 on failure.
+    qint64 CopyThroughBuffer(DosFile& from, qint64 count);
 
     HostFd Fd;
     QByteArray Path;
@@ -113,6 +123,10 @@ private:
     quint32 Owner = 0;
     bool ManyNames = false;
     bool BornKnown = false;
+    // A source whose blocks cover its size has no holes to look for (as cp decides).
+    bool Dense = false;
+    // This file's copies may be made in the kernel, until it refuses one.
+    bool KernelCopy = true;
     // The temporary file's place among those the program end removes.
     int PendingSlot = -1;
 };

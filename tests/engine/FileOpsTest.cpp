@@ -3,6 +3,8 @@
 #include "DosByPath.h"
 #include "EngineSupport.h"
 #include "FileOpsByPath.h"
+#include "RunSteps.h"
+#include "base/RunState.h"
 #include "platform/DosAttr.h"
 #include "platform/DosFaults.h"
 #include "platform/ProgramEnd.h"
@@ -78,13 +80,42 @@ TEST_F(FileOpsTest, ClearArchiveBitUntilTheFileIsWrittenAgain) {
 
 TEST_F(FileOpsTest, CopiesWholeFilesAcrossBufferBoundaries) {
     ForceDirs("F:\\BACKUP\\");
-    for (qint64 size : {0, 1, 8191, 8192, 8193, 3 * 8192 + 5, 200000}) {
-        const QByteArray bytes = Pattern(size, char('a' + size % 7));
-        const QString src = Source("SIZES.BIN", bytes);
-        ASSERT_TRUE(CopyFileTo(src, "F:\\BACKUP")) << size;
-        EXPECT_EQ(ReadHostFile(FHost("BACKUP/SIZES.BIN")), bytes) << size;
+    constexpr qint64 Piece = CopyPieceSize;
+    // Copied in the kernel, and through a buffer as between file systems that cannot.
+    for (const bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "in the kernel" : "through a buffer");
+        const DosFaultScope buffered(DosFaultNoKernelCopy, !kernel);
+        const qint64 sizes[] = {
+            0,         1,     8191,      8192,          8193, 3 * 8192 + 5, 200000, 256 * 1024 + 1,
+            Piece - 1, Piece, Piece + 1, 2 * Piece + 77};
+        for (const qint64 size : sizes) {
+            const QByteArray bytes = Pattern(size, char('a' + size % 7));
+            const QString src = Source("SIZES.BIN", bytes);
+            ASSERT_TRUE(CopyFileTo(src, "F:\\BACKUP")) << size;
+            EXPECT_EQ(ReadHostFile(FHost("BACKUP/SIZES.BIN")), bytes) << size;
+        }
     }
     EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"SIZES.BIN"}) << "no temporary file is left";
+}
+
+// A large file is copied in large pieces, and the run still takes a step after each of
+// them, so that a signal or a held run acts within a piece's time.
+TEST_F(FileOpsTest, ALargeCopyTakesAStepAfterEachPieceOfAMebibyte) {
+    ForceDirs("F:\\BACKUP\\");
+    constexpr qint64 Size = 8 * CopyPieceSize + 5;
+    const QString src = Source("LARGE.BIN", Pattern(Size));
+    for (const bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "in the kernel" : "through a buffer");
+        const DosFaultScope buffered(DosFaultNoKernelCopy, !kernel);
+        int steps = 0;
+        {
+            const AtEveryRunStep count([&] { ++steps; });
+            ASSERT_TRUE(CopyFileTo(src, "F:\\BACKUP"));
+        }
+        EXPECT_GE(steps, 9) << "a step after each of the nine pieces";
+        EXPECT_LE(steps, 16) << "pieces of a mebibyte, not of a few kilobytes";
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/LARGE.BIN")), ReadHostFile(CHost("LARGE.BIN")));
+    }
 }
 
 TEST_F(FileOpsTest, TargetIsADirectoryAFileOrAMissingFolder) {
@@ -140,16 +171,32 @@ TEST_F(FileOpsTest, FailedCopiesLeaveTheOlderCopyAsItWas) {
         {"disk full part-way", 0644, 10000},
         {"disk full at once", 0644, 0},
     };
-    for (const Case& c : cases) {
-        WriteHostFile(FHost("BACKUP/A.TXT"), older);
-        SetHostMode(FHost("BACKUP/A.TXT"), c.TargetMode);
-        {
-            const DosFaultScope full(DosFaultDiskFullAfter, c.DiskFullAfter);
-            EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP")) << c.Name;
+    for (const bool kernel : {true, false}) {
+        const DosFaultScope buffered(DosFaultNoKernelCopy, !kernel);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(kernel ? "in the kernel" : "through a buffer");
+            WriteHostFile(FHost("BACKUP/A.TXT"), older);
+            SetHostMode(FHost("BACKUP/A.TXT"), c.TargetMode);
+            {
+                const DosFaultScope full(DosFaultDiskFullAfter, c.DiskFullAfter);
+                EXPECT_FALSE(CopyFileTo(src, "F:\\BACKUP")) << c.Name;
+            }
+            EXPECT_EQ(ReadHostFile(FHost("BACKUP/A.TXT")), older) << c.Name;
+            EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"A.TXT"}) << c.Name << ": no partial file";
+            SetHostMode(FHost("BACKUP/A.TXT"), 0644);
         }
-        EXPECT_EQ(ReadHostFile(FHost("BACKUP/A.TXT")), older) << c.Name;
-        EXPECT_EQ(HostTree(FHost("BACKUP")), QStringList{"A.TXT"}) << c.Name << ": no partial file";
-        SetHostMode(FHost("BACKUP/A.TXT"), 0644);
+    }
+    // Room enough for the file and nothing more: the copy is made, and the room it did not
+    // need is left for the next one.
+    for (const bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "in the kernel" : "through a buffer");
+        const DosFaultScope buffered(DosFaultNoKernelCopy, !kernel);
+        const DosFaultScope full(DosFaultDiskFullAfter, 30000);
+        EXPECT_TRUE(CopyFileTo(src, "F:\\BACKUP"));
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/A.TXT")), ReadHostFile(CHost("A.TXT")));
+        const QString small = Source("SMALL.TXT", "after");
+        EXPECT_FALSE(CopyFileTo(small, "F:\\BACKUP")) << "the disk is full";
+        QFile::remove(CHost("SMALL.TXT"));
     }
 }
 
