@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using ::testing::ExitedWithCode;
 
@@ -73,11 +74,19 @@ TEST_F(RunnerSignalTest, SignalDuringACopyAbandonsItAndLeavesUnflushedArchivesSe
                 // that copy, made on the run's own thread; it is sent to the process, as
                 // kill sends it, whose other threads keep it blocked.
                 SetRunCopyThreads(0);
+                // The copy then waits, as a slow disk would hold it, until the signal is
+                // taken (a step of a copy moves a mebibyte, sooner than a loaded machine
+                // may run the handler): the run's look at the signals ends it there.
                 AtEveryRunStep during([&] {
                     if (!QDir(FHost("BACKUP/DATA/SUB"))
                              .entryList({".pelkano-*"}, QDir::Files | QDir::Hidden)
-                             .isEmpty())
+                             .isEmpty()) {
                         ::kill(::getpid(), s.Signal);
+                        for (int waited = 0; waited < 500; ++waited) {
+                            ::usleep(10000);
+                            RunProgramGate();
+                        }
+                    }
                 });
                 std::FILE* out = std::tmpfile();
                 RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});
