@@ -249,7 +249,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
     qint64 copiedBytes = 0;
     for (;;) {
         // A hole of a sparse source stays a hole in the copy: it is skipped on both sides,
-        // neither read nor written, and a buffer takes no more than the data before the next.
+        // neither read nor written, and a piece takes no more than the data before the next.
         qint64 dataAhead = -1;
         const qint64 hole = in.SkipHole(dataAhead);
         if (hole < 0) {
