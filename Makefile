@@ -5,7 +5,7 @@
 # make test-asan  the tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, build/asan-fr)
 # make test-tsan  the engine's and the runner's tests under ThreadSanitizer (build/tsan)
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
-# make killloop   kills parameter-file saves and backup runs at random moments (tests/killloop)
+# make killloop   kills parameter-file saves, backup runs and restores at random moments (tests/killloop)
 # make realtree   backs up copies of large real trees of the machine and compares them (tests/realtree)
 # make lint   checks the layers' includes, the formatting and the clang-tidy set
 # STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)

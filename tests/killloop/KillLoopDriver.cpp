@@ -8,10 +8,15 @@
 //                                                 its flushes never reach the disk)
 //   pelkano_killloop archive-set <source> <list file>
 //   pelkano_killloop tree-check <source> <destination> [--final] [--still-set <list file>]
+//   pelkano_killloop restore-prepare <source> <state file> <seed> <count>
+//   pelkano_killloop restore <source> <destination>
+//   pelkano_killloop restore-check <source> <destination> <state file>
 // The saves write numbered versions of the parameter file and log "begin N" and "end N"
 // around each save in <folder>/saves.log. Source files carry their own path and version in
 // a header line and bytes that follow from both, so that any copy tells which version it
 // holds and whether it holds all of it. The checks print what is wrong and exit with 1.
+#include "KillLoop.h"
+
 #include "base/Cp1252.h"
 #include "base/RunState.h"
 #include "base/TextList.h"
@@ -45,7 +50,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+namespace killloop {
 
 int Problems = 0;
 
@@ -492,13 +497,15 @@ int TreeCheck(const QString& source, const QString& destination, bool final, con
 
 int Usage() {
     std::fprintf(stderr, "usage: pelkano_killloop par-save|par-check|tree-make|tree-change|backup|"
-                         "archive-set|tree-check ... (see tests/killloop/run.sh)\n");
+                         "archive-set|tree-check|restore-prepare|restore|restore-check ... (see "
+                         "tests/killloop/run.sh)\n");
     return 2;
 }
 
-} // namespace
+} // namespace killloop
 
 int main(int argc, char** argv) {
+    using namespace killloop;
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 3)
@@ -526,5 +533,11 @@ int main(int argc, char** argv) {
         return TreeCheck(args[2], args[3], final,
                          still > 0 && still + 1 < args.size() ? args[still + 1] : QString());
     }
+    if (mode == "restore-prepare" && args.size() >= 6)
+        return RestorePrepare(args[2], args[3], args[4].toUInt(), args[5].toInt());
+    if (mode == "restore" && args.size() >= 4)
+        return Restore(args[2], args[3]);
+    if (mode == "restore-check" && args.size() >= 5)
+        return RestoreCheck(args[2], args[3], args[4]);
     return Usage();
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Kill loops: SIGKILL at random moments of parameter-file saves and of backup runs, and
-# after every kill a check of what was left on disk.
+# Kill loops: SIGKILL at random moments of parameter-file saves, of backup runs and of
+# restores, and after every kill a check of what was left on disk.
 #   tests/killloop/run.sh [build folder]      (default build/en)
 #   runuser -u nobody -- tests/killloop/run.sh build/en     (the same as an ordinary user)
 # KILLS (default 300) is the number of kills that must land inside saves, and again inside
-# runs; every fifth run holds its flushes so that they never reach the disk, and must then
+# runs (RESTORE_KILLS, default KILLS, inside restores); every fifth run holds its flushes so that they never reach the disk, and must then
 # leave every archive attribute it found set. KILLLOOP_PAR_TEMPS=count only counts the
 # parameter-file temporaries instead of requiring that they do not pile up. The work folder
 # is removed when every check passed.
@@ -140,6 +140,40 @@ check tree-check "$src" "$dst" --final
 echo "backup: $landed kills inside runs, $held_landed of them with flushes held ($tries tries, $held held," \
     "$ended runs ended first," \
     "uncut runs take ${run_ms[all]} ms saving all, ${run_ms[modified]} ms the modified); after the last kill: $summary; after a whole run: $(tail -n 1 "$log")"
+
+# ---- Restores in place, replacing what differs: each kill counts once the restore has
+# begun. Before each, some sources change and some are removed; afterwards every target is
+# the file the restore found or the whole copy, and the run that follows saves none of the
+# temporaries a killed restore left.
+restore_kills=${RESTORE_KILLS:-$kills}
+"$driver" restore-prepare "$src" "$work/state" 0 12
+start=$(now_ms)
+"$driver" restore "$src" "$dst" >>"$work/driver.log"
+restore_ms=$(($(now_ms) - start))
+"$driver" backup "$src" "$dst" all >>"$work/driver.log" || true
+landed=0
+tries=0
+ended=0
+with_temps=0
+while [ "$landed" -lt "$restore_kills" ] && [ "$tries" -lt $((restore_kills * 4)) ]; do
+    tries=$((tries + 1))
+    "$driver" restore-prepare "$src" "$work/state" "$tries" $((4 + RANDOM % 12))
+    rm -f "$work/mark"
+    outcome=$(KILLLOOP_MARK=$work/mark kill_after "$(random_ms $((restore_ms + 1)))" "$driver" restore "$src" "$dst")
+    case $outcome in
+    killed) [ -f "$work/mark" ] && landed=$((landed + 1)) ;;
+    ended) ended=$((ended + 1)) ;;
+    *) violations=$((violations + 1)); echo "restore $outcome" >&2 ;;
+    esac
+    check restore-check "$src" "$dst" "$work/state"
+    left=$(tail -n 1 "$log" | sed -n 's/.*temporaries in the sources \([0-9]*\).*/\1/p')
+    [ "${left:-0}" -gt 0 ] && with_temps=$((with_temps + 1))
+    "$driver" backup "$src" "$dst" all >>"$work/driver.log" || violations=$((violations + 1))
+    check restore-check "$src" "$dst" "$work/state"
+done
+echo "restore: $landed kills inside restores ($tries tries, $ended restores ended first," \
+    "$with_temps left a temporary in the sources," \
+    "an uncut restore takes $restore_ms ms); after the last: $(tail -n 1 "$log")"
 
 if [ "$violations" -ne 0 ]; then
     echo "$violations failed checks; see $work/checks.log" >&2
