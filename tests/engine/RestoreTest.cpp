@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 TEST(RestorePaths, APathTakesInItselfAndWhatIsBelowItOnly) {
     struct Case {
         const char* Path;
@@ -104,4 +106,37 @@ TEST_F(RestoreTest, AnEntryPutAtTheTargetDuringTheCopyIsKept) {
         EXPECT_EQ(ReadHostFile(CHost("DOCS/A.TXT")), "put there meanwhile");
         EXPECT_EQ(HostTree(CHost("DOCS")), QStringList{"A.TXT"});
     }
+}
+
+// The owner of a folder above the sources swaps it for a link while the restore runs (from
+// inside the first command's copy): the next command's target is reached from its drive's
+// root again, and the link stops it; nothing lands where the link points.
+TEST_F(RestoreTest, AFolderSwappedForALinkDuringTheRestoreStopsTheCommandsBelowIt) {
+    Source("HOME/ONE/A.TXT", Pattern(100000));
+    Source("HOME/TWO/B.TXT", "second");
+    const QStringList commands{Command("C:\\HOME\\ONE", true, true), Command("C:\\HOME\\TWO", true, true)};
+    RunAll(commands);
+    QDir(CHost("HOME")).removeRecursively();
+    QDir().mkpath(CHost("HOME/ONE"));
+    QTemporaryDir elsewhere;
+
+    TRestoreOptions options;
+    options.DestDir = "F:\\BACKUP\\";
+    TRestore restore(options);
+    QList<TRestoreFailure> failures;
+    restore.NotRestored = [&failures](const TRestoreFailure& failure) { failures << failure; };
+    RewriteDuringCopy swap(CHost("HOME/ONE"), [&] {
+        ASSERT_TRUE(QDir().rename(CHost("HOME"), CHost("HOME.OLD")));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), CHost("HOME")));
+    });
+    for (const QString& command : commands)
+        restore.RestoreCommand(CommandOfLine(command));
+    EXPECT_TRUE(swap.Done);
+    EXPECT_TRUE(restore.Flush());
+    EXPECT_EQ(HostTree(elsewhere.path()), QStringList());
+    // The first command's folder was held before the swap: its file went there.
+    EXPECT_EQ(ReadHostFile(CHost("HOME.OLD/ONE/A.TXT")), Pattern(100000));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].Target, "C:\\HOME\\TWO\\B.TXT");
+    EXPECT_EQ(failures[0].Reason, (TFailReason{TFailCause::DestFolder, ELOOP}));
 }
