@@ -29,19 +29,32 @@ QPair<quint64, quint64> Key(const DosFileId& id) {
     return {id.Dev, id.Ino};
 }
 
-void ClearCovered(TPendingClears& pending, const QList<TPendingClears::Item>& items, bool flushed) {
-    // A copy that may not be on the disk keeps its source's archive attribute, so that the
-    // next run saves it again.
+void KeepModified(TPendingClears& pending, const DosFileId& id);
+
+// A copy of a file of several names is on the disk (`flushed`), or may not be: the file's
+// attribute waits for the end of the command, or the file stays marked as modified.
+void LandManyNamed(TPendingClears& pending, const TPendingClears::Item& item, bool flushed) {
+    const auto entry = pending.ManyNamedCopies.find(Key(item.Id));
+    if (entry != pending.ManyNamedCopies.end()) {
+        entry->Waiting -= 1;
+        entry->Last = item;
+    }
     if (!flushed)
-        return;
+        KeepModified(pending, item.Id);
+}
+
+void ClearCovered(TPendingClears& pending, const QList<TPendingClears::Item>& items, bool flushed) {
     for (const TPendingClears::Item& item : items) {
-        // A file another of whose names was not saved stays marked as modified.
-        if (item.ManyNames && pending.FailedManyNamed.contains(Key(item.Id)))
+        if (item.ManyNames) {
+            LandManyNamed(pending, item, flushed);
+            continue;
+        }
+        // A copy that may not be on the disk keeps its source's archive attribute, so that
+        // the next run saves it again.
+        if (!flushed)
             continue;
         if (const auto folder = item.Tree->Reach(DirPartOf(item.Source)))
             DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
-        if (item.ManyNames)
-            pending.ClearedManyNamed.insert(Key(item.Id), item);
         // A program ended here has cleared only attributes of copies that are on the disk.
         RunStep();
     }
@@ -78,6 +91,8 @@ void LaunchFlight(TPendingClears& pending) {
     // A volume that cannot be flushed leaves every copy of this batch marked as modified.
     if (started)
         flight->Items = std::move(pending.Items);
+    else
+        ClearCovered(pending, pending.Items, false);
     pending.Items.clear();
     pending.Volumes.clear();
     pending.Bytes = 0;
@@ -117,6 +132,20 @@ void ProgressPendingClears(TPendingClears& pending) {
         LandFlight(pending);
 }
 
+void ClearManyNamed(TPendingClears& pending) {
+    for (auto entry = pending.ManyNamedCopies.cbegin(); entry != pending.ManyNamedCopies.cend(); ++entry) {
+        const TPendingClears::Item& item = entry->Last;
+        // A copy whose flush never landed (a run stopped meanwhile) may not be on the disk.
+        if (entry->Waiting != 0 || pending.FailedManyNamed.contains(entry.key()))
+            continue;
+        if (const auto folder = item.Tree->Reach(DirPartOf(item.Source)))
+            DosClearArchiveIn(*folder, FileNameOf(item.Source), item.Id, item.Copied);
+        pending.ClearedManyNamed.insert(entry.key(), item);
+        RunStep();
+    }
+    pending.ManyNamedCopies.clear();
+}
+
 namespace {
 
 void QueueArchiveClear(TRunContext& ctx, const QString& sourceRoot, const QString& source,
@@ -133,6 +162,15 @@ void QueueArchiveClear(TRunContext& ctx, const QString& sourceRoot, const QStrin
         pending.Since.start();
     pending.Items.append({ctx.ClearTree, source, copied.SourceId, copied.Stamp, copied.ManyNames});
     pending.Bytes += copied.Stamp.Size;
+    if (!copied.ManyNames)
+        return;
+    // Names copied in different states: one of the copies holds an older one.
+    const auto known = pending.ManyNamedCopies.constFind(Key(copied.SourceId));
+    if (known != pending.ManyNamedCopies.constEnd() && known->Stamp != copied.Stamp)
+        KeepModified(pending, copied.SourceId);
+    TPendingClears::ManyNamed& entry = pending.ManyNamedCopies[Key(copied.SourceId)];
+    entry.Stamp = copied.Stamp;
+    entry.Waiting += 1;
 }
 
 void CountFile(TRunContext& ctx, qint64 size) {
@@ -209,6 +247,9 @@ void FinishFile(TRunContext& ctx, const TCopyJob& job) {
     // write could repeat; a link has none.
     if (!ctx.Retry && !job.Copied.Racy && !job.Copied.Link)
         QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
+    // The attribute a file of several names shares stays set for all of them.
+    else if (!ctx.Retry && job.Copied.Racy && job.Copied.ManyNames)
+        ctx.Pending.FailedManyNamed.insert(Key(job.Copied.SourceId));
     CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
     ProgressPendingClears(ctx.Pending);
 }

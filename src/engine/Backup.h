@@ -72,6 +72,16 @@ struct TPendingClears {
     // copy in this run keep their archive attribute, and those whose attribute was cleared,
     // by the name that cleared it, get it back when another of their names fails later.
     QSet<QPair<quint64, quint64>> FailedManyNamed;
+    // Those copied by the command under way. Their names share one archive attribute and one
+    // change time: a stamp written for one name while another is being copied would make
+    // that copy look changed, so the attribute is cleared once, when the command's walk is
+    // over and every copy of the file is on the disk (ClearManyNamed).
+    struct ManyNamed {
+        Item Last;          // the name copied last
+        DosFileStamp Stamp; // the state every name was copied in
+        int Waiting = 0;    // copies of it not yet on the disk
+    };
+    QHash<QPair<quint64, quint64>, ManyNamed> ManyNamedCopies;
     QHash<QPair<quint64, quint64>, Item> ClearedManyNamed;
     // Those copied under one of their names in this run: modified when the run began, and
     // so saved under every other name, whatever their attribute reads since.
@@ -177,3 +187,7 @@ void FlushPendingClears(TPendingClears& pending);
 // Clears the archive attributes of the copies a finished background flush covers, and
 // starts the next flush once one is due and none is running.
 void ProgressPendingClears(TPendingClears& pending);
+// Clears, once per file, the archive attribute of the files of several names whose every
+// copy in the command is on the disk, none of them failed and all of them hold one state.
+// Called once the command's last flush has landed.
+void ClearManyNamed(TPendingClears& pending);

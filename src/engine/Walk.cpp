@@ -193,6 +193,7 @@ bool RunCommand(TRunContext& ctx, const TCommand& command) {
     if (ctx.Fatal)
         return false;
     FlushPendingClears(ctx.Pending);
+    ClearManyNamed(ctx.Pending);
     // Folders are held only while the command runs.
     ctx.Trees.Close();
     ctx.ClearTree.reset();
@@ -205,6 +206,7 @@ void StartRun(TRunContext& ctx) {
     ctx.Pending.FailedManyNamed.clear();
     ctx.Pending.ClearedManyNamed.clear();
     ctx.Pending.CopiedManyNamed.clear();
+    ctx.Pending.ManyNamedCopies.clear();
     ctx.Discarded.clear();
     ctx.State.RunFileCount = 0;
     ctx.State.RunTotalBytes = 0;

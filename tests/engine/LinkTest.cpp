@@ -201,6 +201,68 @@ TEST_F(LinkTest, AFailedNameOfAFileOfSeveralNamesKeepsItModified) {
     KeepsAFileOfSeveralNamesModifiedWhileOneNameFails();
 }
 
+// A file of several names, modified: every name is saved, the attribute they share is
+// cleared once all are copied, and the next run saves nothing. A flush that lands while
+// another name is being copied (the copy threads make that the common case) must not make
+// that copy look changed.
+TEST_F(LinkTest, AFileOfSeveralNamesIsMarkedOnceAllItsNamesAreCopied) {
+    struct Case {
+        const char* Name;
+        int Threads;
+        int Names;
+        qint64 Size;
+    };
+    const Case cases[] = {
+        {"two names, a flush landing inside the second copy", 0, 2, 100000},
+        {"eight names, a flush landing inside every later copy", 0, 8, 100000},
+        {"eight names of a large file, copied side by side", 4, 8, qint64(8) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        const QByteArray data = Pattern(c.Size);
+        Source("DATA/N0", data);
+        Source("DATA/ALONE.TXT", "alone");
+        QStringList names{"DATA/N0"};
+        for (int i = 1; i < c.Names; ++i) {
+            names << QString("DATA/N%1").arg(i);
+            ASSERT_EQ(::link(QFile::encodeName(CHost("DATA/N0")).constData(),
+                             QFile::encodeName(CHost(names.back())).constData()),
+                      0);
+        }
+        AgeHostFile(CHost("DATA/N0"));
+        const DosFaultScope threads(SetRunCopyThreads, c.Threads);
+        Ctx.Pending.IntervalMs = 0;
+        {
+            // On the run's own thread, the flush of the names copied so far lands from a
+            // step inside the next copy, once its source is open and its temporary made, as
+            // it does beside the copy threads.
+            bool flushing = false;
+            const QString copies = FHost("BACKUP/DATA");
+            const AtEveryRunStep landFlushes([&] {
+                if (c.Threads != 0 || flushing ||
+                    QDir(copies).entryList({".pelkano-*"}, QDir::Files | QDir::Hidden).isEmpty())
+                    return;
+                flushing = true;
+                FlushPendingClears(Ctx.Pending);
+                flushing = false;
+            });
+            RunAll({Command("C:\\DATA", true, true)});
+        }
+        EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
+        EXPECT_EQ(State.RunFileCount, c.Names + 1);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(ReadHostFile(FHost("BACKUP/" + name)) == data) << "the copy holds the file";
+            EXPECT_FALSE(ArchiveSet("C:\\" + QString(name).replace('/', '\\')));
+        }
+        RunAll({Command("C:\\DATA", true, true)});
+        EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
+        EXPECT_EQ(State.RunFileCount, 0) << "nothing changed";
+        Ctx.Pending.IntervalMs = FlushIntervalMs;
+    }
+}
+
 // The tree the run once lost files in: each of two folders holds a link to the other's
 // file of the same name. Every run of modified files saves exactly what changed.
 TEST_F(LinkTest, OnlyModifiedSavesALinkWhenTheDestinationLacksTheSameLink) {
