@@ -4,6 +4,7 @@
 
 #include "base/RunStep.h"
 #include "base/Texts.h"
+#include "engine/DestMarks.h"
 #include "engine/FailText.h"
 #include "engine/FileOps.h"
 #include "platform/DosAttr.h"
@@ -11,7 +12,9 @@
 #include "platform/DosFind.h"
 #include "platform/DosFolder.h"
 #include "platform/DosLinks.h"
+
 #include "platform/DosVolumeFlush.h"
+#include <QDateTime>
 
 #include <algorithm>
 #include <memory>
@@ -184,12 +187,55 @@ void CountFile(TRunContext& ctx, qint64 size) {
     RunStep();
 }
 
+// Moves the entry `name` of a folder of the destination aside, into the run's folder of
+// replaced entries, and says so. A copy this run made (from another source) stays.
+bool MoveAsideInRun(TRunContext& ctx, const QString& destDir, const DosFolder& folder, const QString& name) {
+    if (!ctx.Replaced || !ctx.Replaced->IsFor(destDir))
+        ctx.Replaced = std::make_unique<TReplacedPlace>(destDir, QDateTime::currentDateTime());
+    const std::shared_ptr<TRunCopies> copies = ctx.Copies;
+    const QString movedTo = ctx.Replaced->MoveAside(
+        folder, name, [copies](const DosFileId& id) { return copies && copies->MadeByRun(id); });
+    if (movedTo.isEmpty())
+        return false;
+    if (ctx.Display)
+        ctx.Display->MovedAside(folder.DosPath + name, movedTo);
+    return true;
+}
+
+// The held destination folder of a source folder's copies, made as DestFolderOf makes it;
+// a file or link standing where one of its folders belongs is moved aside first.
+std::shared_ptr<const DosFolder> DestFolderMovingAside(TRunContext& ctx, const QString& destDir,
+                                                       const QString& dir) {
+    ctx.Trees.Dest.MoveAside = [&ctx, &destDir](const DosFolder& parent, const QString& name) {
+        return MoveAsideInRun(ctx, destDir, parent, name);
+    };
+    auto folder = ctx.Trees.DestFolderOf(dir);
+    const int error = errno;
+    ctx.Trees.Dest.MoveAside = nullptr;
+    errno = error;
+    return folder;
+}
+
+// What the entry to save is: a link, or a file (a listing tells; otherwise it is looked at).
+DosEntryKind SourceKind(const TCopyJob& job) {
+    if (job.Listed == TListedKind::Link)
+        return DosEntryKind::Link;
+    if (job.Listed == TListedKind::Regular)
+        return DosEntryKind::File;
+    const DosEntryKind kind = DosKindIn(*job.From, job.SourceName, job.Match);
+    return kind == DosEntryKind::Link ? kind : DosEntryKind::File;
+}
+
 // Reaches the folders of a file's copy through the command's held trees: below the
 // command's source directory by exact host names, never through a link in the
 // destination. Outside a command the file's own folder stands as the source directory.
 // Fills the job's folders, names and source directory; false (with why in its outcome)
 // when a folder cannot be reached or made.
 bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
+    if (LandsOnDestMark(destDir, job.Destination)) {
+        job.Copied.Failure = TFailReason{TFailCause::Reserved};
+        return false;
+    }
     const QString sourceDir = DirPartOf(job.Source);
     const bool inCommand = !ctx.Command.SourceRoot.isEmpty() && sourceDir.startsWith(ctx.Command.SourceRoot);
     job.SourceRoot = inCommand ? ctx.Command.SourceRoot : sourceDir;
@@ -199,7 +245,7 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
     }
     ctx.Trees.Copies = ctx.Copies;
     job.From = ctx.Trees.Source.Reach(sourceDir);
-    job.To = job.From ? ctx.Trees.DestFolderOf(DirPartOf(job.Destination)) : nullptr;
+    job.To = job.From ? DestFolderMovingAside(ctx, destDir, DirPartOf(job.Destination)) : nullptr;
     if (!job.To) {
         job.Copied.Failure = SystemFailure();
         if (job.From)
@@ -211,6 +257,12 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
     job.TargetName = FileNameOf(job.Destination);
     job.Match = inCommand ? DosMatch::Exact : DosMatch::Folded;
     job.Copies = ctx.Copies;
+    // A copy of another kind than its source now (a folder where the file goes, a file
+    // where the link goes) is moved aside, never deleted; one that cannot be stays, and the
+    // copy fails as it would.
+    const DosEntryKind there = DosKindIn(*job.To, job.TargetName, job.Match);
+    if (!ctx.State.OptSimulate && there != DosEntryKind::None && there != SourceKind(job))
+        MoveAsideInRun(ctx, destDir, *job.To, job.TargetName);
     return true;
 }
 
@@ -368,7 +420,8 @@ bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& d
     }
     ctx.Trees.Copies = ctx.Copies;
     // A source folder gone since it was listed has nothing to save.
-    if (!ctx.Trees.Source.Reach(sourceDir) || ctx.Trees.DestFolderOf(DestinationPath(sourceDir, destDir)))
+    if (!ctx.Trees.Source.Reach(sourceDir) ||
+        DestFolderMovingAside(ctx, destDir, DestinationPath(sourceDir, destDir)))
         return true;
     why = TFailReason{TFailCause::DestFolder, errno};
     // The next file reaches its folders again.

@@ -6,6 +6,7 @@
 #include "base/TextList.h"
 #include "engine/CopyPool.h"
 #include "engine/CopyTree.h"
+#include "engine/DestMarks.h"
 #include "engine/FileOps.h"
 #include "engine/RunDisplay.h"
 #include "platform/DosAttr.h"
@@ -120,6 +121,8 @@ struct TRunContext {
     std::shared_ptr<TCopyTree> ClearTree;
     // The review's retry: copies leave their sources' archive attributes set.
     bool Retry = false;
+    // Where this run moves aside copies whose sources changed kind (made at the first one).
+    std::unique_ptr<TReplacedPlace> Replaced;
     // The copy threads, started with the walk's first copy (RunCopyThreads of them) and
     // ended once its last copy is taken back.
     std::unique_ptr<TCopyPool> Pool;

@@ -42,6 +42,11 @@ public:
         item.Call = [](TRunDisplay& d) { d.FlushProgress(); };
         Add(std::move(item));
     }
+    void MovedAside(const QString& copy, const QString& movedTo) override {
+        Item item(Kind::Call);
+        item.Call = [copy, movedTo](TRunDisplay& d) { d.MovedAside(copy, movedTo); };
+        Add(std::move(item));
+    }
     // A step of the owner's own (a retry's report, the end of the work), after what the
     // display was told before it.
     void Then(std::function<void()> onOwner) {

@@ -81,6 +81,10 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
         } else {
             if (rule == nullptr || !make)
                 return nullptr;
+            // Another kind of entry in the way, a file or a link (never followed), is moved
+            // out of it; one that stays makes the level fail.
+            if ((errno == ENOTDIR || errno == ELOOP) && MoveAside)
+                MoveAside(parent, names[level]);
             const DosNewFolder made = bits();
             if (!DosOpenSubFolder(parent, names[level], match, *child, &made))
                 return nullptr;

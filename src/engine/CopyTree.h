@@ -42,6 +42,10 @@ public:
     // the one last reached); null otherwise. Opens nothing.
     std::shared_ptr<const DosFolder> Held(const QString& dosDir) const;
 
+    // Asked, when a level is to be made where an entry of another kind stands (a file or a
+    // link), to move that entry `name` of `parent` out of the way; the level is then made.
+    std::function<bool(const DosFolder& parent, const QString& name)> MoveAside;
+
 private:
     QString RootDos;
     int FoldedLevels = 0;

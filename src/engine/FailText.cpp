@@ -69,6 +69,9 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
                         "folder has this name in another case");
     case TFailCause::NameRefused:
         return LangText("le disque ne peut pas contenir ce nom", "the disk cannot hold this name");
+    case TFailCause::Reserved:
+        return LangText("la destination garde ce nom pour ses propres fichiers",
+                        "the destination keeps this name for its own files");
     case TFailCause::DestFolder:
         return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
                         "the destination folder cannot be made or reached: ") +

@@ -60,6 +60,7 @@ enum class TFailCause {
     // otherwise (without its trailing dots or spaces), or another source entry's copy holds
     // the name it would keep.
     NameRefused,
+    Reserved, // the destination keeps that name for its own entries (DestMarks.h)
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;

@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/CopyTree.h"
+#include "engine/DestMarks.h"
 #include "engine/FailText.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
@@ -399,7 +400,8 @@ void TRestore::RestoreCommand(const TCommand& command) {
         };
         for (const DosDirEntry& entry : entries) {
             RunStep();
-            if (entry.Attr & faVolumeID)
+            // The destination's own entries are no copies.
+            if ((entry.Attr & faVolumeID) || IsDestMark(Options.DestDir, copiesRoot + below, entry.Name))
                 continue;
             if (entry.Attr & faDirectory) {
                 // Never into the destination itself, nor into the folder restored into.

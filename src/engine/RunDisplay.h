@@ -26,4 +26,8 @@ public:
     virtual void ShowProgress(qint64 count, qint64 size) = 0;
     // The command is over: its last counts are to be seen now.
     virtual void FlushProgress() {}
+    // The copy `copy` was of another kind than its source is now (a file that became a
+    // folder, or the reverse): it was moved aside to `movedTo`, and the source is saved as
+    // what it is.
+    virtual void MovedAside(const QString& /*copy*/, const QString& /*movedTo*/) {}
 };

@@ -3,6 +3,7 @@
 
 #include "base/Texts.h"
 #include "engine/Backup.h"
+#include "engine/DestMarks.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -54,7 +55,14 @@ TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate) {
         if (CopiesLandOnSource(CommandSourceDir(command), destDir))
             return {TStartFault::InvalidDir, destDir, {}};
     }
-    if (!simulate && !commands.isEmpty() && !ReachDestination(destDir))
+    if (simulate || commands.isEmpty())
+        return {};
+    if (!ReachDestination(destDir))
         return {TStartFault::NotReady, destDir, SystemFailure()};
+    const TClaimResult claim = ClaimDestination(destDir);
+    if (claim.Outcome == TClaim::Unreadable)
+        return {TStartFault::NotReady, destDir, {TFailCause::System, claim.Error}};
+    if (claim.Outcome == TClaim::Other)
+        return {TStartFault::OtherOwner, destDir, {}, OtherOwnerText(destDir, claim.Owner)};
     return {};
 }

@@ -9,16 +9,23 @@
 
 #include <QString>
 
+#include <utility>
+
 enum class TStartFault {
     None,
     InvalidDir, // a directory the editors would refuse, or copies landing on their source
     NotReady,   // the destination's drive is not ready, or its folder cannot be reached or made
+    OtherOwner, // the destination holds the backup of another user or program folder
 };
 
 struct TStartCheck {
+    TStartCheck() = default;
+    TStartCheck(TStartFault fault, QString dir, TFailReason reason = {}, QString owner = {})
+        : Fault(fault), Dir(std::move(dir)), Reason(reason), Owner(std::move(owner)) {}
     TStartFault Fault = TStartFault::None;
     QString Dir;        // the directory at fault, as the stop names it
     TFailReason Reason; // NotReady: why the destination cannot be reached or made
+    QString Owner;      // OtherOwner: whose backup it holds, and how to take it over
 };
 
 // Whether the copies of a command's source directory saved to destDir would land in that
@@ -29,5 +36,6 @@ bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir);
 
 // Checks a procedure, in this order: its destination, its commands' sources, their copies,
 // then, for a procedure with a command that copies (not `simulate`), its destination
-// folder, which is made when missing, as the first copy would make it.
+// folder, which is made when missing, as the first copy would make it, and its owner mark,
+// written when missing (DestMarks.h).
 TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate);

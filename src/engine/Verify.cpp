@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/CopyTree.h"
+#include "engine/DestMarks.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -71,6 +72,8 @@ private:
     // Whether another command of the procedure has a source for the copy `copy`.
     bool OtherCommandHolds(const QString& copy, qsizetype commandIndex) const;
     void Report(TVerifyKind kind, const QString& source, const QString& copy, const TFailReason& why = {});
+    // The runs' folders of replaced entries, each once.
+    void ReportReplaced();
 
     const TProcedure& Procedure;
     const TVerifyOptions Options;
@@ -107,6 +110,8 @@ TVerifyResult TVerifier::Run() {
         reported.insert(key);
         Report(TVerifyKind::Extra, {}, candidate.Copy);
     }
+    if (Options.Extra)
+        ReportReplaced();
     return Result;
 }
 
@@ -308,13 +313,27 @@ void TVerifier::CollectExtras(const DosFolder& copyFolder, const QString& copyDi
     for (const DosDirEntry& entry : sourceEntries)
         names.insert(entry.Name);
     for (const DosDirEntry& entry : held) {
-        if (names.contains(entry.Name) || IsCopyTemporary(entry.Name))
+        // The destination's own entries are no copies.
+        if (names.contains(entry.Name) || IsCopyTemporary(entry.Name) ||
+            IsDestMark(DestDir, copyDir, entry.Name))
             continue;
         const bool isFolder = (entry.Attr & faDirectory) && !entry.Link;
         Extras.append(
             {TExtraCandidate{copyDir + entry.Name + (isFolder ? "\\" : ""), copyFolder.Id, entry.Name},
              CommandIndex});
     }
+}
+
+void TVerifier::ReportReplaced() {
+    const QString place = DestDir + ReplacedFolderName + '\\';
+    TCopyTree tree;
+    std::vector<DosDirEntry> runs;
+    const auto folder = tree.Open(DestDir) ? tree.Reach(place) : nullptr;
+    if (folder == nullptr || !DosListFolder(*folder, runs, RunStep, false))
+        return;
+    for (const DosDirEntry& entry : runs)
+        if ((entry.Attr & faDirectory) && !entry.Link)
+            Report(TVerifyKind::Replaced, {}, folder->DosPath + entry.Name + '\\');
 }
 
 bool TVerifier::OtherCommandHolds(const QString& copy, qsizetype commandIndex) const {

@@ -18,6 +18,7 @@ enum class TVerifyKind {
     Different,   // the copy's content (or, quick, its size or the source's stamp) differs
     OtherLink,   // the copy of a link is a link with another target
     Extra,       // an entry of a copies folder that no source has any more
+    Replaced,    // a run's folder of copies moved aside when their sources changed kind
     NotCompared, // the source or its copy cannot be read: Why says why
 };
 
@@ -31,7 +32,8 @@ struct TVerifyFinding {
 struct TVerifyOptions {
     // Size and the source's archive attribute only: the contents are not read.
     bool Quick = false;
-    // Also the copies of deleted files (TVerifyKind::Extra).
+    // Also the copies of deleted files (TVerifyKind::Extra), and the folders of replaced
+    // entries (TVerifyKind::Replaced).
     bool Extra = false;
 };
 

@@ -211,6 +211,7 @@ void StartRun(TRunContext& ctx) {
     ctx.State.RunFileCount = 0;
     ctx.State.RunTotalBytes = 0;
     ctx.Copies = std::make_shared<TRunCopies>(); // only this run's copies are guarded
+    ctx.Replaced.reset();
     ctx.Retry = false;
     ctx.Fatal.reset();
 }

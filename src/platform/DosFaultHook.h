@@ -16,6 +16,7 @@ struct DosFaultSettings {
     std::atomic<int> ListFailAfter{-1};
     std::atomic<bool> ListOnOneThread{false};
     std::atomic<bool> NoLinks{false};
+    std::atomic<bool> NoMoveAside{false};
     std::atomic<bool> CoarseClock{false};
     std::atomic<bool> NoThreads{false};
     std::atomic<bool> ThreadsLost{false};

@@ -102,6 +102,10 @@ bool DosFaultListOnOneThread(bool on) {
     return Settings.ListOnOneThread.exchange(on);
 }
 
+bool DosFaultNoMoveAside(bool on) {
+    return Settings.NoMoveAside.exchange(on);
+}
+
 bool DosFaultNoLinks(bool on) {
     return Settings.NoLinks.exchange(on);
 }

@@ -23,6 +23,9 @@ bool DosFaultNoLinks(bool on);
 // Makes every change of an entry's mode or owner (fchmod, fchown) answer `error`, as a disk
 // that holds neither does (FAT through FUSE: ENOSYS; some drivers: EPERM); 0 switches it off.
 int DosFaultNoModes(int error);
+// Makes moving an entry aside fail (EXDEV), as where the destination's folder of replaced
+// entries lies on another disk: a copy of another kind then stays where it stands.
+bool DosFaultNoMoveAside(bool on);
 // Takes every file time as whole seconds, as on a file system with a coarse clock.
 bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so

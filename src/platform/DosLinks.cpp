@@ -1,9 +1,10 @@
 // Symbolic links of held folders: read without following them, and saved as copies are,
-// through a temporary entry renamed over the target.
+// through a temporary entry renamed over the target; entries looked at and moved whole.
 #include "platform/DosLinks.h"
 
 #include "platform/DosEntry.h"
 #include "platform/DosFaultHook.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
 #include "platform/ProgramEnd.h"
@@ -201,4 +202,43 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
     ProgramEndRemovePendingTemp(slot);
     made = DosIdOf(link);
     return true;
+}
+
+DosEntryKind DosKindIn(const DosFolder& folder, const QString& name, DosMatch match) {
+    QByteArray actual;
+    struct stat st;
+    bool exists = false;
+    if (!DosNameIn(folder, name, actual, exists, st, match) || !exists)
+        return DosEntryKind::None;
+    if (S_ISLNK(st.st_mode))
+        return DosEntryKind::Link;
+    if (S_ISDIR(st.st_mode))
+        return DosEntryKind::Folder;
+    return S_ISREG(st.st_mode) ? DosEntryKind::File : DosEntryKind::Other;
+}
+
+bool DosMoveEntryIn(const DosFolder& from, const QString& name, const DosFolder& to, const QString& toName,
+                    const Refusal& refuse) {
+    if (!from.IsOpen() || !to.IsOpen() || !DosValidName(name) || !DosValidName(toName)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (DosFaultIsOn(&DosFaultSettings::NoMoveAside)) {
+        errno = EXDEV;
+        return false;
+    }
+    const QByteArray source = DosNameToHost(name);
+    const QByteArray target = DosNameToHost(toName);
+    struct stat st;
+    if (fstatat(from.Fd.Get(), source.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (refuse &&
+        (refuse(DosIdOf(st)) || (S_ISDIR(st.st_mode) && RefusesAnyBelow(from.Fd.Get(), source, refuse)))) {
+        errno = EEXIST;
+        return false;
+    }
+    return DosChangeFolder(from.HostPath, from.Fd.Get(), {}, source, [&] {
+        return DosChangeFolder(to.HostPath, to.Fd.Get(), target, {},
+                               [&] { return DosRenameAt(from.Fd.Get(), source, to.Fd.Get(), target, true); });
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Symbolic links of held folders: read without following them, and saved as copies are.
+// Symbolic links of held folders: read without following them, and saved as copies are;
+// entries of any kind looked at and moved whole, never followed.
 
 #include "platform/DosAttr.h"
 #include "platform/DosFolder.h"
@@ -30,6 +31,18 @@ bool DosSaveLinkIn(const DosFolder& folder, const QString& name, const QByteArra
                    DosMatch match = DosMatch::Folded,
                    const std::function<bool(const DosFileId&)>& refuseExisting = {},
                    const DosOwner& owner = {});
+
+// What an entry of a held folder is (its own status, links not followed).
+enum class DosEntryKind { None, File, Folder, Link, Other };
+DosEntryKind DosKindIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Exact);
+
+// Moves the entry `name` (exact host name) of a held folder, whatever it is and with
+// everything in it, to the entry `toName` of another held folder of the same disk; never
+// through a link and never over what stands there (EEXIST). `refuse`, when given, is asked
+// about the entry and, for a folder, about everything below it; true for any of them leaves
+// it in place (EEXIST). EXDEV when the two folders lie on different disks.
+bool DosMoveEntryIn(const DosFolder& from, const QString& name, const DosFolder& to, const QString& toName,
+                    const std::function<bool(const DosFileId&)>& refuse = {});
 
 // ---- Within the layer
 

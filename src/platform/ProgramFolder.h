@@ -18,3 +18,8 @@ struct ProgramFolderFault {
 // links lead, never the folders the drive and share links name (the drives themselves).
 // An entry that does not exist is no fault.
 ProgramFolderFault CheckProgramFolder(const QString& programFolder);
+
+// The name of the user running (the number when the system knows no name) and of the machine,
+// as a destination records whose backup it holds.
+QString HostUserName();
+QString HostMachineName();

@@ -143,7 +143,7 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
         display.LineTo(output.Err, Name + StartFaultText(check));
         MsgSetSink({});
         ProgramEndSetExitCode(0);
-        return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
+        return check.Fault == TStartFault::InvalidDir ? RunExitInvalid : RunExitNotReady;
     }
 
     // A new disk holds no copy of the files an earlier run of any procedure saved: say so,

@@ -63,6 +63,11 @@ void TRunnerDisplay::FolderStarted(const QString& dir) {
     Draw(false);
 }
 
+void TRunnerDisplay::MovedAside(const QString& copy, const QString& movedTo) {
+    Line(LangText("Copie d'une autre sorte mise de côté: ", "Copy of another kind moved aside: ") +
+         PrintableText(copy) + " -> " + PrintableText(movedTo));
+}
+
 void TRunnerDisplay::ShowProgress(qint64 count, qint64 size) {
     Files = count;
     Bytes = size;

@@ -26,6 +26,8 @@ public:
     void CommandStarted(const TDiscardOrigin& command) override;
     void FolderStarted(const QString& dir) override;
     void ShowProgress(qint64 count, qint64 size) override;
+    // A line: the copy moved aside and where it went.
+    void MovedAside(const QString& copy, const QString& movedTo) override;
 
     // The least time between two drawings of the progress line.
     static constexpr qint64 RedrawIntervalMs = 250;

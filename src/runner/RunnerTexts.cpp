@@ -122,11 +122,12 @@ QString NotReadyText(const TStartCheck& check) {
                                         : LangText("absent de dosdevices/", "not in dosdevices/");
     return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
            " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
-           SystemErrorText(check.Reason.Error);
+           (check.Fault == TStartFault::OtherOwner ? PrintableText(check.Owner)
+                                                   : SystemErrorText(check.Reason.Error));
 }
 
 QString StartFaultText(const TStartCheck& check) {
-    return check.Fault == TStartFault::NotReady
+    return check.Fault == TStartFault::NotReady || check.Fault == TStartFault::OtherOwner
                ? NotReadyText(check)
                : PrintableText(QString(InvalidDirectoryText(check.Dir)).replace("\r\n", " "));
 }

@@ -12,7 +12,8 @@ constexpr int RunExitNotSaved = 1;      // some files not saved, even after the 
 constexpr int RunExitInvalid = 2;       // the command line, the parameter file or the procedure
 constexpr int RunExitOtherInstance = 3; // the program or another run holds the program folder
 constexpr int RunExitNotReady = 4;      // the destination's drive is not ready, or its folder
-                                        // cannot be reached or made
+                                        // cannot be reached or made, or it holds the backup of
+                                        // another owner
 
 // The --help text.
 QString RunnerHelpText();
@@ -26,7 +27,8 @@ QString PrintableText(const QString& text);
 QString FormatDuration(qint64 milliseconds);
 
 // The line that says why the destination of a start check cannot be reached: where it is,
-// its drive, the drive's folder on the host, and why.
+// its drive, the drive's folder on the host, and why (for a destination of another owner,
+// whose backup it holds).
 QString NotReadyText(const TStartCheck& check);
 // The one line of a start check that failed: that line, or the directory the run cannot
 // work on.

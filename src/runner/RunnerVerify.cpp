@@ -53,6 +53,8 @@ QString VerifyFindingText(const TVerifyFinding& finding) {
                PrintableText(finding.Source);
     case TVerifyKind::Extra:
         return LangText("En trop: ", "Extra: ") + PrintableText(finding.Copy);
+    case TVerifyKind::Replaced:
+        return LangText("Remplacés, mis de côté: ", "Replaced, kept aside: ") + PrintableText(finding.Copy);
     case TVerifyKind::NotCompared:
         break;
     }

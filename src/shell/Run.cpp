@@ -34,6 +34,8 @@ void RunProcedure(const TRunLists& lists, TRunWindow& window) {
 
     // A destination the run cannot work on stops it before any command.
     const TStartCheck check = CheckRunStart(procedure, RunState.OptSimulate);
+    if (check.Fault == TStartFault::OtherOwner)
+        FatalStop(InvalidDirectoryText(check.Dir) + "\r\n" + check.Owner);
     if (check.Fault != TStartFault::None)
         FatalStop(InvalidDirectoryText(check.Dir));
 

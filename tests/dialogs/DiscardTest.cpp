@@ -10,6 +10,7 @@
 #include "FileOpsByPath.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
+#include "platform/DosFaults.h"
 #include <cerrno>
 
 #include <QFile>
@@ -116,6 +117,8 @@ TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
 }
 
 TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     // D:\BK\DATA is another file's backup, standing where the folder D:\BK\DATA\ is meant.
     const QByteArray other("backup of the file DATA"), bytes("retried");
     WriteHostFile(Drives.Host('D', "BK/DATA"), other);
@@ -246,6 +249,8 @@ TEST_F(DiscardReview, LoadListsReplacesBothLists) {
 // and the retry work on the plain paths, and the reasons stay in step with the entries as
 // Retry removes those it saves.
 TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     const QByteArray held("held open"), saved("saved by the retry");
     AddEntry("DATA/HELD.TXT", &held, "D:\\BK\\DATA\\HELD.TXT");
     AddEntry("DATA/OK.TXT", &saved, "D:\\BK\\DATA\\OK.TXT");

@@ -38,6 +38,8 @@ struct ReasonCase {
 } // namespace
 
 TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     const ReasonCase cases[] = {
         {"held open for writing",
          [](FailReasonTest& f) -> std::shared_ptr<void> {
@@ -141,6 +143,8 @@ TEST_F(FailReasonTest, EveryFailureOfARunKeepsItsReason) {
 }
 
 TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     const QString held = Source("DATA/HELD.TXT", "held until the retry");
     const QString gone = Source("DATA/GONE.TXT", "removed before the retry");
     // Its copy's place is taken by a folder, run and retry alike.
@@ -181,6 +185,8 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
 }
 
 TEST_F(FailReasonTest, RetryPassWalksAFolderAgainAndListsWhatFailsInsideAtTheEnd) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     Source("DATA/A.TXT", Pattern(30000));
     Source("DATA/SUB/B.TXT", "b");
     Source("DATA/PIPE", "blocked");

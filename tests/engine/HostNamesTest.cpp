@@ -101,6 +101,8 @@ TEST_F(HostNamesTest, AFileWhoseNameEndsLikeAnotherIsNeverTakenForIt) {
 }
 
 TEST_F(HostNamesTest, TheReviewNamesThemReadably) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     // Two files whose copies a folder blocks, so that the review lists them.
     for (const char* name : {"DATA/p:1\\2", "DATA/at 10:30/q\\"}) {
         WriteHostFile(CHost(name), "blocked");

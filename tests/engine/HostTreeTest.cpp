@@ -265,6 +265,8 @@ TEST_F(HostTreeTest, DotsInACommandSourceNeverTakeCopiesOutOfTheDestination) {
 }
 
 TEST_F(HostTreeTest, AFolderThatCannotBeListedGoesToTheReviewAndItsRetryWalksIt) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     Source("SRC/FIRST.BIN", Pattern(2 << 20));
     Source("SRC/GONE/G.TXT", "g");
     Source("SRC/LAST/L.TXT", "l");
@@ -298,6 +300,8 @@ TEST_F(HostTreeTest, AFolderThatCannotBeListedGoesToTheReviewAndItsRetryWalksIt)
 }
 
 TEST_F(HostTreeTest, NamesThatAreNotUtf8AreSavedUnderTheirExactNames) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     const QByteArray latin1 = "caf\xe9.txt", folder = "d\xff\xfe", mixed = "\xc3\xa9t\xe9";
     QDir().mkpath(CHost("RAW"));
     const QByteArray c = Raw(CHost("RAW"));

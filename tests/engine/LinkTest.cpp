@@ -1,6 +1,6 @@
 // Links and special files in the trees of real runs: a symbolic link is saved as a link
 // with its own target text and never followed, whatever it leads to; an entry that changed
-// kind between runs replaces its copy as an entry; a link swapped in for a listed file is
+// kind between runs moves its copy aside as an entry; a link swapped in for a listed file is
 // refused before anything is read; a file of several names whose copy failed under one of
 // them stays marked as modified; sockets and FIFOs are left out.
 #include "AsNobody.h"
@@ -145,6 +145,8 @@ public:
     // whichever name fails and whenever the other one's attribute was cleared, and the next
     // run saves the name that failed.
     void KeepsAFileOfSeveralNamesModifiedWhileOneNameFails() {
+        // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+        const DosFaultScope kept(DosFaultNoMoveAside, true);
         struct Case {
             const char* Name;
             const char* Blocked; // below the destination's copies of C:\DATA
@@ -328,7 +330,7 @@ struct KindChange {
 
 } // namespace
 
-// An entry that changed kind between two runs: its copy is replaced as an entry, a link in
+// An entry that changed kind between two runs: its copy is moved aside as an entry, a link in
 // the destination itself and never what it leads to, and the copy is what the entry is now.
 TEST_F(LinkTest, AnEntryThatChangedKindReplacesItsCopyAsAnEntry) {
     const KindChange cases[] = {

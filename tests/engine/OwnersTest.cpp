@@ -217,6 +217,8 @@ TEST_F(OwnersTest, EmptyFoldersAreSavedWithTheirBitsAndCountAsNoFile) {
 // A folder whose copy folder cannot be made is not saved: the folder itself is listed when
 // it holds no file, and its files are where it holds some.
 TEST_F(OwnersTest, AnEmptyFolderWhoseCopyCannotBeMadeIsListedNotSaved) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     QDir().mkpath(CHost("DATA/EMPTY"));
     Source("DATA/FULL/A.TXT", "a");
     WriteHostFile(FHost("BACKUP/DATA/EMPTY"), "a file in the way");

@@ -333,15 +333,36 @@ TEST_F(WalkTest, SourceThatIsItsOwnCopyFolderIsNotCopiedOntoItself) {
     EXPECT_TRUE(ArchiveSet(a));
 }
 
+// A file where the folder of a copy belongs (the copy of a file once named C:\DATA) is never
+// overwritten: it is moved aside into the destination's folder of replaced entries and the
+// copy is saved; where it cannot be moved, it stays and the copy fails.
 TEST_F(WalkTest, FileStandingWhereTheFolderBelongsIsNotOverwritten) {
-    const QString a = Source("DATA/A.TXT", "a");
-    WriteHostFile(FHost("BACKUP/DATA"), "copy of a file once named C:\\DATA");
-    BackupFile(Ctx, a, State.CurDestDir);
-    EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA")), "copy of a file once named C:\\DATA");
-    EXPECT_EQ(In.Strings(), QStringList{a});
-    EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\A.TXT"});
-    EXPECT_TRUE(ArchiveSet(a));
-    EXPECT_EQ(State.FileCount, 0);
+    for (const bool movable : {true, false}) {
+        SCOPED_TRACE(movable ? "moved aside" : "cannot be moved");
+        ClearDrives();
+        Ctx.Discarded.clear();
+        Ctx.Replaced.reset();
+        State.FileCount = 0;
+        const DosFaultScope kept(DosFaultNoMoveAside, !movable);
+        const QString a = Source("DATA/A.TXT", "a");
+        WriteHostFile(FHost("BACKUP/DATA"), "copy of a file once named C:\\DATA");
+        BackupFile(Ctx, a, State.CurDestDir);
+        const QStringList aside = HostTree(FHost("BACKUP/PELKANO.OLD"));
+        if (movable) {
+            EXPECT_TRUE(In.IsEmpty()) << In.Strings().join(",").toStdString();
+            EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), "a");
+            ASSERT_EQ(aside.size(), 2) << aside.join(",").toStdString();
+            EXPECT_EQ(ReadHostFile(FHost("BACKUP/PELKANO.OLD/" + aside[1])),
+                      "copy of a file once named C:\\DATA");
+            EXPECT_TRUE(aside[1].endsWith("/DATA")) << aside[1].toStdString();
+        } else {
+            EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA")), "copy of a file once named C:\\DATA");
+            EXPECT_EQ(In.Strings(), QStringList{a});
+            EXPECT_EQ(Out.Strings(), QStringList{"F:\\BACKUP\\DATA\\A.TXT"});
+            EXPECT_TRUE(ArchiveSet(a));
+            EXPECT_EQ(State.FileCount, 0);
+        }
+    }
 }
 
 // Sockets and FIFOs hold no data to save: the walk leaves them out, and a run over a tree
@@ -376,6 +397,8 @@ TEST_F(WalkTest, NetworkSourceIsSavedWithoutItsLeadingBackslashes) {
 }
 
 TEST_F(WalkTest, FailuresGatherOverTheRunWhileCountersRestartWithEachCommand) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     // A folder takes the place of PIPE's copy.
     Source("FIRST/PIPE", "blocked");
     QDir().mkpath(FHost("BACKUP/FIRST/PIPE"));

@@ -134,6 +134,12 @@ def mode_fault(got, want, mask):
     return "looser than its source" if got & ~want else "tighter than its source"
 
 
+def is_destination_own(rel):
+    """The destination's own entries at its top: the owner mark and the folder of replaced
+    entries, no copies."""
+    return rel == b"PELKANO.OWN" or rel == b"PELKANO.OLD" or rel.startswith(b"PELKANO.OLD/")
+
+
 def compare(src_root, dst_root, src_entries, dst_entries, saved_roots, leftovers=()):
     """Differences between the backup and its source: {kind of difference: [paths]}."""
     diffs = {}
@@ -181,7 +187,7 @@ def compare(src_root, dst_root, src_entries, dst_entries, saved_roots, leftovers
                     note("folder mode " + fault, rel)
 
     for rel, got in sorted(dst_entries.items()):
-        if rel in wanted:
+        if rel in wanted or is_destination_own(rel):
             continue
         st = src_entries.get(rel)
         parent = os.path.dirname(rel)

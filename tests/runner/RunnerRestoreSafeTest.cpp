@@ -76,6 +76,10 @@ protected:
         WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\" + QString(tree).replace('/', '\\'), true, true}});
         const ToolRun saved = Run({"Daily"});
         ASSERT_EQ(saved.Code, 0) << saved.Out.constData() << saved.Err.constData();
+        // The backup is nobody's once its trees are given to nobody: root's owner mark goes,
+        // as a destination is taken over.
+        if (AsNobody)
+            QFile::remove(FHost("BACKUP/PELKANO.OWN"));
     }
 
     // Gives both drives' trees to nobody (as root), so that nobody owns what it works on.

@@ -271,17 +271,18 @@ TEST_F(PelkanoRunLang, OutputOfARunWithoutTerminalHoldsNoControlCharacter) {
     // Names a terminal would obey: an escape sequence, a tab, a bell, a line feed.
     const QByteArray hostile = "BAD\x1b[2J\tNAME\x07\n";
     Source("DATA/SAVED" + QString::fromUtf8(hostile), "saved all the same");
-    // Its copy's place is taken by a folder.
+    // Its copy's place is taken by a read-only file.
     Source("DATA/PIPE" + QString::fromUtf8(hostile), "blocked");
-    ASSERT_TRUE(QDir().mkpath(FHost("BACKUP/DATA/PIPE" + QString::fromUtf8(hostile))));
+    const QString blocker = FHost("BACKUP/DATA/PIPE" + QString::fromUtf8(hostile));
+    WriteHostFile(blocker, "read-only");
+    ASSERT_TRUE(QFile::setPermissions(blocker, QFile::ReadOwner));
     const ToolRun run = Run({"Daily"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(ControlCharactersIn(run.Out), "") << run.Out.constData();
     EXPECT_EQ(ControlCharactersIn(run.Err), "");
     // The failed file is named readably, with the reason the system gave.
     EXPECT_TRUE(run.Out.contains(
-        ("C:\\DATA\\PIPEBAD\\x1B[2J\\x09NAME\\x07\\x0A: " +
-         LangText("un dossier se trouve à la place du fichier", "a folder stands where the file belongs"))
+        ("C:\\DATA\\PIPEBAD\\x1B[2J\\x09NAME\\x07\\x0A: " + LangText("accès refusé", "permission denied"))
             .toUtf8()))
         << run.Out.constData();
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SAVED" + QString::fromUtf8(hostile))), "saved all the same");
@@ -400,15 +401,15 @@ TEST_F(PelkanoRunLang, NamesWithColonsAndBackslashesAreSavedAndNamedReadably) {
     Source("DATA/man/XML::LibXML.3pm.gz", "manual page");
     Source("DATA/a\\b", "backslash");
     Source("DATA/at 10:30/p:1\\2", "blocked");
-    QDir().mkpath(FHost("BACKUP/DATA/at 10:30/p:1\\2")); // a folder stands where its copy belongs
+    // A read-only file stands where its copy belongs.
+    WriteHostFile(FHost("BACKUP/DATA/at 10:30/p:1\\2"), "read-only");
+    ASSERT_TRUE(QFile::setPermissions(FHost("BACKUP/DATA/at 10:30/p:1\\2"), QFile::ReadOwner));
     const ToolRun run = Run({"Daily"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/man/XML::LibXML.3pm.gz")), "manual page");
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/a\\b")), "backslash");
     EXPECT_TRUE(run.Out.contains(
-        ("C:\\DATA\\at 10:30\\p:1%5C2: " +
-         LangText("un dossier se trouve à la place du fichier", "a folder stands where the file belongs"))
-            .toUtf8()))
+        ("C:\\DATA\\at 10:30\\p:1%5C2: " + LangText("accès refusé", "permission denied")).toUtf8()))
         << run.Out.constData();
 }
 
@@ -464,7 +465,11 @@ TEST_F(PelkanoRunLang, AFirstModifiedOnlyRunToANewDestinationSaysWhatItSaves) {
         const ToolRun run = Run(c.Options + QStringList{"Daily"});
         ASSERT_TRUE(run.Ended);
         EXPECT_EQ(run.Code, 0) << run.Out.constData() << run.Err.constData();
-        EXPECT_EQ(HostTree(FHost("BACKUP")), c.Copies);
+        // Every run that copies leaves the destination's owner mark, an existing destination
+        // without one included.
+        QStringList copies = HostTree(FHost("BACKUP"));
+        EXPECT_EQ(copies.removeAll("PELKANO.OWN"), c.Options.contains("--simulate") ? 0 : 1);
+        EXPECT_EQ(copies, c.Copies);
         EXPECT_EQ(run.Out.count(note), c.Noted ? 1 : 0) << run.Out.constData();
         if (c.Noted) {
             // A line of its own, before the first command, that names the way out.

@@ -135,6 +135,8 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
 // and a sub-folder vanishes before the walk reaches it. Every failure of
 // the run reaches the review, the rest is saved, and the summary counts the whole run.
 TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsTheRun) {
+    // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
+    const DosFaultScope kept(DosFaultNoMoveAside, true);
     const QString outside = Shared.Path + "/OUTSIDE";
     EXPECT_EXIT(
         {
@@ -323,7 +325,9 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
     const Case cases[] = {
         {0, "summary 0 0 byte, no review", {}}, // followed at once by another procedure
         {2, "summary 0 0 byte, no review", {}}, // followed by the end of the list
-        {1, "summary 1 10 bytes, no review", {"BACKUP", "BACKUP/FIRST", "BACKUP/FIRST/A.TXT"}},
+        {1,
+         "summary 1 10 bytes, no review",
+         {"BACKUP", "BACKUP/FIRST", "BACKUP/FIRST/A.TXT", "BACKUP/PELKANO.OWN"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.Row));
