@@ -12,8 +12,8 @@
 #include "platform/DosFind.h"
 #include "platform/DosFolder.h"
 #include "platform/DosLinks.h"
-
 #include "platform/DosVolumeFlush.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -419,6 +419,11 @@ bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& d
         ctx.Trees.Open(root, destDir);
     }
     ctx.Trees.Copies = ctx.Copies;
+    // A source folder whose copy folder would be one of the destination's own entries.
+    if (LandsOnDestMark(destDir, DestinationPath(sourceDir, destDir))) {
+        why = TFailReason{TFailCause::Reserved};
+        return false;
+    }
     // A source folder gone since it was listed has nothing to save.
     if (!ctx.Trees.Source.Reach(sourceDir) ||
         DestFolderMovingAside(ctx, destDir, DestinationPath(sourceDir, destDir)))

@@ -156,13 +156,17 @@ TEST_F(DestMarksTest, ACopyOfAnotherKindIsMovedAsideAndTheNewKindSaved) {
 TEST_F(DestMarksTest, NoCopyLandsOnTheDestinationsOwnEntries) {
     WriteHostFile(FHost("BACKUP/PELKANO.OWN"), "the mark");
     WriteHostFile(FHost("BACKUP/PELKANO.OLD/2026-01-01 10.00.00/A.TXT"), "replaced before");
+    SetHostMode(FHost("BACKUP/PELKANO.OLD"), 0755);
     const QString mark = Source("pelkano.own", "a source file of that name");
     const QString inPlace = Source("PELKANO.OLD/B.TXT", "a source folder of that name");
+    SetHostMode(CHost("PELKANO.OLD"), 0700);
     const QString other = Source("OTHER.TXT", "other");
     RunAll({Command("C:\\", true, true)});
     QStringList failed = In.Strings();
     failed.sort();
     EXPECT_EQ(failed, QStringList({inPlace, mark}));
+    EXPECT_EQ(HostMode(FHost("BACKUP/PELKANO.OLD")), 0755)
+        << "the folder of replaced entries is no copy folder";
     for (const TFailReason& why : Reasons())
         EXPECT_EQ(why.Cause, TFailCause::Reserved);
     EXPECT_TRUE(ArchiveSet(mark));
