@@ -169,14 +169,16 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         }
         const QString copyDir = DestinationPath(dir, DestDir);
         // Never made: a missing folder of copies leaves every copy in it missing.
-        const auto copyFolder = copies.Reach(copiesActual + dir.mid(root.size()));
+        // A folder whose copy folder would be one of the destination's own entries has none.
+        const bool ownEntry = LandsOnDestMark(DestDir, copyDir);
+        const auto copyFolder = ownEntry ? nullptr : copies.Reach(copiesActual + dir.mid(root.size()));
         if (copyFolder != nullptr && Options.Extra)
             CollectExtras(*copyFolder, copyDir, entries);
         // Folders are saved as folders: a missing copy folder is told by the missing copies of
         // its files, or by itself where it holds none.
-        if (copyFolder == nullptr && std::none_of(entries.begin(), entries.end(), [](const DosDirEntry& e) {
-                return !(e.Attr & faDirectory);
-            }))
+        if (copyFolder == nullptr && !ownEntry &&
+            std::none_of(entries.begin(), entries.end(),
+                         [](const DosDirEntry& e) { return !(e.Attr & faDirectory); }))
             Report(TVerifyKind::NoFolder, dir, copyDir);
         // A copy counts only under exactly its source's name: a disk that does not tell case
         // apart, or drops trailing dots, finds another entry for it (case.txt's Case.txt).
@@ -194,7 +196,11 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
                 continue;
             const DosFolder* copyOf =
                 copyNamesKnown && !copyNames.contains(entry.Name) ? nullptr : copyFolder.get();
-            if (entry.Link)
+            // A run saves nothing onto the destination's own entries: never compared with them.
+            if (LandsOnDestMark(DestDir, copyDir + entry.Name))
+                Report(TVerifyKind::NotCompared, dir + entry.Name, copyDir + entry.Name,
+                       TFailReason{TFailCause::Reserved});
+            else if (entry.Link)
                 VerifyLink(copyOf, dir + entry.Name, entry);
             else
                 VerifyFile(*folder, copyOf, dir + entry.Name, entry);

@@ -175,6 +175,13 @@ TEST_F(DestMarksTest, NoCopyLandsOnTheDestinationsOwnEntries) {
     EXPECT_EQ(HostTree(FHost("BACKUP/PELKANO.OLD")),
               QStringList({"2026-01-01 10.00.00", "2026-01-01 10.00.00/A.TXT"}));
     EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/pelkano.own")));
+    // The check says so too, and never compares them with the mark or the folder.
+    const QString notCompared = QString::number(int(TVerifyKind::NotCompared)) + " ";
+    QStringList checked = Checked("C:\\");
+    checked.sort();
+    EXPECT_EQ(checked, QStringList({QString::number(int(TVerifyKind::Replaced)) +
+                                        " F:\\BACKUP\\PELKANO.OLD\\2026-01-01 10.00.00\\",
+                                    notCompared + inPlace, notCompared + mark}));
 }
 
 // The start check of a run that copies writes the owner mark of a destination that has none
