@@ -377,6 +377,32 @@ TEST_F(RunTest, ARunThatCannotGoOnShowsWhyAndEnds) {
     EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/LAST"))) << "the command after the stop ran";
 }
 
+// A destination that holds the backup of another owner stops the run before any command,
+// as a destination that cannot be reached does, with the reason naming that owner.
+TEST_F(RunTest, ADestinationOfAnotherOwnerStopsTheRunBeforeItCopies) {
+    EXPECT_EXIT(
+        {
+            Source("DATA/A.TXT", Pattern(300));
+            WriteHostFile(FHost("BACKUP/PELKANO.OWN"),
+                          "Pelkano backup destination\nuser=someone\nmachine=elsewhere\nfolder=/other/\n");
+            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
+            Select(0);
+            MsgSetSink([](const MsgRecord& box) {
+                Report("box " + QString(box.Text).replace("\r\n", " | "));
+                return MsgAnswer::Ok;
+            });
+            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                         [] { Report("review"); }, [] { Report("summary"); });
+            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+            Report("the run returned");
+        },
+        ExitedWithCode(0),
+        "box Parameter error: Invalid directory: \\| F:/BACKUP/ \\| this destination holds the backup of "
+        "user someone on machine elsewhere, program folder /other/ \\(to take it over, remove "
+        "F:/BACKUP/PELKANO.OWN\\)\n$");
+    EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/DATA"))) << "a file was copied";
+}
+
 TEST_F(RunTest, UnknownProcedureIsAFatalError) {
     EXPECT_EXIT(
         {
