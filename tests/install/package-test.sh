@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=$(realpath "$1")
-french=${2:-}
+french=${2:+$(realpath "$2")}
 source_dir=$(realpath "$(dirname "$0")/../..")
 for tool in cpack dpkg-deb Xvfb xdotool xprop setpriv readelf flock; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (tools/install-deps.sh test)"; exit 77; }
@@ -33,6 +33,9 @@ cleanup() {
 }
 trap cleanup EXIT
 chmod 755 "$work"
+# Everything runs from the work folder: the user may not enter the folder the test was
+# started in (a checkout under root's home).
+cd "$work"
 
 fail() {
     echo "FAIL: $*" >&2

@@ -7,7 +7,6 @@
 #include "base/Texts.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include <functional>
 
@@ -57,13 +56,8 @@ protected:
 
     // pelkano-run started as nobody.
     ToolRun RunAsNobody(const QStringList& args) {
-        const passwd* user = Nobody();
         QProcess process;
-        process.start(QStandardPaths::findExecutable("setpriv"),
-                      QStringList{"--reuid=" + QString::number(user->pw_uid),
-                                  "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
-                                  PELKANO_RUN_EXE, "--folder", Program} +
-                          args);
+        StartProgramAsNobody(process, PELKANO_RUN_EXE, QStringList{"--folder", Program} + args);
         EXPECT_TRUE(process.waitForStarted(10000));
         return WaitForTool(process);
     }

@@ -9,7 +9,6 @@
 #include "base/Texts.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include <functional>
 
@@ -378,10 +377,7 @@ TEST_F(PelkanoRunRestoreLang, AsNobodyAFolderItMayNotWriteIsNotRestoredInto) {
     }
     SetHostMode(CHost("DOCS/SUB"), 0555);
     QProcess process;
-    process.start(QStandardPaths::findExecutable("setpriv"),
-                  QStringList{"--reuid=" + QString::number(user->pw_uid),
-                              "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
-                              PELKANO_RUN_EXE, "--folder", Program, "--restore", "Daily"});
+    StartProgramAsNobody(process, PELKANO_RUN_EXE, {"--folder", Program, "--restore", "Daily"});
     ASSERT_TRUE(process.waitForStarted(10000));
     const ToolRun run = WaitForTool(process);
     SetHostMode(CHost("DOCS/SUB"), 0755);

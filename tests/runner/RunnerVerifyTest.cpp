@@ -7,7 +7,6 @@
 #include "base/Texts.h"
 
 #include <QDirIterator>
-#include <QStandardPaths>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -383,10 +382,7 @@ TEST_F(PelkanoVerifyLang, AsNobodyWhatItMayNotReadIsNotCompared) {
     const passwd* user = ::getpwnam("nobody");
     ASSERT_NE(user, nullptr);
     QProcess process;
-    process.start(QStandardPaths::findExecutable("setpriv"),
-                  QStringList{"--reuid=" + QString::number(user->pw_uid),
-                              "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
-                              PELKANO_RUN_EXE, "--folder", Program, "--verify", "Daily"});
+    StartProgramAsNobody(process, PELKANO_RUN_EXE, {"--folder", Program, "--verify", "Daily"});
     ASSERT_TRUE(process.waitForStarted(10000));
     const ToolRun run = WaitForTool(process);
     ASSERT_TRUE(run.Ended);
