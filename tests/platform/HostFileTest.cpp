@@ -324,11 +324,9 @@ TEST(HostExe, PathIsTheRunningBinaryAndItsFolderEndsWithASlash) {
     EXPECT_EQ(QFileInfo(dir + QFileInfo(exe).fileName()).canonicalFilePath(), exe);
 }
 
-// Run by HostExe.FolderIsThatOfThePathStartedAs in a process of its own: prints the
+// Run only by HostExe.FolderIsThatOfThePathStartedAs, in a process of its own: prints the
 // folder this process sees as its own.
-TEST(HostExeChild, PrintsItsFolder) {
-    if (qEnvironmentVariableIsEmpty("PELKANO_PRINT_EXEDIR"))
-        GTEST_SKIP() << "only run as the child of HostExe.FolderIsThatOfThePathStartedAs";
+TEST(HostExeChild, DISABLED_PrintsItsFolder) {
     std::printf("EXEDIR=%s\n", HostExeDir().toUtf8().constData());
 }
 
@@ -366,11 +364,10 @@ TEST(HostExe, FolderIsThatOfThePathStartedAs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELKANO_PRINT_EXEDIR", "1");
-        child.setProcessEnvironment(env);
         // The shell starts the program exactly as named (exec keeps the path given).
-        child.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --gtest_filter=HostExeChild.PrintsItsFolder",
+        child.start("/bin/sh", {"-c",
+                                "cd \"$1\" && exec \"$2\" --gtest_also_run_disabled_tests "
+                                "--gtest_filter=HostExeChild.DISABLED_PrintsItsFolder",
                                 "sh", c.WorkingDir, c.StartedAs});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
