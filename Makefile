@@ -7,13 +7,15 @@
 # make fuzz       builds the parameter-file fuzzer with clang and runs it FUZZ_SECONDS (build/fuzz)
 # make killloop   kills parameter-file saves, backup runs and restores at random moments (tests/killloop)
 # make realtree   backs up copies of large real trees of the machine and compares them (tests/realtree)
+# make realdisks  backs up a real tree onto ext4, xfs, exFAT, NTFS and a kernel vfat (in user-mode
+#                 Linux), and onto disks that fail mid-run; as root, with loop devices (tests/realdisks)
 # make lint   checks the layers' includes, the formatting and the clang-tidy set
 # STRICT=ON (make build, build-fr, test): the stricter warnings, as errors (CI's builds)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 STRICT ?= OFF
 
-.PHONY: deps build build-fr run test bench deb format test-asan test-tsan fuzz killloop realtree lint check-format tidy
+.PHONY: deps build build-fr run test bench deb format test-asan test-tsan fuzz killloop realtree realdisks lint check-format tidy
 
 deps:
 	@tools/install-deps.sh test
@@ -72,6 +74,11 @@ realtree: build
 	    echo "== as the user nobody"; runuser -u nobody -- tests/realtree/run.sh build/en || status=1; \
 	  else echo "realtree: the user nobody cannot reach build/en/pelkano-run"; status=1; fi; \
 	fi; exit $$status
+
+# As root: loop devices, FUSE and user-mode Linux; each disk's figures, and every failure.
+realdisks: build
+	@tools/install-deps.sh realdisks
+	tests/realdisks/run.sh build/en
 
 # The English tests in a sanitized build of their own, and the French build's Lang suites in
 # another; leaks count as failures.
