@@ -9,7 +9,6 @@
 #include "base/Texts.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <cstring>
@@ -101,13 +100,8 @@ protected:
         if (!AsNobody || ::geteuid() != 0)
             return Run(args);
         GiveTreesToNobody();
-        const passwd* user = ::getpwnam("nobody");
         QProcess process;
-        process.start(QStandardPaths::findExecutable("setpriv"),
-                      QStringList{"--reuid=" + QString::number(user->pw_uid),
-                                  "--regid=" + QString::number(user->pw_gid), "--clear-groups", "--",
-                                  PELKANO_RUN_EXE, "--folder", Program} +
-                          args);
+        StartProgramAsNobody(process, PELKANO_RUN_EXE, QStringList{"--folder", Program} + args);
         if (!process.waitForStarted(10000))
             return ToolRun{};
         return WaitForTool(process);
