@@ -44,15 +44,31 @@ def make_image(path, size_mb):
 class Disk:
     """An image of one kind, made and mounted at a folder; a loop device where it needs one."""
 
-    def __init__(self, kind, image, mount_point, size_mb):
+    def __init__(self, kind, image, mount_point, size_mb, made=False):
         self.kind, self.image, self.mount_point = kind, image, mount_point
         self.spec = KINDS[kind]
         self.device = None
         os.makedirs(mount_point, exist_ok=True)
-        make_image(image, size_mb)
+        if not made:
+            make_image(image, size_mb)
         if kind != "vfat":
-            self.device = sh("losetup", "--find", "--show", image).stdout.strip()
-        sh(*self.spec["mkfs"], self.device or image)
+            # Direct to the image: what the loop device's cache holds is not yet on the disk,
+            # so a copy of the image is the disk as it would be if pulled out then.
+            self.device = sh("losetup", "--direct-io=on", "--find", "--show", image).stdout.strip()
+        if not made:
+            sh(*self.spec["mkfs"], self.device or image)
+
+    def pulled(self, image, mount_point):
+        """The disk as it would be if pulled out now: a copy of what reached the image, as a
+        disk of its own (not mounted)."""
+        sh("dd", "if=" + self.image, "of=" + image, "bs=4M", "iflag=direct", "conv=sparse", "status=none")
+        return Disk(self.kind, image, mount_point, 0, made=True)
+
+    def repair(self):
+        """The file system's own repair tool, as a user runs it on a disk that was pulled out."""
+        tool = {"ext4": ["e2fsck", "-fy"], "xfs": ["xfs_repair", "-L"], "exfat": ["fsck.exfat", "-y"],
+                "ntfs": ["ntfsfix"]}[self.kind]
+        return sh(*tool, self.device, check=False).returncode
 
     def mount(self):
         sh(*self.spec["mount"], self.device, self.mount_point)

@@ -27,6 +27,12 @@ CASES = {
     "fault: full disk (ext4 of 96 MiB)": dict(kind="ext4", fault="full", size_mb=96),
     "fault: read-only remount mid-run": dict(kind="ext4", fault="readonly"),
 }
+# The disk pulled out right after a run ended: every copy whose source the run marked saved
+# must be on the disk by then (the loop devices write straight to their images, so the
+# image then holds what reached the disk).
+for kind in ("ext4", "xfs", "exfat", "ntfs"):
+    CASES[f"fault: {disks.KINDS[kind]['title'].split(' (')[0]} pulled out after the run"] = dict(
+        kind=kind, fault="pulled")
 
 
 def used_bytes(path):
@@ -72,7 +78,7 @@ def strike(case, disk, process, start_used, share_bytes):
     return "the run ended before the remount held"
 
 
-def check_disk(p, place, src_entries, roots, old_bytes):
+def check_disk(p, place, src_entries, roots, old_bytes, check_cut=True):
     """Marks against copies, and copies against both versions of their source."""
     dst = os.path.join(os.fsencode(place.f), b"BACKUP")
     dst_entries = tc.scan(dst)[0] if os.path.isdir(dst) else {}
@@ -100,12 +106,14 @@ def check_disk(p, place, src_entries, roots, old_bytes):
                 cut.add(rel)
     p.point("no archive mark cleared on a source without a whole current copy", not marked_bad,
             onedisk.examples(marked_bad))
-    p.point("no copy cut short (each holds its older bytes or its current ones)", not cut, onedisk.examples(cut))
+    if check_cut:
+        p.point("no copy cut short (each holds its older bytes or its current ones)", not cut,
+                onedisk.examples(cut))
     return not_current
 
 
 def one_case(name, case, work, master, labels, exe, place_class):
-    place = place_class(work, "fault-" + case["fault"], master, labels)
+    place = place_class(work, f"fault-{case['fault']}-{case['kind']}", master, labels)
     with open(place.job(exe, labels, True)) as f:
         p = onedisk.Pass(json.load(f))
     disk = disks.Disk(case["kind"], os.path.join(place.root, "disk.img"), place.f, case.get("size_mb", 1024))
@@ -116,6 +124,8 @@ def one_case(name, case, work, master, labels, exe, place_class):
         src_entries = tc.scan(c)[0]
         time.sleep(1)
         old_bytes = None
+        if case["fault"] == "pulled":
+            return pulled_case(p, place, disk, exe, roots)
         if case["fault"] != "full":
             code, _, _ = p.pelkano("first run")
             p.point("first run, no fault: exit 0", code == 0, f"exit {code}")
@@ -177,11 +187,51 @@ def one_case(name, case, work, master, labels, exe, place_class):
     return dict(points=p.points, figures=p.figures)
 
 
+def pulled_case(p, place, disk, exe, roots):
+    """A first run, then the disk as it stood when the run ended, repaired if it must be."""
+    c = os.fsencode(place.c)
+    code, out, _ = p.pelkano("run")
+    m = onedisk.SUMMARY.search(out)
+    pulled = disk.pulled(os.path.join(place.root, "pulled.img"), place.f)
+    disk.release()
+    p.figures.update(fault="pulled out after the run", code=code,
+                     saved=int(m.group(1).replace(" ", "")) if m else -1,
+                     not_saved=int(m.group(3).replace(" ", "")) if m else -1,
+                     reasons=dict(Counter(r for _, r in onedisk.NOT_SAVED.findall(out)).most_common(4)),
+                     last_line=(out.strip().splitlines() or [""])[-1][:160])
+    try:
+        try:
+            pulled.mount()
+        except RuntimeError:
+            p.figures["repaired"] = pulled.repair()
+            pulled.mount()
+        p.figures["copies written under the mount point"] = 0
+        not_current = check_disk(p, place, tc.scan(c)[0], roots, None, check_cut=False)
+        vcode, vout, _ = p.pelkano("verify", "--verify")
+        reported = {onedisk.rel_of(path) for kind, path, _ in onedisk.VERIFY_LINE.findall(vout) if kind != "Extra"}
+        missed = not_current - reported
+        p.point("verify reports every source without a whole current copy", not missed, onedisk.examples(missed))
+        p.figures.update(verify_code=vcode, verify_reported=len(reported), not_current=len(not_current))
+    except RuntimeError as e:
+        marked = {rel for rel, kind in tc.expected_entries(tc.scan(c)[0], roots).items() if kind == "file"
+                  and onedisk.marked_saved(os.path.join(c, rel), os.lstat(os.path.join(c, rel)))}
+        p.point("the pulled disk can be mounted again (after its repair tool)", False, str(e)[:200])
+        p.point("no archive mark cleared on a source without a whole current copy", not marked,
+                onedisk.examples(marked))
+    finally:
+        pulled.release()
+    return dict(points=p.points, figures=p.figures)
+
+
 def fault_pass(work, master, labels, exe, place_class):
     results = {}
     for name, case in CASES.items():
         print(f"\n===== {name}", flush=True)
-        results[name] = one_case(name, case, work, master, labels, exe, place_class)
+        try:
+            results[name] = one_case(name, case, work, master, labels, exe, place_class)
+        except Exception as e:  # the other cases are made all the same
+            results[name] = dict(points=[["the case could be set up", False, f"{type(e).__name__}: {e}"]],
+                                 figures={})
     return results
 
 
