@@ -247,8 +247,8 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
     job.From = ctx.Trees.Source.Reach(sourceDir);
     job.To = job.From ? DestFolderMovingAside(ctx, destDir, DirPartOf(job.Destination)) : nullptr;
     if (!job.To) {
-        job.Copied.Failure = SystemFailure();
-        if (job.From)
+        job.Copied.Failure = NameFailure();
+        if (job.From && job.Copied.Failure.Cause == TFailCause::System)
             job.Copied.Failure.Cause = TFailCause::DestFolder;
         RunStep();
         return false;

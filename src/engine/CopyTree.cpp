@@ -3,10 +3,13 @@
 
 #include "engine/FileOps.h"
 #include "platform/DosAttr.h"
+#include "platform/DosExactNames.h"
 #include "platform/DosFolder.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 
 #include <cerrno>
+#include <mutex>
 
 namespace {
 
@@ -75,7 +78,11 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
         const auto bits = [&] {
             return (*rule)(RootDos + QStringList(names.mid(0, level + 1)).join('\\') + '\\');
         };
+        const bool checked = match == DosMatch::Exact && CheckName;
+        const QStringList above = checked ? names.mid(FoldedLevels, level - FoldedLevels) : QStringList();
         if (DosOpenSubFolder(parent, names[level], match, *child)) {
+            if (checked && !CheckName(parent, above, names[level], true))
+                return nullptr;
             if (rule != nullptr && tighten && !DosTightenFolder(*child, bits()))
                 return nullptr;
         } else {
@@ -83,10 +90,18 @@ std::shared_ptr<const DosFolder> TCopyTree::Reach(const QString& dosDir, const M
                 return nullptr;
             // Another kind of entry in the way, a file or a link (never followed), is moved
             // out of it; one that stays makes the level fail.
-            if ((errno == ENOTDIR || errno == ELOOP) && MoveAside)
+            if ((errno == ENOTDIR || errno == ELOOP) && MoveAside) {
+                // Only the entry of this very name: on a disk that does not tell case apart it
+                // may be another source entry's copy (Case beside the folder case).
+                if (checked && !CheckName(parent, above, names[level], true))
+                    return nullptr;
                 MoveAside(parent, names[level]);
+            }
             const DosNewFolder made = bits();
-            if (!DosOpenSubFolder(parent, names[level], match, *child, &made))
+            const bool opened = DosOpenSubFolder(parent, names[level], match, *child, &made);
+            if (checked && !CheckName(parent, above, names[level], opened))
+                return nullptr;
+            if (!opened)
                 return nullptr;
         }
         Chain.push_back(std::move(child));
@@ -120,6 +135,8 @@ bool TCommandTrees::Open(const QString& sourceRoot, const QString& destRoot) {
     CopiesActual = actual.isEmpty() ? CopiesTyped : destRoot + BelowDrive(DirWithBackslash(actual));
     if (!Source.Open(sourceRoot))
         return false;
+    Dest.CheckName = [this](const DosFolder& parent, const QStringList& above, const QString& name,
+                            bool opened) { return CopyFolderTakesName(parent, above, name, opened); };
     // The destination directory itself is the user's: made the usual way when missing.
     if (!Dest.Open(destRoot, DestFoldedLevels(sourceRoot))) {
         // Why it cannot be made says more than the missing folder it leaves.
@@ -185,4 +202,30 @@ std::shared_ptr<const DosFolder> TCommandTrees::DestFolderOf(const QString& dest
     const QString dir =
         destDir.startsWith(CopiesTyped) ? CopiesActual + destDir.mid(CopiesTyped.size()) : destDir;
     return Dest.Reach(dir, &rule, make);
+}
+
+bool TCommandTrees::CopyFolderTakesName(const DosFolder& parent, const QStringList& above,
+                                        const QString& name, bool opened) {
+    const int failure = errno;
+    if (!Copies)
+        return opened;
+    const DosNameRules rules = Copies->Names.RulesOf(parent);
+    errno = failure;
+    if (!rules.Careful())
+        return opened;
+    // The source folder that holds the folder this one stands for.
+    const QString sourceDir = SourceRoot + (above.isEmpty() ? QString() : above.join('\\') + '\\');
+    DosExactCommit exact;
+    exact.Volume = &Copies->Names;
+    exact.Rules = rules;
+    exact.HeldForOther = [this, &sourceDir](const QByteArray& held) {
+        std::shared_ptr<const DosFolder> source = Source.Held(sourceDir);
+        TCopyTree side;
+        if (source == nullptr && side.Open(SourceRoot))
+            source = side.Reach(sourceDir);
+        bool holds = true;
+        return source == nullptr || !DosListsExactly(*source, held, holds) || holds;
+    };
+    const std::lock_guard lock(Copies->Names.CommitLock());
+    return DosFolderTakesName(parent, DosNameToHost(name), opened, exact);
 }

@@ -46,6 +46,13 @@ public:
     // link), to move that entry `name` of `parent` out of the way; the level is then made.
     std::function<bool(const DosFolder& parent, const QString& name)> MoveAside;
 
+    // Asked about every level matched exactly once it is opened or made (`opened`), or has
+    // failed to be: its parent, the exact names from the first such level down to the
+    // parent, and its own name. False (errno set) leaves the level unreached.
+    using NameCheck = std::function<bool(const DosFolder& parent, const QStringList& above,
+                                         const QString& name, bool opened)>;
+    NameCheck CheckName;
+
 private:
     QString RootDos;
     int FoldedLevels = 0;
@@ -85,4 +92,11 @@ struct TCommandTrees {
     // parents, unless `make` is false) or tightened as its source folders are, the folders
     // above the command's source directory too.
     std::shared_ptr<const DosFolder> DestFolderOf(const QString& destDir, bool make = true);
+
+private:
+    // On a destination volume that does not keep every name as given, a folder for copies
+    // is reached only under exactly its source folder's name, never under one that another
+    // source folder has (Dir and dir): ENOTUNIQ or EILSEQ otherwise.
+    bool CopyFolderTakesName(const DosFolder& parent, const QStringList& above, const QString& name,
+                             bool opened);
 };

@@ -63,12 +63,13 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
         return LangText("la destination ne peut pas contenir de liens symboliques",
                         "the destination cannot hold symbolic links");
     case TFailCause::NameCase:
-        return LangText("le disque ne distingue pas les majuscules des minuscules: un autre fichier "
-                        "du dossier a ce nom à la casse près",
-                        "the disk does not tell upper and lower case apart: another file of the "
-                        "folder has this name in another case");
+        return LangText("le disque ne distingue pas les majuscules des minuscules, et un autre nom de "
+                        "la source ne diffère de celui-ci que par la casse",
+                        "the disk does not tell upper and lower case apart, and another name of the "
+                        "source differs from this one in case alone");
     case TFailCause::NameRefused:
-        return LangText("le disque ne peut pas contenir ce nom", "the disk cannot hold this name");
+        return LangText("le disque ne peut pas contenir ce nom (ou celui d'un dossier du chemin)",
+                        "the disk cannot hold this name (or that of a folder on its path)");
     case TFailCause::Reserved:
         return LangText("la destination garde ce nom pour ses propres fichiers",
                         "the destination keeps this name for its own files");

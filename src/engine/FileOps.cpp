@@ -35,9 +35,6 @@ TFailReason SystemFailure() {
     return TFailReason{TFailCause::System, errno};
 }
 
-namespace {
-
-// The failure of a commit: the platform tells a name the disk cannot hold apart.
 TFailReason NameFailure() {
     if (errno == ENOTUNIQ)
         return TFailReason{TFailCause::NameCase};
@@ -45,8 +42,6 @@ TFailReason NameFailure() {
         return TFailReason{TFailCause::NameRefused};
     return SystemFailure();
 }
-
-} // namespace
 
 qint64 FileSizeOf(const QString& path) {
     DosFind find;

@@ -69,6 +69,9 @@ struct TFailReason {
 };
 // The system's error of the call that has just failed.
 TFailReason SystemFailure();
+// The same for a call about a name: one that the destination cannot hold apart from another
+// source entry's (ENOTUNIQ) or cannot hold at all (EILSEQ) is told as such.
+TFailReason NameFailure();
 
 // What a copy found: the source's state that the copy holds and its identity, and whether
 // that state is too recent to be told apart from a later version; for a failed copy, why.

@@ -14,6 +14,7 @@
 #include "platform/DosFile.h"
 #include "platform/DosFind.h"
 #include "platform/DosLinks.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "store/ParFile.h"
 
@@ -145,6 +146,11 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
         return false;
     }
     TCopyTree copies;
+    // A folder of copies counts only under exactly its source folder's name, as its files do.
+    copies.CheckName = [](const DosFolder& parent, const QStringList&, const QString& name, bool opened) {
+        bool holds = false;
+        return opened && DosListsExactly(parent, DosNameToHost(name), holds) && holds;
+    };
     copies.Open(DestDir, DestFoldedLevels(root));
     std::deque<QString> dirs;
     // A source that is itself the folder of its copies would be copied onto itself.

@@ -169,3 +169,34 @@ bool DosLandedExactly(const DosFolder& folder, const QByteArray& given) {
     errno = EILSEQ;
     return false;
 }
+
+bool DosFolderTakesName(const DosFolder& parent, const QByteArray& given, bool opened,
+                        const DosExactCommit& exact) {
+    if (!opened) {
+        if (errno == ENOENT || errno == EINVAL)
+            errno = EILSEQ; // a name the disk refuses: exfat-fuse answers ENOENT, FAT EINVAL
+        return false;
+    }
+    const int dirFd = parent.Fd.Get();
+    bool holds = false;
+    if (!DosListsExactly(parent, given, holds))
+        return false;
+    if (holds)
+        return true;
+    const QByteArray other = DosHeldUnderOtherName(dirFd, given);
+    const bool caseAlone = !other.isEmpty() && Compared(other, false) == Compared(given, false);
+    const bool others = other.isEmpty() || !exact.HeldForOther || exact.HeldForOther(other);
+    // The folder of this very source folder under a case it no longer has: renamed.
+    if (!others && caseAlone &&
+        DosChangeFolder(parent.HostPath, dirFd, given, other,
+                        [&] { return DosRenameAt(dirFd, other, dirFd, given, false); }) &&
+        DosListsExactly(parent, given, holds) && holds)
+        return true;
+    // One made under another name just now is empty: it goes (a folder that holds anything
+    // stays as it is).
+    if (!others)
+        DosChangeFolder(parent.HostPath, dirFd, {}, other,
+                        [&] { return unlinkat(dirFd, other.constData(), AT_REMOVEDIR) == 0; });
+    errno = other.isEmpty() || caseAlone ? ENOTUNIQ : EILSEQ;
+    return false;
+}

@@ -68,3 +68,11 @@ bool DosMayTakeName(const DosFolder& folder, const QByteArray& given, const DosE
 // that landed under another case of it is renamed to it; one that still is not under exactly
 // that name is removed, and false (EILSEQ: the disk cannot hold that name).
 bool DosLandedExactly(const DosFolder& folder, const QByteArray& given);
+
+// The folder for copies `given` (a host name) of a careful folder `parent`, just opened
+// (`opened`) or not: true when the listing holds exactly that name. A folder under another
+// case that is no other source folder's is renamed to its own; otherwise false (ENOTUNIQ
+// when the names differ in case alone, else EILSEQ), and a folder under another name left
+// empty is removed. A folder the disk refused to make (ENOENT, EINVAL) gives EILSEQ.
+bool DosFolderTakesName(const DosFolder& parent, const QByteArray& given, bool opened,
+                        const DosExactCommit& exact);

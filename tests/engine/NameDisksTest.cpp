@@ -86,6 +86,34 @@ TEST_F(NameDisksTest, ASourceRenamedInCaseAloneIsSavedUnderItsNewName) {
     EXPECT_FALSE(ArchiveSet("C:\\HOME\\report.txt"));
 }
 
+// Folders Dir and dir: the files of one of them are saved, those of the other go to the
+// review, and neither's copies land in the other's folder. A folder renamed in case alone
+// takes its new name.
+TEST_F(NameDisksTest, FoldersThatDifferInCaseAloneNeverShareOneFolderOfCopies) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, false));
+    Source("HOME/Dir/a.txt", "upper");
+    Source("HOME/dir/a.txt", "lower");
+    Source("HOME/Old/x.txt", "x");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RunAll({Command("C:\\HOME", true, false)});
+        const QStringList folders = QDir(FHost("BACKUP/HOME")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(folders.size(), 2) << folders.join(", ").toStdString();
+        const QString kept = folders.contains("Dir") ? "Dir" : "dir";
+        EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/" + kept + "/a.txt")), kept == "Dir" ? "upper" : "lower");
+        const QString other = kept == "Dir" ? "dir" : "Dir";
+        EXPECT_EQ(In.Strings(), QStringList{"C:\\HOME\\" + other + "\\a.txt"});
+        EXPECT_EQ(Causes(), QList<TFailCause>{TFailCause::NameCase});
+        EXPECT_TRUE(ArchiveSet("C:\\HOME\\" + other + "\\a.txt"));
+    }
+    ASSERT_TRUE(QFile::rename(CHost("HOME/Old"), CHost("HOME/old")));
+    RunAll({Command("C:\\HOME", true, false)});
+    EXPECT_TRUE(QDir(FHost("BACKUP/HOME")).entryList(QDir::Dirs).contains("old"));
+    EXPECT_FALSE(QDir(FHost("BACKUP/HOME")).entryList(QDir::Dirs).contains("Old"));
+    EXPECT_EQ(ReadHostFile(FHost("BACKUP/HOME/old/x.txt")), "x");
+    EXPECT_EQ(In.Count(), 1);
+}
+
 // A disk that drops trailing dots and spaces (FAT) would keep dot. as dot: such names go to
 // the review, saved under no other name, and never over the copy of the file that has that
 // other name.
@@ -120,13 +148,16 @@ TEST_F(NameDisksTest, TheCheckReportsASourceWhoseCopyHasAnotherNameAsMissing) {
     Source("HOME/case.txt", "same");
     WriteHostFile(FHost("BACKUP/HOME/dot"), "same");
     WriteHostFile(FHost("BACKUP/HOME/Case.txt"), "same");
+    Source("HOME/Sub/in", "same");
+    Source("HOME/sub/in", "same");
+    WriteHostFile(FHost("BACKUP/HOME/Sub/in"), "same");
     QStringList missing;
     for (const TVerifyFinding& found : Verify()) {
         EXPECT_EQ(found.Kind, TVerifyKind::Missing) << found.Source.toStdString();
         missing << found.Source;
     }
     missing.sort();
-    EXPECT_EQ(missing, QStringList({"C:\\HOME\\case.txt", "C:\\HOME\\dot."}));
+    EXPECT_EQ(missing, QStringList({"C:\\HOME\\case.txt", "C:\\HOME\\dot.", "C:\\HOME\\sub\\in"}));
 }
 
 // The same on a real exFAT disk, which tells no case apart and refuses some names (a colon,
@@ -140,6 +171,7 @@ TEST_F(NameDisksTest, OnExfatNoCopyLandsOnAnotherNamesAndRefusedNamesSaySo) {
     Source("HOME/10:30.txt", "colon");
     Source("HOME/what?", "question");
     Source("HOME/dot.", "dot");
+    Source("HOME/at 10:30/inside", "folder");
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         RunAll({Command("C:\\HOME", true, true)});
@@ -153,13 +185,15 @@ TEST_F(NameDisksTest, OnExfatNoCopyLandsOnAnotherNamesAndRefusedNamesSaySo) {
         for (const TDiscarded& entry : std::as_const(Ctx.Discarded))
             reviewed.insert(DosReadablePath(entry.Source), entry.Reason.Cause);
         const QString other = kept == "Makefile" ? "makefile" : "Makefile";
-        EXPECT_EQ(reviewed, (QMap<QString, TFailCause>{{"C:\\HOME\\" + other, TFailCause::NameCase},
-                                                       {"C:\\HOME\\10:30.txt", TFailCause::NameRefused},
-                                                       {"C:\\HOME\\what?", TFailCause::NameRefused}}));
+        EXPECT_EQ(reviewed,
+                  (QMap<QString, TFailCause>{{"C:\\HOME\\" + other, TFailCause::NameCase},
+                                             {"C:\\HOME\\10:30.txt", TFailCause::NameRefused},
+                                             {"C:\\HOME\\what?", TFailCause::NameRefused},
+                                             {"C:\\HOME\\at 10:30\\inside", TFailCause::NameRefused}}));
     }
     QStringList missing;
     for (const TVerifyFinding& found : Verify())
         if (found.Kind == TVerifyKind::Missing)
             missing << found.Source;
-    EXPECT_EQ(missing.size(), 3) << missing.join(", ").toStdString();
+    EXPECT_EQ(missing.size(), 4) << missing.join(", ").toStdString();
 }

@@ -20,14 +20,15 @@ TEST_F(PelkanoRunNameDisksLang, ToExfatANameThatDiffersInCaseAloneIsNotSavedAndT
     Source("DATA/stipple", "lower");
     Source("DATA/what?", "refused");
     const QByteArray caseLine =
-        LangText("le disque ne distingue pas les majuscules des minuscules: un autre fichier "
-                 "du dossier a ce nom à la casse près",
-                 "the disk does not tell upper and lower case apart: another file of the "
-                 "folder has this name in another case")
+        LangText("le disque ne distingue pas les majuscules des minuscules, et un autre nom de "
+                 "la source ne diffère de celui-ci que par la casse",
+                 "the disk does not tell upper and lower case apart, and another name of the "
+                 "source differs from this one in case alone")
             .toUtf8();
     const QByteArray refusedLine =
         (LangText("Non sauvegardé: ", "Not saved: ") + "C:\\DATA\\what?: " +
-         LangText("le disque ne peut pas contenir ce nom", "the disk cannot hold this name"))
+         LangText("le disque ne peut pas contenir ce nom (ou celui d'un dossier du chemin)",
+                  "the disk cannot hold this name (or that of a folder on its path)"))
             .toUtf8();
     QString kept;
     for (int run = 1; run <= 2; ++run) {
