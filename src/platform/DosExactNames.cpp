@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,13 +91,25 @@ DosNameRules Probe(const DosFolder& folder) {
 
 } // namespace
 
+namespace {
+
+// ext4 and f2fs fold case folder by folder (chattr +F, inherited by the folders made in
+// one): the folders that do are probed apart from the others of their volume.
+bool FlaggedCaseFolding(const DosFolder& folder) {
+    int flags = 0;
+    return ioctl(folder.Fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+}
+
+} // namespace
+
 DosNameRules DosVolumeNames::RulesOf(const DosFolder& folder) {
+    const QPair<quint64, bool> key{folder.Id.Dev, FlaggedCaseFolding(folder)};
     const std::lock_guard lock(Lock);
-    const auto known = Known.constFind(folder.Id.Dev);
+    const auto known = Known.constFind(key);
     if (known != Known.constEnd())
         return *known;
     const DosNameRules rules = Probe(folder);
-    Known.insert(folder.Id.Dev, rules);
+    Known.insert(key, rules);
     return rules;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -22,7 +23,8 @@ struct DosNameRules {
 };
 
 // What each volume written to does with names, found out once per volume (device) for the
-// life of the object (a run) by a probe in the first of its folders asked about: a probe
+// life of the object (a run), and apart for its folders that fold case on their own (ext4's
+// chattr +F), by a probe in the first of its folders asked about: a probe
 // entry is made, looked up in another case, renamed to a name with a trailing dot, listed and
 // removed. A volume where no probe can be made counts as careful. Copies on several threads
 // share it; the commits to careful volumes run one at a time, under CommitLock.
@@ -33,7 +35,7 @@ public:
 
 private:
     std::mutex Lock;
-    QHash<quint64, DosNameRules> Known;
+    QHash<QPair<quint64, bool>, DosNameRules> Known; // by device, and the folder's case flag
     std::mutex Commits;
 };
 

@@ -82,6 +82,39 @@ ExfatDisk::~ExfatDisk() {
         RunTool("losetup", {"--detach", Loop}, out, reason);
 }
 
+CasefoldDisk::CasefoldDisk(const QString& mountPoint, const QString& folder) : MountPoint(mountPoint) {
+    if (!QFile::exists("/sys/fs/ext4/features/casefold")) {
+        Reason = "this kernel's ext4 cannot fold case (no /sys/fs/ext4/features/casefold)";
+        return;
+    }
+    if (::geteuid() != 0) {
+        Reason = "mounting an ext4 image needs root";
+        return;
+    }
+    const QString image = ImageDir.path() + "/casefold.img";
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(64) << 20)) {
+        Reason = "cannot make the image " + image;
+        return;
+    }
+    file.close();
+    QByteArray out;
+    QDir().mkpath(mountPoint);
+    if (!RunTool("mkfs.ext4", {"-q", "-O", "casefold", image}, out, Reason) ||
+        !RunTool("mount", {"-o", "loop", image, mountPoint}, out, Reason))
+        return;
+    IsMounted = true;
+    const QString folded = mountPoint + "/" + folder;
+    if (!QDir().mkpath(folded) || !RunTool("chattr", {"+F", folded}, out, Reason))
+        IsMounted = false;
+}
+
+CasefoldDisk::~CasefoldDisk() {
+    QByteArray out;
+    QString reason;
+    RunTool("umount", {MountPoint}, out, reason);
+}
+
 TempDrives::TempDrives() {
     QDir(Root.path()).mkpath("exe/dosdevices");
     DosInitDrives(ExeDir());

@@ -52,6 +52,25 @@ private:
     bool IsMounted = false;
 };
 
+// An ext4 disk (a small image mounted on a loop device at mountPoint) whose folder
+// mountPoint/folder folds case (made with the casefold feature, the folder flagged with
+// chattr +F), for the object's life. Where that cannot be done here (a kernel whose ext4
+// cannot fold case, not root, no loop device), Mounted() is false and Reason says why.
+class CasefoldDisk {
+public:
+    CasefoldDisk(const QString& mountPoint, const QString& folder);
+    ~CasefoldDisk();
+    CasefoldDisk(const CasefoldDisk&) = delete;
+    CasefoldDisk& operator=(const CasefoldDisk&) = delete;
+    bool Mounted() const { return IsMounted; }
+    QString Reason;
+
+private:
+    QTemporaryDir ImageDir;
+    QString MountPoint;
+    bool IsMounted = false;
+};
+
 // Empty when a test may limit the address space of a process (setrlimit RLIMIT_AS, as
 // `ulimit -v` does); otherwise why not, for a skip message.
 #if defined(__SANITIZE_ADDRESS__)

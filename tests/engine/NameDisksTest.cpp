@@ -197,3 +197,25 @@ TEST_F(NameDisksTest, OnExfatNoCopyLandsOnAnotherNamesAndRefusedNamesSaySo) {
             missing << found.Source;
     EXPECT_EQ(missing.size(), 4) << missing.join(", ").toStdString();
 }
+
+// The same in a folder of an ext4 disk that folds case (chattr +F), whose other folders
+// tell case apart.
+TEST_F(NameDisksTest, InAnExt4FolderThatFoldsCaseNoCopyLandsOnAnotherNames) {
+    const QString mountPoint = FHost("disk");
+    const CasefoldDisk casefold(mountPoint, "BACKUP");
+    if (!casefold.Mounted())
+        GTEST_SKIP() << casefold.Reason.toStdString();
+    Drives.MapTo('F', mountPoint);
+    F = mountPoint;
+    Source("HOME/Makefile", "upper");
+    Source("HOME/makefile", "lower");
+    Source("HOME/Dir/a", "upper");
+    Source("HOME/dir/a", "lower");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        RunAll({Command("C:\\HOME", true, true)});
+        EXPECT_EQ(State.RunFileCount, run == 1 ? 2 : 0);
+        EXPECT_EQ(Causes(), QList<TFailCause>(2, TFailCause::NameCase));
+        EXPECT_EQ(Saved().size(), 1);
+    }
+}
