@@ -299,8 +299,8 @@ void TRestore::RestoreEntry(const DosFolder& copies, const DosDirEntry& entry, c
     const TListedKind kind = entry.Link      ? TListedKind::Link
                              : entry.Regular ? TListedKind::Regular
                                              : TListedKind::Unknown;
-    if (!CopyInFolders(copies, name, *target, name, DosMatch::Exact, nullptr, copied, kind, refuse, nullptr,
-                       TCopyOwner::Restored)) {
+    if (!CopyInFolders(copies, name, *target, name, DosMatch::Exact, nullptr, copied, kind, refuse,
+                       Names.get(), TCopyOwner::Restored)) {
         Fail(targetPath, refused ? TRestoreFault::Moved : TRestoreFault::Failed, copied.Failure);
         return;
     }

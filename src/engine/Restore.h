@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 struct TRestoreOptions {
     QString DestDir; // the procedure's destination directory, ending with a backslash
@@ -95,4 +96,7 @@ private:
     TRestoreOptions Options;
     // One folder per file system written to, flushed at the end.
     QHash<quint64, QString> Volumes;
+    // What each target volume does with names: on a disk that does not keep every name as
+    // given, a file is restored under exactly its copy's name or not at all.
+    std::shared_ptr<DosVolumeNames> Names = std::make_shared<DosVolumeNames>();
 };

@@ -5,6 +5,7 @@
 // such a source as not saved.
 #include "EngineSupport.h"
 #include "engine/FileOps.h"
+#include "engine/Restore.h"
 #include "engine/Verify.h"
 #include "platform/DosFaults.h"
 #include "platform/DosNames.h"
@@ -218,4 +219,38 @@ TEST_F(NameDisksTest, InAnExt4FolderThatFoldsCaseNoCopyLandsOnAnotherNames) {
         EXPECT_EQ(Causes(), QList<TFailCause>(2, TFailCause::NameCase));
         EXPECT_EQ(Saved().size(), 1);
     }
+}
+
+// A restore onto such a disk brings nothing back under another name: not dot for dot., not
+// one of Case.txt and case.txt over the other.
+TEST_F(NameDisksTest, ARestoreOntoSuchADiskBringsNothingBackUnderAnotherName) {
+    Source("HOME/dot.", "dot");
+    Source("HOME/Case.txt", "upper");
+    Source("HOME/case.txt", "lower");
+    RunAll({Command("C:\\HOME", true, false)});
+    ASSERT_TRUE(In.IsEmpty());
+    QDir().mkpath(FHost("STICK"));
+    const DosFaultScope<DosFaultNameDisk> disk(
+        DosFaultActAsNameDisk,
+        DosFaultNameDisk{QFile::encodeName(QFileInfo(FHost("STICK")).canonicalFilePath()), true, true});
+    TRestoreOptions options;
+    options.DestDir = "F:\\BACKUP\\";
+    options.ToDir = "F:\\STICK\\";
+    // Even where replacing is asked for, the one restored first stays.
+    options.Replace = true;
+    TRestore restore(options);
+    QMap<QString, TFailCause> failed;
+    restore.NotRestored = [&failed](const TRestoreFailure& failure) {
+        failed.insert(failure.Target, failure.Reason.Cause);
+    };
+    restore.RestoreCommand(CommandOfLine(Command("C:\\HOME", true, false)));
+    EXPECT_TRUE(restore.Flush());
+    const QStringList restored = Saved("STICK/HOME");
+    ASSERT_EQ(restored.size(), 1) << restored.join(", ").toStdString();
+    EXPECT_TRUE(restored[0] == "Case.txt" || restored[0] == "case.txt");
+    EXPECT_EQ(ReadHostFile(FHost("STICK/HOME/" + restored[0])),
+              restored[0] == "Case.txt" ? "upper" : "lower");
+    const QString other = restored[0] == "Case.txt" ? "case.txt" : "Case.txt";
+    EXPECT_EQ(failed, (QMap<QString, TFailCause>{{"F:\\STICK\\HOME\\dot.", TFailCause::NameRefused},
+                                                 {"F:\\STICK\\HOME\\" + other, TFailCause::NameCase}}));
 }
