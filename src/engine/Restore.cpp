@@ -11,6 +11,7 @@
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
+#include "platform/DosExactNames.h"
 #include "platform/DosFile.h"
 #include "platform/DosFind.h"
 #include "platform/DosFolder.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -341,6 +343,27 @@ void TRestore::RestoreCommand(const TCommand& command) {
         Fail(targetRoot, TRestoreFault::Failed, TFailReason{TFailCause::DestFolder, errno});
         return;
     }
+    // On a target disk that does not keep every name as given, a folder is restored under
+    // exactly its copy folder's name, never into the folder of another one (Dir and dir).
+    targets.CheckName = [this, &root, &copiesRoot](const DosFolder& parent, const QStringList& above,
+                                                   const QString& name, bool opened) {
+        const int failure = errno;
+        const DosNameRules rules = Names->RulesOf(parent);
+        errno = failure;
+        if (!rules.Careful())
+            return opened;
+        const QString copyDir = copiesRoot + (above.isEmpty() ? QString() : above.join('\\') + '\\');
+        DosExactCommit exact{Names.get(), rules, [&](const QByteArray& held) {
+                                 TCopyTree side;
+                                 std::shared_ptr<const DosFolder> folder;
+                                 if (side.Open(Options.DestDir, DestFoldedLevels(root)))
+                                     folder = side.Reach(copyDir);
+                                 bool holds = true;
+                                 return folder == nullptr || !DosListsExactly(*folder, held, holds) || holds;
+                             }};
+        const std::lock_guard lock(Names->CommitLock());
+        return DosFolderTakesName(parent, DosNameToHost(name), opened, exact);
+    };
     const DosFileId baseId = targets.Reach(base)->Id;
     DosFileId destId;
     const bool destKnown = DosGetFileId(Options.DestDir, destId);
@@ -396,7 +419,9 @@ void TRestore::RestoreCommand(const TCommand& command) {
             to = targets.Reach(targetDir, &rule, !Options.Simulate, false);
             missing = to == nullptr && Options.Simulate && errno == ENOENT;
             if (to == nullptr)
-                toFailure = TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
+                toFailure = errno == ENOTUNIQ || errno == EILSEQ
+                                ? NameFailure()
+                                : TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
         };
         for (const DosDirEntry& entry : entries) {
             RunStep();

@@ -227,6 +227,8 @@ TEST_F(NameDisksTest, ARestoreOntoSuchADiskBringsNothingBackUnderAnotherName) {
     Source("HOME/dot.", "dot");
     Source("HOME/Case.txt", "upper");
     Source("HOME/case.txt", "lower");
+    Source("HOME/Dir/in", "upper");
+    Source("HOME/dir/in", "lower");
     RunAll({Command("C:\\HOME", true, false)});
     ASSERT_TRUE(In.IsEmpty());
     QDir().mkpath(FHost("STICK"));
@@ -251,6 +253,13 @@ TEST_F(NameDisksTest, ARestoreOntoSuchADiskBringsNothingBackUnderAnotherName) {
     EXPECT_EQ(ReadHostFile(FHost("STICK/HOME/" + restored[0])),
               restored[0] == "Case.txt" ? "upper" : "lower");
     const QString other = restored[0] == "Case.txt" ? "case.txt" : "Case.txt";
-    EXPECT_EQ(failed, (QMap<QString, TFailCause>{{"F:\\STICK\\HOME\\dot.", TFailCause::NameRefused},
-                                                 {"F:\\STICK\\HOME\\" + other, TFailCause::NameCase}}));
+    const QStringList folders = QDir(FHost("STICK/HOME")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1) << folders.join(", ").toStdString();
+    EXPECT_EQ(ReadHostFile(FHost("STICK/HOME/" + folders[0] + "/in")),
+              folders[0] == "Dir" ? "upper" : "lower");
+    const QString otherFolder = folders[0] == "Dir" ? "dir" : "Dir";
+    EXPECT_EQ(failed, (QMap<QString, TFailCause>{
+                          {"F:\\STICK\\HOME\\dot.", TFailCause::NameRefused},
+                          {"F:\\STICK\\HOME\\" + other, TFailCause::NameCase},
+                          {"F:\\STICK\\HOME\\" + otherFolder + "\\in", TFailCause::NameCase}}));
 }
