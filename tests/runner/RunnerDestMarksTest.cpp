@@ -165,10 +165,7 @@ TEST_F(PelkanoRunDestLang, AsNobodyADestinationOfRootStopsTheRunNamingRoot) {
     const passwd* nobody = ::getpwnam("nobody");
     const auto asNobody = [&] {
         QProcess process;
-        process.start(QStandardPaths::findExecutable("setpriv"),
-                      QStringList{"--reuid=" + QString::number(nobody->pw_uid),
-                                  "--regid=" + QString::number(nobody->pw_gid), "--clear-groups", "--",
-                                  PELKANO_RUN_EXE, "--folder", Program, "Daily"});
+        StartProgramAsNobody(process, PELKANO_RUN_EXE, {"--folder", Program, "Daily"});
         EXPECT_TRUE(process.waitForStarted(10000));
         return WaitForTool(process);
     };

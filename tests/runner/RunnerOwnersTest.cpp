@@ -70,8 +70,7 @@ protected:
     }
     ToolRun RunAsNobody(const QStringList& args) {
         QProcess process;
-        process.start(QStandardPaths::findExecutable("setpriv"),
-                      AsNobody(QStringList{PELKANO_RUN_EXE, "--folder", Program} + args));
+        StartProgramAsNobody(process, PELKANO_RUN_EXE, QStringList{"--folder", Program} + args);
         EXPECT_TRUE(process.waitForStarted(10000));
         return WaitForTool(process);
     }
