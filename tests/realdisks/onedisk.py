@@ -43,6 +43,15 @@ RESTORE_SUMMARY = re.compile(r"^Restored files: ([\d ]+) - .*? - already there: 
 NOT_RESTORED = re.compile(r"^Not restored: (.*?): (.*)$", re.M)
 
 
+# The destination's own entries: the marker of whose backup it is, and the place of the
+# copies that entries of another kind replaced. They are no copies of any source.
+OWN_ENTRIES = (b"PELKANO.OWN", b"PELKANO.OLD")
+
+
+def own_entry(rel):
+    return rel.split(b"/", 1)[0] in OWN_ENTRIES
+
+
 def rel_of(dos_path):
     """C:\\TREE\\a\\b as the source's relative path b'TREE/a/b'."""
     return dos_path[3:].replace("\\", "/").encode("utf-8", "surrogateescape")
@@ -141,7 +150,7 @@ class Pass:
         self.point(f"{step}: no archive mark cleared on a source without a whole copy", not marked_bad,
                    examples(marked_bad))
         foreign = {rel for rel, st in dst_entries.items()
-                   if tc.kind_of(st) != "folder" and rel not in self.wanted}
+                   if tc.kind_of(st) != "folder" and rel not in self.wanted and not own_entry(rel)}
         self.point(f"{step}: no copy under a name no source has", not foreign, examples(foreign))
         return whole, items
 
@@ -219,7 +228,7 @@ class Pass:
         r2 = self.run("run 2")
         dst2 = self.backup()
         self.point("run 2 (nothing changed): 0 saved", r2["saved"] == 0, f"{r2['saved']} saved")
-        rewritten = tc.written_since(before, dst2) & set(dst1)
+        rewritten = {rel for rel in tc.written_since(before, dst2) & set(dst1) if not own_entry(rel)}
         self.point("run 2: no copy rewritten", not rewritten, examples(rewritten))
         whole, items = self.check_run("run 2", r2, src_entries, dst2)
         self.figures["run 2"] = dict(code=r2["code"], saved=r2["saved"], not_saved=r2["not_saved"],
