@@ -17,6 +17,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -63,39 +64,55 @@ void ClearCovered(TPendingClears& pending, const QList<TPendingClears::Item>& it
     }
 }
 
-// Waits for the flush in flight, if any, and clears what it covers. The run takes its steps
-// while the disk is flushed, however slow it is, so that a signal ends it meanwhile; a
-// program ended during the wait leaves the archive attributes of the copies the flush
-// covers set.
+// The flush of a batch failed, or its disk went away: its copies, and those committed
+// since, may not be on the disk and keep their sources' archive attributes (files of several
+// names for the whole run); they wait in Lost to be recorded as not saved.
+void FailCovered(TPendingClears& pending, QList<TPendingClears::Item> items, const TFailReason& why) {
+    if (!pending.Failed)
+        pending.Failed = why;
+    ClearCovered(pending, items, false);
+    ClearCovered(pending, pending.Items, false);
+    pending.Lost += std::move(items);
+    pending.Lost += std::move(pending.Items);
+    pending.Items.clear();
+}
+
+// Waits for the flush in flight, if any, and clears what it covers once the run's
+// destination volume is still where its path leads. The run takes its steps while the disk
+// is flushed, however slow it is, so that a signal ends it meanwhile; a program ended during
+// the wait leaves the archive attributes of the copies the flush covers set.
 void LandFlight(TPendingClears& pending) {
     if (!pending.InFlight)
         return;
     // Taken out first: whatever runs inside a step finds no flight to land twice.
     const std::unique_ptr<TPendingClears::Flight> flight = std::move(pending.InFlight);
-    bool flushed = true;
+    std::optional<TFailReason> failed = flight->Failed;
     for (const auto& flush : flight->Flushes) {
         while (!flush->WaitFor(FlushWaitSliceMs))
             RunStep();
-        flushed = flush->Wait() && flushed;
+        if (!flush->Wait() && !failed)
+            failed = SystemFailure();
     }
-    ClearCovered(pending, flight->Items, flushed);
+    if (!failed && !pending.Destination.StillThere())
+        failed = errno == ENODEV ? TFailReason{TFailCause::DiskGone, 0} : SystemFailure();
+    if (failed || pending.Failed)
+        FailCovered(pending, flight->Items, failed ? *failed : *pending.Failed);
+    else
+        ClearCovered(pending, flight->Items, true);
 }
 
 // Starts a flush of every file system written to since the last one; it covers the copies
 // committed so far, which leave the pending list for it.
 void LaunchFlight(TPendingClears& pending) {
     auto flight = std::make_unique<TPendingClears::Flight>();
-    bool started = true;
-    for (const QString& folder : std::as_const(pending.Volumes)) {
+    for (const auto& folder : std::as_const(pending.Volumes)) {
         auto flush = std::make_unique<DosVolumeFlush>();
-        started = flush->Start(folder) && started;
+        // A volume that cannot be flushed leaves every copy of this batch marked as modified.
+        if (!flush->Start(*folder) && !flight->Failed)
+            flight->Failed = SystemFailure();
         flight->Flushes.push_back(std::move(flush));
     }
-    // A volume that cannot be flushed leaves every copy of this batch marked as modified.
-    if (started)
-        flight->Items = std::move(pending.Items);
-    else
-        ClearCovered(pending, pending.Items, false);
+    flight->Items = std::move(pending.Items);
     pending.Items.clear();
     pending.Volumes.clear();
     pending.Bytes = 0;
@@ -112,6 +129,10 @@ bool FlushDue(const TPendingClears& pending) {
 
 void FlushPendingClears(TPendingClears& pending) {
     LandFlight(pending);
+    if (pending.Failed) {
+        FailCovered(pending, {}, *pending.Failed);
+        return;
+    }
     if (!pending.Items.isEmpty() || !pending.Volumes.isEmpty()) {
         LaunchFlight(pending);
         LandFlight(pending);
@@ -128,7 +149,7 @@ void ProgressPendingClears(TPendingClears& pending) {
             return;
         LandFlight(pending);
     }
-    if (!FlushDue(pending))
+    if (pending.Failed || !FlushDue(pending))
         return;
     LaunchFlight(pending);
     if (!pending.Background)
@@ -151,19 +172,27 @@ void ClearManyNamed(TPendingClears& pending) {
 
 namespace {
 
-void QueueArchiveClear(TRunContext& ctx, const QString& sourceRoot, const QString& source,
-                       const TCopied& copied, const DosFolder& dest) {
+// What the run counts for a file it saved.
+qint64 CountedSize(const TRunContext& ctx, const TCopyJob& job) {
+    return ctx.Retry ? job.Copied.Stamp.Size : job.Size;
+}
+
+void QueueArchiveClear(TRunContext& ctx, const TCopyJob& job) {
+    const TCopied& copied = job.Copied;
+    // A destination folder that the run's first copy made is held from then on.
+    HoldDestination(ctx);
     TPendingClears& pending = ctx.Pending;
     if (!ctx.ClearTree) {
         ctx.ClearTree = std::make_shared<TCopyTree>();
-        if (!ctx.ClearTree->Open(sourceRoot))
+        if (!ctx.ClearTree->Open(job.SourceRoot))
             return; // the source tree cannot be held: its files stay marked as modified
     }
-    if (!pending.Volumes.contains(dest.Id.Dev))
-        pending.Volumes.insert(dest.Id.Dev, dest.DosPath);
+    if (!pending.Volumes.contains(job.To->Id.Dev))
+        pending.Volumes.insert(job.To->Id.Dev, job.To);
     if (pending.Items.isEmpty())
         pending.Since.start();
-    pending.Items.append({ctx.ClearTree, source, copied.SourceId, copied.Stamp, copied.ManyNames});
+    pending.Items.append({ctx.ClearTree, job.Source, copied.SourceId, copied.Stamp, copied.ManyNames,
+                          job.Destination, CountedSize(ctx, job)});
     pending.Bytes += copied.Stamp.Size;
     if (!copied.ManyNames)
         return;
@@ -224,6 +253,36 @@ DosEntryKind SourceKind(const TCopyJob& job) {
         return DosEntryKind::File;
     const DosEntryKind kind = DosKindIn(*job.From, job.SourceName, job.Match);
     return kind == DosEntryKind::Link ? kind : DosEntryKind::File;
+}
+
+// Once a flush failed or the destination volume went away, the run stops, naming the
+// destination, and the copies that flush was to cover, and those committed since, are
+// recorded as not saved and leave the run's totals. True when the run stopped so.
+bool StopIfDestinationLost(TRunContext& ctx) {
+    TPendingClears& pending = ctx.Pending;
+    if (!pending.Failed || ctx.DestinationLost)
+        return ctx.DestinationLost.has_value();
+    const TFailReason why = *pending.Failed;
+    QList<TPendingClears::Item> lost = std::move(pending.Lost);
+    pending.Lost.clear();
+    ClearCovered(pending, pending.Items, false);
+    lost += std::move(pending.Items);
+    pending.Items.clear();
+    TRunState& state = ctx.State;
+    for (const TPendingClears::Item& item : std::as_const(lost)) {
+        state.FileCount = std::max<qint64>(state.FileCount - 1, 0);
+        state.TotalBytes = std::max<qint64>(state.TotalBytes - item.Counted, 0);
+        state.RunFileCount = std::max<qint64>(state.RunFileCount - 1, 0);
+        state.RunTotalBytes = std::max<qint64>(state.RunTotalBytes - item.Counted, 0);
+        if (ctx.Discarded.size() < ctx.DiscardCapacity)
+            ctx.Discarded.append({item.Source, item.Destination, ctx.Command, why});
+    }
+    if (ctx.Display)
+        ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
+    ctx.DestinationLost = why;
+    const QString dir = pending.Destination.IsOpen() ? pending.Destination.DosDir() : state.CurDestDir;
+    StopRun(ctx, InvalidDirectoryText(dir));
+    return true;
 }
 
 // Reaches the folders of a file's copy through the command's held trees: below the
@@ -298,12 +357,13 @@ void FinishFile(TRunContext& ctx, const TCopyJob& job) {
     // A retry leaves the archive attribute set, and so does a copy of a state that a later
     // write could repeat; a link has none.
     if (!ctx.Retry && !job.Copied.Racy && !job.Copied.Link)
-        QueueArchiveClear(ctx, job.SourceRoot, job.Source, job.Copied, *job.To);
+        QueueArchiveClear(ctx, job);
     // The attribute a file of several names shares stays set for all of them.
     else if (!ctx.Retry && job.Copied.Racy && job.Copied.ManyNames)
         ctx.Pending.FailedManyNamed.insert(Key(job.Copied.SourceId));
-    CountFile(ctx, ctx.Retry ? job.Copied.Stamp.Size : job.Size);
+    CountFile(ctx, CountedSize(ctx, job));
     ProgressPendingClears(ctx.Pending);
+    StopIfDestinationLost(ctx);
 }
 
 std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, const DosDirEntry& listed) {
@@ -462,4 +522,18 @@ void StopRun(TRunContext& ctx, const QString& message) {
     ctx.Pool.reset();
     ctx.Trees.Close();
     ctx.ClearTree.reset();
+}
+
+void HoldDestination(TRunContext& ctx) {
+    const QString& dir = ctx.State.CurDestDir;
+    DosHeldVolume& held = ctx.Pending.Destination;
+    if (ctx.State.OptSimulate || dir.isEmpty() || (held.IsOpen() && held.DosDir() == dir))
+        return;
+    // A context that goes on with another destination holds that one from then on.
+    held.Open(dir);
+}
+
+bool FlushRunClears(TRunContext& ctx) {
+    FlushPendingClears(ctx.Pending);
+    return !StopIfDestinationLost(ctx);
 }

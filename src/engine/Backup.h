@@ -32,8 +32,8 @@ constexpr qsizetype DiscardListCapacity = 32767;
 constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
 // The archive clears that wait for flushes, the flush in flight's included, before the walk
-// waits for that flush to end: a disk slow to flush would otherwise keep some 150 bytes a
-// copied file until it is done (about 10 MB at most so).
+// waits for that flush to end: a disk slow to flush would otherwise keep some 250 bytes a
+// copied file until it is done (about 16 MB at most so).
 constexpr qsizetype MostPendingClears = 65536;
 // How long a wait for a flush sleeps at most before the run takes a step again (RunStep).
 constexpr int FlushWaitSliceMs = 10;
@@ -50,6 +50,10 @@ struct TPendingClears {
         DosFileId Id;
         DosFileStamp Copied;
         bool ManyNames = false;
+        // Where the copy went and what the run counted for it: a copy the flush could not
+        // put on the disk is recorded as not saved.
+        QString Destination;
+        qint64 Counted = 0;
     };
     // When a flush is due (tests widen or narrow them).
     qint64 IntervalMs = FlushIntervalMs;
@@ -59,14 +63,25 @@ struct TPendingClears {
     // Due flushes run in the background while the copy goes on; off, each due flush is
     // waited for at once.
     bool Background = true;
-    QList<Item> Items;               // copies committed since the last flush was started
-    QHash<quint64, QString> Volumes; // one folder per destination file system written to
+    QList<Item> Items; // copies committed since the last flush was started
+    // One held folder per destination file system written to since: the flush goes to the
+    // volume the copies were written to, whatever the paths lead to by now.
+    QHash<quint64, std::shared_ptr<const DosFolder>> Volumes;
+    // The run's destination volume, held from its start: a flush after which its path leads
+    // to another device (or to nothing) has not put the copies on that disk.
+    DosHeldVolume Destination;
+    // Set once a flush failed or the destination volume went away: why. The copies it was
+    // to cover, and those committed since, are in Lost; no archive attribute is cleared
+    // any more.
+    std::optional<TFailReason> Failed;
+    QList<Item> Lost;
     qint64 Bytes = 0;
     QElapsedTimer Since;
     // The flush running in the background, one per file system, and the copies it covers.
     struct Flight {
         std::vector<std::unique_ptr<DosVolumeFlush>> Flushes;
         QList<Item> Items;
+        std::optional<TFailReason> Failed; // a volume that could not be flushed at all
     };
     std::unique_ptr<Flight> InFlight;
     // Files of several names (hard links), by identity: those one of whose names failed to
@@ -126,9 +141,12 @@ struct TRunContext {
     // The copy threads, started with the walk's first copy (RunCopyThreads of them) and
     // ended once its last copy is taken back.
     std::unique_ptr<TCopyPool> Pool;
+    // Set when the destination's disk failed or went away during the run (the run then
+    // stopped with ctx.Fatal): why.
+    std::optional<TFailReason> DestinationLost;
     // Set when the run cannot go on (the source directory cannot be listed, the discard
-    // lists are full): the message the program ends with. The walk stops at once; nothing
-    // more is counted, recorded or cleared.
+    // lists are full, the destination's disk failed): the message the program ends with. The walk stops at
+    // once; nothing more is counted, recorded or cleared.
     std::optional<QString> Fatal;
 };
 
@@ -185,7 +203,9 @@ void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destin
 void StopRun(TRunContext& ctx, const QString& message);
 
 // Waits for the flush in flight and flushes every destination file system written to
-// since, then clears the archive attributes of the copies they cover.
+// since, then clears the archive attributes of the copies they cover. A flush that fails, or
+// a destination volume whose path leads elsewhere since, clears nothing and sets
+// pending.Failed.
 void FlushPendingClears(TPendingClears& pending);
 // Clears the archive attributes of the copies a finished background flush covers, and
 // starts the next flush once one is due and none is running.
@@ -194,3 +214,10 @@ void ProgressPendingClears(TPendingClears& pending);
 // copy in the command is on the disk, none of them failed and all of them hold one state.
 // Called once the command's last flush has landed.
 void ClearManyNamed(TPendingClears& pending);
+// Holds the run's destination volume (ctx.State.CurDestDir) when it is not held yet (or
+// another one is held).
+void HoldDestination(TRunContext& ctx);
+// The same as FlushPendingClears; when the destination's disk failed or went away, the run
+// stops there, naming the disk (ctx.DestinationLost), and the copies the failed flush was to
+// cover are recorded as not saved, out of the run's totals. False when the run stopped.
+bool FlushRunClears(TRunContext& ctx);

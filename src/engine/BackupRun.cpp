@@ -248,6 +248,7 @@ void TBackupRun::WaitForEnd() {
 TRunResult TBackupRun::MakeResult() const {
     TRunResult result;
     result.Fatal = Ctx.Fatal;
+    result.DestinationLost = Ctx.DestinationLost;
     result.FileCount = State.RunFileCount;
     result.TotalBytes = State.RunTotalBytes;
     result.Discarded = Ctx.Discarded;

@@ -30,6 +30,8 @@ struct TRunResult {
     qint64 TotalBytes = 0;
     // What was not saved, in the order it was recorded (a retry keeps each entry's place).
     QList<TDiscarded> Discarded;
+    // Set when the run stopped because the destination's disk failed or went away: why.
+    std::optional<TFailReason> DestinationLost;
 };
 
 class TBackupRun : public QObject {

@@ -44,7 +44,10 @@ QString SystemErrorText(int error) {
         return LangText("lecteur non prêt ou partage réseau inaccessible",
                         "drive not ready or network share not reachable");
     case EIO:
-        return LangText("erreur d'entrée-sortie", "input/output error");
+        return LangText("erreur d'entrée-sortie (le disque a une panne ou a été retiré)",
+                        "input/output error (the disk failed or went away)");
+    case EFBIG:
+        return LangText("trop grand pour ce disque", "too large for this disk");
     default:
         break;
     }
@@ -77,6 +80,9 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
         return LangText("le dossier de destination ne peut être ni créé ni atteint: ",
                         "the destination folder cannot be made or reached: ") +
                SystemErrorText(reason.Error);
+    case TFailCause::DiskGone:
+        return LangText("le disque a disparu: son dossier mène à un autre disque",
+                        "the disk went away: its folder leads to another disk");
     case TFailCause::System:
         break;
     }

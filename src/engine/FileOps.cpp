@@ -91,9 +91,13 @@ bool ForceDirs(const QString& path) {
         if (!DosMakeDir(text) && errno != EEXIST && firstError == 0)
             firstError = errno;
     }
-    if (isFolder())
+    const int attr = DosGetAttr(whole);
+    if (attr >= 0 && (attr & faDirectory))
         return true;
-    errno = firstError != 0 ? firstError : ENOTDIR;
+    // A path that cannot be looked at (a disk that failed: EIO) says so, whereas every level
+    // answered that it exists; a path that is there but no folder has a file in the way.
+    const int lastLook = attr < 0 ? errno : ENOTDIR;
+    errno = firstError != 0 ? firstError : lastLook != ENOENT ? lastLook : ENOTDIR;
     return false;
 }
 

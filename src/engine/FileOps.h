@@ -18,7 +18,8 @@
 qint64 FileSizeOf(const QString& path);
 // Creates every missing level of a directory path. True when the path is a folder then;
 // otherwise errno says why: the first level that could not be made (read-only file system,
-// access denied, drive not ready), or ENOTDIR for a file standing in the way.
+// access denied, drive not ready), the look's own error when the path cannot be looked at
+// (EIO on a disk that failed), or ENOTDIR for a file standing in the way.
 bool ForceDirs(const QString& path);
 
 // The copies a run has made: each copy's identity with its source's, so that no copy of
@@ -61,6 +62,7 @@ enum class TFailCause {
     // the name it would keep.
     NameRefused,
     Reserved, // the destination keeps that name for its own entries (DestMarks.h)
+    DiskGone, // the destination's path leads to another disk than the run's (unmounted)
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;

@@ -189,10 +189,10 @@ bool RunCommand(TRunContext& ctx, const TCommand& command) {
 
     ctx.Command = origin;
     ctx.Retry = false;
+    HoldDestination(ctx);
     WalkQueue(ctx, true);
-    if (ctx.Fatal)
+    if (ctx.Fatal || !FlushRunClears(ctx))
         return false;
-    FlushPendingClears(ctx.Pending);
     ClearManyNamed(ctx.Pending);
     // Folders are held only while the command runs.
     ctx.Trees.Close();
@@ -214,6 +214,12 @@ void StartRun(TRunContext& ctx) {
     ctx.Replaced.reset();
     ctx.Retry = false;
     ctx.Fatal.reset();
+    // The destination volume is held from here on: a run whose disk goes away finds out.
+    ctx.Pending.Destination.Close();
+    ctx.Pending.Failed.reset();
+    ctx.Pending.Lost.clear();
+    ctx.DestinationLost.reset();
+    HoldDestination(ctx);
 }
 
 bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,

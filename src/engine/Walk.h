@@ -19,7 +19,7 @@ bool RunCommand(TRunContext& ctx, const TCommand& command);
 // root), ending with a backslash.
 QString CommandSourceDir(const TCommand& command);
 
-// Starts a run: empty discard lists and run totals.
+// Starts a run: empty discard lists and run totals, and the destination volume held.
 void StartRun(TRunContext& ctx);
 
 // Tries a discarded entry again as its command would, leaving archive attributes set: a

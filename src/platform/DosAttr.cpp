@@ -54,8 +54,13 @@ qint64 GetLittleEndian(const char* in) {
     return qint64(v);
 }
 
+// The magic number of file systems whose driver is a process (FUSE).
+constexpr __fsword_t FuseSuperMagic = 0x65735546;
+
 DosVolumeKind KindOf(const struct statfs& fs) {
-    return fs.f_type == MSDOS_SUPER_MAGIC ? DosVolumeKind::Fat : DosVolumeKind::Plain;
+    if (fs.f_type == MSDOS_SUPER_MAGIC)
+        return DosVolumeKind::Fat;
+    return fs.f_type == FuseSuperMagic ? DosVolumeKind::Fuse : DosVolumeKind::Plain;
 }
 
 // The FAT attribute byte of a file on a FAT volume, or -1; the file stays open in fd for
@@ -145,9 +150,13 @@ DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath) {
     return statfs(hostPath.constData(), &fs) == 0 ? KindOf(fs) : DosVolumeKind::Plain;
 }
 
-DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
+namespace {
+
+// The kind of the volume of device `dev`, remembered for the last few devices; `look` asks
+// the file system when it is not known.
+template <typename Look> DosVolumeKind KnownVolume(quint64 dev, Look look) {
     struct Known {
-        dev_t Dev;
+        quint64 Dev;
         DosVolumeKind Kind;
     };
     static Known known[8];
@@ -158,15 +167,25 @@ DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
     {
         const std::lock_guard lock(guard);
         for (int i = 0; i < count; ++i)
-            if (known[i].Dev == st.st_dev)
+            if (known[i].Dev == dev)
                 return known[i].Kind;
     }
-    const DosVolumeKind kind = DosVolumeOfPath(hostPath);
+    const DosVolumeKind kind = look();
     const std::lock_guard lock(guard);
-    known[next] = Known{st.st_dev, kind};
+    known[next] = Known{dev, kind};
     next = (next + 1) % 8;
     count = qMin(count + 1, 8);
     return kind;
+}
+
+} // namespace
+
+DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath) {
+    return KnownVolume(quint64(st.st_dev), [&hostPath] { return DosVolumeOfPath(hostPath); });
+}
+
+DosVolumeKind DosVolumeOfDev(quint64 dev, int fd) {
+    return KnownVolume(dev, [fd] { return DosVolumeOfFd(fd); });
 }
 
 DosFileId DosIdOf(const struct stat& st) {

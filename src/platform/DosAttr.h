@@ -47,7 +47,9 @@ DosFileStamp DosStampOf(const struct stat& st);
 // The read-only attribute: the owner cannot write the entry.
 bool DosIsReadOnly(const struct stat& st);
 
-enum class DosVolumeKind { Plain, Fat };
+// Fuse: a file system whose driver runs as a process (NTFS, exFAT, sshfs through FUSE): a
+// flush of the whole volume never reaches it, each file is flushed itself.
+enum class DosVolumeKind { Plain, Fat, Fuse };
 
 // The kind of volume that holds an open folder or file, or a host path.
 DosVolumeKind DosVolumeOfFd(int fd);
@@ -55,6 +57,8 @@ DosVolumeKind DosVolumeOfPath(const QByteArray& hostPath);
 // The same for an entry whose status is known: remembered per device, so that single
 // look-ups do not ask the file system each time.
 DosVolumeKind DosVolumeOf(const struct stat& st, const QByteArray& hostPath);
+// The same for an open folder or file of the device `dev`.
+DosVolumeKind DosVolumeOfDev(quint64 dev, int fd);
 
 // The attribute byte of an entry named `name` whose status is st (a link's own status: a
 // link always counts as modified, its archive attribute never read); hostPath

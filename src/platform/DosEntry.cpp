@@ -65,6 +65,10 @@ int DosGetAttr(const QString& path) {
     struct stat st;
     if (!DosStatusOf(path, parsed, host, st))
         return -1;
+    if (DosFaultIsBroken(host.constData())) {
+        errno = EIO;
+        return -1;
+    }
     if (parsed.Names.isEmpty())
         return faDirectory; // a drive's root
     return DosAttrOf(st, DosHostName(host).constData(), host, DosVolumeOf(st, host));

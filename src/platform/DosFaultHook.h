@@ -31,10 +31,35 @@ struct DosFaultSettings {
     // folds case or alters names (the name itself outside such a disk); `renamed`: the entry
     // of that folder being renamed to `name`, if any.
     QByteArray (*OnDisk)(int dirFd, const QByteArray& name, const QByteArray& renamed) = nullptr;
+    // The error every volume flush answers (0: none), as a disk that failed.
+    std::atomic<int> FlushError{0};
+    // A held destination volume is seen on another device, as after a lazy unmount.
+    std::atomic<bool> VolumeMoved{false};
+    // Below this host folder (null: none), looks and openings of folders answer EIO, as on
+    // a file system that was shut down.
+    std::atomic<const char*> BrokenUnder{nullptr};
+    // Writes whose end passes this offset answer EPERM, as a FAT driver through FUSE answers
+    // for a file larger than FAT holds; -1: no limit.
+    std::atomic<qint64> RefusedPast{-1};
 };
 
 // Set before main by the fault switches' library, when a test executable links it.
 inline DosFaultSettings* DosFaultHook = nullptr;
+
+// Whether a host path lies below the folder of the BrokenUnder switch (never, in the
+// program).
+inline bool DosFaultIsBroken(const char* hostPath) {
+    const DosFaultSettings* faults = DosFaultHook;
+    if (faults == nullptr)
+        return false;
+    const char* broken = faults->BrokenUnder.load();
+    if (broken == nullptr)
+        return false;
+    for (; *broken != 0; ++broken, ++hostPath)
+        if (*broken != *hostPath)
+            return false;
+    return *hostPath == 0 || *hostPath == '/';
+}
 
 // Whether the switch `which` is on (never, in the program).
 inline bool DosFaultIsOn(std::atomic<bool> DosFaultSettings::*which) {

@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,6 +130,34 @@ bool DosFaultThreadsLost(bool on) {
 
 bool DosFaultNoKernelCopy(bool on) {
     return Settings.NoKernelCopy.exchange(on);
+}
+
+int DosFaultFlushError(int error) {
+    return Settings.FlushError.exchange(error);
+}
+
+bool DosFaultVolumeMoved(bool on) {
+    return Settings.VolumeMoved.exchange(on);
+}
+
+QByteArray DosFaultBrokenUnder(QByteArray hostFolder) {
+    // Each setting stays for the program's life: a thread may still be reading the last one.
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<QByteArray>> kept;
+    const std::lock_guard<std::mutex> hold(lock);
+    const char* was = Settings.BrokenUnder.load();
+    QByteArray previous = was != nullptr ? QByteArray(was) : QByteArray();
+    if (hostFolder.isEmpty()) {
+        Settings.BrokenUnder = nullptr;
+    } else {
+        kept.push_back(std::make_unique<QByteArray>(hostFolder));
+        Settings.BrokenUnder = kept.back()->constData();
+    }
+    return previous;
+}
+
+qint64 DosFaultRefusedPast(qint64 offset) {
+    return Settings.RefusedPast.exchange(offset);
 }
 
 bool DosFaultHoldFlushes(bool on) {

@@ -31,6 +31,17 @@ bool DosFaultCoarseClock(bool on);
 // Holds every background flush before it reaches the disk until switched off again, so
 // that tests see the state while a flush is running.
 bool DosFaultHoldFlushes(bool on);
+// Makes every volume flush answer `error` (0: none), as a disk that failed does.
+int DosFaultFlushError(int error);
+// Makes a run's held destination volume look as if its path now led to another device, as
+// after a lazy unmount.
+bool DosFaultVolumeMoved(bool on);
+// Below the host folder `hostFolder` (empty: nowhere), looking at an entry or opening a
+// folder answers EIO, as on a file system that was shut down.
+QByteArray DosFaultBrokenUnder(QByteArray hostFolder);
+// Writes (and holes) whose end passes `offset` answer EPERM, as a FAT driver through FUSE
+// answers for a file larger than FAT holds; -1 switches it off.
+qint64 DosFaultRefusedPast(qint64 offset);
 // Runs `action` in every commit of a copy or link between its look at the target and its
 // rename (null: nothing), as another program writing there at that moment would.
 using DosFaultAction = void (*)();

@@ -22,6 +22,24 @@
 
 namespace {
 
+// The largest file FAT holds. A FAT driver through FUSE refuses a file past it with EPERM,
+// which the copy tells as a file too large for the disk.
+constexpr qint64 FatMostBytes = 0xFFFFFFFFLL;
+
+int TooLargeOr(int error, qint64 end) {
+    return error == EPERM && end > FatMostBytes ? EFBIG : error;
+}
+
+// The tests' disk that refuses files past a size, as that driver does.
+bool RefusedPast(qint64 end) {
+    const DosFaultSettings* faults = DosFaultHook;
+    const qint64 limit = faults != nullptr ? faults->RefusedPast.load() : -1;
+    if (limit < 0 || end <= limit)
+        return false;
+    errno = EPERM;
+    return true;
+}
+
 // The layer opens files with no other status flag that F_SETFL could change (append,
 // direct, no-atime, async), so clearing them all clears just O_NONBLOCK, in one call.
 bool ClearNonBlocking(int fd) {
@@ -203,11 +221,14 @@ constexpr qint64 CopyBufferSize = qint64(256) * 1024;
 } // namespace
 
 qint64 DosFile::WriteAll(const char* buffer, qint64 count) {
+    const qint64 at = qint64(lseek(Fd.Get(), 0, SEEK_CUR));
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = write(Fd.Get(), buffer + done, size_t(count - done));
+        const ssize_t n = RefusedPast(at + count) ? -1 : write(Fd.Get(), buffer + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            errno = TooLargeOr(errno, at + count);
         if (n <= 0)
             break;
         done += n;
@@ -265,8 +286,11 @@ qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
         KernelCopy = false;
     while (done < allowed) {
         if (KernelCopy) {
-            const ssize_t n =
-                copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr, size_t(allowed - done), 0);
+            const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
+            const ssize_t n = RefusedPast(qint64(at) + allowed - done)
+                                  ? -1
+                                  : copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr,
+                                                    size_t(allowed - done), 0);
             if (n > 0) {
                 done += n;
                 from.ReadBytes += n;
@@ -344,7 +368,11 @@ bool DosFile::WriteHole(qint64 length) {
         return false;
     // The file grows over the hole at once, so that a hole at its end needs nothing more.
     const off_t end = at + off_t(length);
-    return ftruncate(Fd.Get(), end) == 0 && lseek(Fd.Get(), end, SEEK_SET) == end;
+    if (RefusedPast(end) || ftruncate(Fd.Get(), end) != 0) {
+        errno = TooLargeOr(errno, end);
+        return false;
+    }
+    return lseek(Fd.Get(), end, SEEK_SET) == end;
 }
 
 bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) {
@@ -461,6 +489,11 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
         if (!ok && DosModesUnheld(errno, BornKnown ? uid_t(Owner) : geteuid()))
             ok = true;
     }
+    // A flush of the whole volume never reaches a driver through FUSE: the copy is flushed
+    // itself before it replaces its target.
+    if (ok && IsOpen() && DosVolumeOfDev(folder.Id.Dev, folder.Fd.Get()) == DosVolumeKind::Fuse &&
+        fsync(Fd.Get()) != 0)
+        ok = false;
     if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
         const int failure = errno;

@@ -52,6 +52,10 @@ namespace {
 
 // Takes over an open folder descriptor, with the folder's own status.
 bool HoldFolder(DosFolder& folder, HostFd fd, const QByteArray& host, const QString& dosPath) {
+    if (DosFaultIsBroken(host.constData())) {
+        errno = EIO;
+        return false;
+    }
     struct stat st;
     if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;

@@ -2,11 +2,14 @@
 #include "platform/DosVolumeFlush.h"
 
 #include "platform/DosFaultHook.h"
+#include "platform/DosFolder.h"
 #include "platform/DosPath.h"
 #include "platform/HostFd.h"
 #include "platform/HostThread.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,9 +37,15 @@ constexpr int FlushThreads = 4;
 struct DosVolumeFlush::State {
     HostFd Fd;
     bool Ok = false;
+    int Error = 0;
     HostTask Task;
 
-    void Flush() { Ok = syncfs(Fd.Get()) == 0; }
+    void Flush() {
+        const DosFaultSettings* faults = DosFaultHook;
+        const int fault = faults != nullptr ? faults->FlushError.load() : 0;
+        Ok = syncfs(Fd.Get()) == 0 && fault == 0;
+        Error = Ok ? 0 : fault != 0 ? fault : errno;
+    }
     // A flush handed over that no thread has begun for a long while is made here.
     bool FlushHereIfStalled() {
         if (!Task.TakeBackIfStalled())
@@ -53,9 +62,18 @@ DosVolumeFlush::~DosVolumeFlush() {
 }
 
 bool DosVolumeFlush::Start(const QString& path) {
+    return Launch(OpenVolumeFolder(path));
+}
+
+bool DosVolumeFlush::Start(const DosFolder& folder) {
+    if (!folder.IsOpen())
+        return Launch(HostFd());
+    return Launch(HostFd(fcntl(folder.Fd.Get(), F_DUPFD_CLOEXEC, 0)));
+}
+
+bool DosVolumeFlush::Launch(HostFd fd) {
     Wait();
     d.reset();
-    HostFd fd = OpenVolumeFolder(path);
     if (!fd.IsOpen())
         return false;
     auto state = std::make_unique<State>();
@@ -89,5 +107,45 @@ bool DosVolumeFlush::Wait() {
     while (!d->Task.WaitFor(int(HostTaskStall.count())) && !d->FlushHereIfStalled()) {
     }
     d->Fd.Reset();
+    errno = d->Error;
     return d->Ok;
+}
+
+bool DosHeldVolume::Open(const QString& dosDir) {
+    Close();
+    auto folder = std::make_shared<DosFolder>();
+    if (!DosOpenFolder(dosDir, *folder))
+        return false;
+    Folder = std::move(folder);
+    Dir = dosDir;
+    Dev = Folder->Id.Dev;
+    return true;
+}
+
+void DosHeldVolume::Close() {
+    Folder.reset();
+    Dir.clear();
+    Dev = 0;
+}
+
+bool DosHeldVolume::IsOpen() const {
+    return Folder != nullptr && Folder->IsOpen();
+}
+
+bool DosHeldVolume::StillThere() const {
+    if (!IsOpen())
+        return true;
+    struct stat held;
+    if (fstat(Folder->Fd.Get(), &held) != 0)
+        return false;
+    // The path looked up again: an unmounted disk leaves the folder below it on the disk
+    // that held the mount point.
+    DosFolder now;
+    if (!DosOpenFolder(Dir, now))
+        return false;
+    if (now.Id.Dev != Dev || quint64(held.st_dev) != Dev || DosFaultIsOn(&DosFaultSettings::VolumeMoved)) {
+        errno = ENODEV;
+        return false;
+    }
+    return true;
 }

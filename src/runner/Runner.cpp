@@ -163,9 +163,9 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
     run.Start();
     run.WaitForEnd();
     const TRunResult& result = run.Result();
-    if (result.Fatal)
+    if (result.Fatal && !result.DestinationLost)
         FatalStop(*result.Fatal);
-    if (!result.Discarded.isEmpty()) {
+    if (!result.Discarded.isEmpty() && !result.DestinationLost) {
         display.Line(
             LangText("Nouvel essai des fichiers non sauvegardés: ", "Retrying the files not saved: ") +
             QString::number(result.Discarded.size()));
@@ -187,6 +187,15 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                  " - " + LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
     MsgSetSink({});
     ProgramEndSetExitCode(0);
+    // A disk that failed or went away stopped the run: what was saved up to then is told
+    // above, and the stop names the disk as a destination not reachable.
+    if (result.DestinationLost) {
+        display.LineTo(output.Err, Name + NotReadyText({TStartFault::NotReady, RunState.CurDestDir,
+                                                        *result.DestinationLost}));
+        if (output.Outcome)
+            output.Outcome->Left = result.Discarded.size();
+        return RunExitNotReady;
+    }
     if (output.Outcome)
         output.Outcome->Left = result.Discarded.size();
     return result.Discarded.isEmpty() ? RunExitSaved : RunExitNotSaved;

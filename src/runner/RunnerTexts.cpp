@@ -123,7 +123,7 @@ QString NotReadyText(const TStartCheck& check) {
     return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
            " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
            (check.Fault == TStartFault::OtherOwner ? PrintableText(check.Owner)
-                                                   : SystemErrorText(check.Reason.Error));
+                                                   : FailReasonText(check.Reason, false));
 }
 
 QString StartFaultText(const TStartCheck& check) {

@@ -30,5 +30,9 @@ inline void ResetCoreState() {
     DosFaultHoldFlushes(false);
     DosFaultNoThreads(false);
     DosFaultThreadsLost(false);
+    DosFaultFlushError(0);
+    DosFaultVolumeMoved(false);
+    DosFaultBrokenUnder({});
+    DosFaultRefusedPast(-1);
     SetRunCopyThreads(CopyThreads);
 }
