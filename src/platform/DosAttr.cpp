@@ -28,8 +28,11 @@ constexpr const char* ArchiveXattr = "user.pelkano.archive";
 // later change of the file moves it past that bound.
 constexpr int StampBytes = 24;
 // How late the change time that the stamp's own writing leaves may be, after the clock
-// was read: one tick of the kernel's coarse clock plus room for the call itself.
-constexpr qint64 StampWriteSlackNs = 10'000'000;
+// was read: the time the call itself takes, tried first at a local disk's pace and widened
+// for a slow one. The change time the call leaves is at most the clock when it returns, so
+// a bound passed before the call returned is checked on the file itself; a rewrite after
+// the stamp goes unseen only within the bound (or within a tick of a coarse clock).
+constexpr qint64 StampWriteSlackNs[] = {50'000, 1'000'000, 10'000'000};
 
 qint64 NowNs(clockid_t clock) {
     timespec ts{};
@@ -257,21 +260,22 @@ void DosWriteArchiveStamp(const QByteArray& hostPath, const DosFileStamp& stamp,
     char value[StampBytes];
     PutLittleEndian(value, stamp.MTimeNs);
     PutLittleEndian(value + 8, stamp.Size);
-    // A call held up past the bound leaves the file marked as modified; it is tried once
-    // more. Failures (no extended attributes here, a read-only volume) leave it set too.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const qint64 bound = NowNs(CLOCK_REALTIME) + StampWriteSlackNs;
+    // A call held up past the bound leaves the file marked as modified; it is tried again
+    // with a wider bound. Failures (no extended attributes here, a read-only volume) leave it
+    // set too.
+    for (const qint64 slack : StampWriteSlackNs) {
+        const qint64 bound = NowNs(CLOCK_REALTIME) + slack;
         PutLittleEndian(value + 16, bound);
         if (WriteArchiveXattr(dirFd, name, hostPath, value, StampBytes) != 0)
             return;
-        // The change time the call left was taken from the clock before the call returned:
-        // a call that returned within the bound needs no look at the file.
-        if (NowNs(CLOCK_REALTIME) <= bound)
-            return;
+        // The file is looked at in any case: besides telling the change time the call left,
+        // the look makes the file system stamp the next change from its fine clock (where
+        // it has one), so that a rewrite just after the bound is told apart.
+        const bool returnedInTime = NowNs(CLOCK_REALTIME) <= bound;
         struct stat st;
         const bool seen = dirFd != AT_FDCWD ? fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0
                                             : lstat(hostPath.constData(), &st) == 0;
-        if (!seen || DosStampOf(st).CTimeNs <= bound)
+        if (returnedInTime || !seen || DosStampOf(st).CTimeNs <= bound)
             return;
     }
 }

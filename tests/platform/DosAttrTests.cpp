@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +109,30 @@ TEST_F(DosDriveC, ClearingAfterALaterWriteKeepsTheAttribute) {
     EXPECT_EQ(DosGetAttr("C:\\B.TXT") & faArchive, faArchive);
     DosClearArchive("C:\\MISSING.TXT", copied); // ignored
     DosClearArchive("C:\\", copied);            // ignored
+}
+
+// A rewrite of the same size that puts the modification time back (as copying tools that
+// keep times do) shortly after the stamp was written (2 ms: within the stamp's bound of old,
+// past a slow call's bound now) is still seen at the next look.
+TEST_F(DosDriveC, ARewriteShortlyAfterTheStampCountsAsModified) {
+    const QByteArray host = QFile::encodeName(HostC("R.txt"));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        WriteHostFile(HostC("R.txt"), "first state");
+        struct stat before;
+        ASSERT_EQ(stat(host.constData(), &before), 0);
+        ClearNow("C:\\R.TXT");
+        ASSERT_EQ(DosGetAttr("C:\\R.TXT") & faArchive, 0) << "the stamp holds";
+        ClearNow("C:\\R.TXT");
+        QThread::usleep(2000);
+        const int fd = open(host.constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "other state", 11, 0), 11);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(futimens(fd, times), 0);
+        close(fd);
+        EXPECT_EQ(DosGetAttr("C:\\R.TXT") & faArchive, faArchive);
+    }
 }
 
 TEST_F(DosDriveC, WithoutExtendedAttributesEveryFileCountsAsModified) {
