@@ -88,10 +88,16 @@ protected:
         SetHostMode(Program + "..", 0755);
         for (const QString& root : {C, F}) {
             ASSERT_TRUE(GiveToNobody(root));
-            for (const QString& entry : HostTree(root))
-                ASSERT_EQ(
-                    ::lchown(QFile::encodeName(root + "/" + entry).constData(), user->pw_uid, user->pw_gid),
-                    0);
+            for (const QString& entry : HostTree(root)) {
+                // An entry nobody owns already is left alone: a change of owner is a change
+                // of the file, which the next run saves again.
+                const QByteArray host = QFile::encodeName(root + "/" + entry);
+                struct stat st;
+                ASSERT_EQ(::lstat(host.constData(), &st), 0);
+                if (st.st_uid != user->pw_uid || st.st_gid != user->pw_gid) {
+                    ASSERT_EQ(::lchown(host.constData(), user->pw_uid, user->pw_gid), 0);
+                }
+            }
         }
     }
 
@@ -265,6 +271,10 @@ TEST_F(PelkanoRunRestoreSafeLang, ALeftTemporaryIsNeverSavedAndTheNextRestoreSwe
         const QString dead = ".pelkano-" + QString::number(EndedProcess()) + "-1.tmp";
         const QString alive = ".pelkano-" + QString::number(live.processId()) + "-1.tmp";
         SaveTree();
+        // Given to nobody, the sources changed owner: saved again as nobody's files.
+        if (nobody) {
+            ASSERT_EQ(RunAs({"Daily"}).Code, 0);
+        }
         WriteHostFile(CHost("TREE/") + dead, QByteArray(100000, 'd'));
         WriteHostFile(CHost("TREE/") + alive, "under way");
         WriteHostFile(FHost("BACKUP/TREE/SUB/") + dead, "left in the copies");
