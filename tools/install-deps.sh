@@ -15,7 +15,7 @@
 set -euo pipefail
 program=(cmake ninja-build g++ qt6-base-dev)
 tests=(libgtest-dev libgmock-dev xvfb xauth rsync attr ccache time python3 dpkg-dev file desktop-file-utils
-    appstream lintian xdotool x11-utils exfatprogs exfat-fuse fusefat dosfstools)
+    appstream lintian xdotool x11-utils exfatprogs exfat-fuse fusefat dosfstools xfsprogs ntfs-3g strace)
 checks=(clang-format clang-tidy)
 disks=(e2fsprogs xfsprogs dosfstools exfatprogs exfat-fuse ntfs-3g fuse3 user-mode-linux kmod util-linux)
 case "${1:-test}" in
