@@ -309,6 +309,9 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
         job.Copied.Failure = NameFailure();
         if (job.From && job.Copied.Failure.Cause == TFailCause::System)
             job.Copied.Failure.Cause = TFailCause::DestFolder;
+        // A folder that cannot be reached because the disk went away says so.
+        if (job.From && !ctx.Pending.Destination.StillThere() && errno == ENODEV)
+            job.Copied.Failure = {TFailCause::DiskGone, 0};
         RunStep();
         return false;
     }

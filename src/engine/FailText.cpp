@@ -81,8 +81,8 @@ QString FailReasonText(const TFailReason& reason, bool isFolder) {
                         "the destination folder cannot be made or reached: ") +
                SystemErrorText(reason.Error);
     case TFailCause::DiskGone:
-        return LangText("le disque a disparu: son dossier mène à un autre disque",
-                        "the disk went away: its folder leads to another disk");
+        return LangText("le disque a disparu: son dossier ne mène plus à lui",
+                        "the disk went away: its folder no longer leads to it");
     case TFailCause::System:
         break;
     }

@@ -62,7 +62,7 @@ enum class TFailCause {
     // the name it would keep.
     NameRefused,
     Reserved, // the destination keeps that name for its own entries (DestMarks.h)
-    DiskGone, // the destination's path leads to another disk than the run's (unmounted)
+    DiskGone, // the destination's path leads to another disk than the run's, or to none
 };
 struct TFailReason {
     TFailCause Cause = TFailCause::System;

@@ -141,8 +141,12 @@ bool DosHeldVolume::StillThere() const {
     // The path looked up again: an unmounted disk leaves the folder below it on the disk
     // that held the mount point.
     DosFolder now;
-    if (!DosOpenFolder(Dir, now))
+    if (!DosOpenFolder(Dir, now)) {
+        // The folder held is there, its path finds none: the disk was unmounted under it.
+        if (errno == ENOENT)
+            errno = ENODEV;
         return false;
+    }
     if (now.Id.Dev != Dev || quint64(held.st_dev) != Dev || DosFaultIsOn(&DosFaultSettings::VolumeMoved)) {
         errno = ENODEV;
         return false;

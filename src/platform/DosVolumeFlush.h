@@ -54,7 +54,7 @@ public:
     const QString& DosDir() const { return Dir; }
     // Whether the folder's path still leads to the held folder's device, looked at afresh;
     // false with errno the look's own error, or ENODEV when the path leads to another
-    // device.
+    // device or to nothing.
     bool StillThere() const;
 
 private:

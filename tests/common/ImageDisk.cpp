@@ -41,7 +41,8 @@ ImageDisk::ImageDisk(Kind kind, const QString& folder) : What(kind), Folder(fold
     Image = ImageDir.path() + "/disk.img";
     QFile file(Image);
     // xfs takes no smaller file system; the image is sparse.
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(kind == Kind::Xfs ? qint64(320) << 20 : qint64(64) << 20)) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.resize(kind == Kind::Xfs ? qint64(320) << 20 : qint64(64) << 20)) {
         Reason = "cannot make the image " + Image;
         return;
     }
@@ -78,6 +79,13 @@ bool ImageDisk::Mount() {
 
 bool ImageDisk::ShutDown() {
     return IsMounted && Tool("xfs_io", {"-x", "-c", "shutdown", Folder}, Reason);
+}
+
+bool ImageDisk::DetachLazily() {
+    if (!IsMounted || !Tool("umount", {"-l", Folder}, Reason))
+        return false;
+    IsMounted = false;
+    return true;
 }
 
 bool ImageDisk::Remount() {

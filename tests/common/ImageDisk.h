@@ -21,6 +21,9 @@ public:
     // Shuts the xfs file system down as a failing disk does: from then on every call on it
     // answers EIO, and what was not yet in its log is lost.
     bool ShutDown();
+    // Unmounts the disk lazily (umount -l): its folder is the empty mount point again while
+    // the files held open keep the file system alive.
+    bool DetachLazily();
     // Unmounts the disk and mounts it again: what is on it is what reached the disk.
     bool Remount();
     // The process of the disk's driver (ntfs-3g), or 0.

@@ -23,62 +23,79 @@ protected:
     }
 };
 
-// The disk shuts down while copies wait for their flush: no mark is cleared on a copy that
-// is not whole on the disk once it is mounted again, the run stops naming the disk, and the
+// The disk goes away while copies wait for their flush (its file system shut down, or
+// unmounted lazily): no mark is cleared on a copy that is not whole on the disk once it is
+// mounted again, nothing lands where the disk was, the run stops naming the disk, and the
 // copies that flush was to cover count as not saved.
-TEST_F(DiskGoneRealTest, AnXfsShutDownMidRunClearsNoMarkOnACopyThatIsNotWhole) {
-    QTemporaryDir scratch;
-    const QString mount = scratch.path() + "/xfs";
-    ImageDisk disk(ImageDisk::Kind::Xfs, mount);
-    if (!disk.Mounted())
-        GTEST_SKIP() << disk.Reason.toStdString();
-    Drives.MapTo('F', mount);
-    constexpr int Files = 600;
-    QStringList sources;
-    for (int i = 0; i < Files; ++i)
-        sources << Source(QString("DATA/D%1/F%2.BIN").arg(i % 6).arg(i), Pattern(4096, char('a' + i % 20)));
-    const auto marksCleared = [&] {
-        return std::count_if(sources.begin(), sources.end(), [](const QString& s) { return !ArchiveSet(s); });
+TEST_F(DiskGoneRealTest, ADiskThatGoesAwayMidRunClearsNoMarkOnACopyThatIsNotWhole) {
+    struct Case {
+        const char* Name;
+        bool (ImageDisk::*GoAway)();
+        TFailReason Why;
     };
-    SetRunCopyThreads(0);
-    StartRun(Ctx);
-    // A flush every 25 copies, waited for at once: the disk goes while ten wait for theirs.
-    Ctx.Pending.Background = false;
-    Ctx.Pending.IntervalMs = qint64(1) << 40;
-    Ctx.Pending.IntervalBytes = 25 * 4096;
-    qint64 before = -1;
-    bool ran = false;
-    {
-        AtEveryRunStep during([&] {
-            if (before < 0 && State.RunFileCount >= 310) {
-                before = marksCleared();
-                EXPECT_TRUE(disk.ShutDown()) << disk.Reason.toStdString();
-            }
-        });
-        ran = RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
+    const Case cases[] = {
+        {"xfs shut down", &ImageDisk::ShutDown, {TFailCause::System, EIO}},
+        {"unmounted lazily", &ImageDisk::DetachLazily, {TFailCause::DiskGone, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir scratch;
+        const QString mount = scratch.path() + "/xfs";
+        ImageDisk disk(ImageDisk::Kind::Xfs, mount);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Reason.toStdString();
+        Drives.MapTo('F', mount);
+        ClearDrives();
+        constexpr int Files = 600;
+        QStringList sources;
+        for (int i = 0; i < Files; ++i)
+            sources << Source(QString("DATA/D%1/F%2.BIN").arg(i % 6).arg(i),
+                              Pattern(4096, char('a' + i % 20)));
+        const auto marksCleared = [&] {
+            return std::count_if(sources.begin(), sources.end(),
+                                 [](const QString& s) { return !ArchiveSet(s); });
+        };
+        SetRunCopyThreads(0);
+        StartRun(Ctx);
+        // A flush every 25 copies, waited for at once: the disk goes while ten wait for theirs.
+        Ctx.Pending.Background = false;
+        Ctx.Pending.IntervalMs = qint64(1) << 40;
+        Ctx.Pending.IntervalBytes = 25 * 4096;
+        qint64 before = -1;
+        bool ran = false;
+        {
+            AtEveryRunStep during([&] {
+                if (before < 0 && State.RunFileCount >= 310) {
+                    before = marksCleared();
+                    EXPECT_TRUE((disk.*c.GoAway)()) << disk.Reason.toStdString();
+                }
+            });
+            ran = RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", true, true)));
+        }
+        ASSERT_GE(before, 0) << "the run ended before the disk went away";
+        EXPECT_FALSE(ran);
+        ASSERT_TRUE(Ctx.DestinationLost.has_value());
+        EXPECT_EQ(*Ctx.DestinationLost, c.Why);
+        const qint64 after = marksCleared();
+        EXPECT_EQ(after, before) << "marks cleared after the disk went away";
+        EXPECT_GE(Ctx.Discarded.size(), 10) << "the copies that waited for the failed flush";
+        EXPECT_TRUE(QDir(mount).isEmpty()) << "nothing lands where the disk was";
+        // Mounted again, the disk holds what reached it.
+        LetGo();
+        ASSERT_TRUE(disk.Remount()) << disk.Reason.toStdString();
+        qint64 whole = 0;
+        for (int i = 0; i < Files; ++i) {
+            if (ArchiveSet(sources[i]))
+                continue;
+            const bool same = ReadHostFile(mount + QString("/BACKUP/DATA/D%1/F%2.BIN").arg(i % 6).arg(i)) ==
+                              Pattern(4096, char('a' + i % 20));
+            EXPECT_TRUE(same) << sources[i].toStdString() << " is marked saved";
+            whole += same ? 1 : 0;
+        }
+        std::printf("%s after 310 copies: marks cleared %lld before, %lld after, %lld whole after remount; "
+                    "%lld not saved\n",
+                    c.Name, before, after, whole, qint64(Ctx.Discarded.size()));
     }
-    ASSERT_GE(before, 0) << "the run ended before the disk was shut down";
-    EXPECT_FALSE(ran);
-    ASSERT_TRUE(Ctx.DestinationLost.has_value());
-    EXPECT_EQ(Ctx.DestinationLost->Error, EIO);
-    const qint64 after = marksCleared();
-    EXPECT_EQ(after, before) << "marks cleared after the shutdown";
-    EXPECT_GE(Ctx.Discarded.size(), 10) << "the copies that waited for the failed flush";
-    // Mounted again, the disk holds what reached it.
-    LetGo();
-    ASSERT_TRUE(disk.Remount()) << disk.Reason.toStdString();
-    qint64 whole = 0;
-    for (int i = 0; i < Files; ++i) {
-        if (ArchiveSet(sources[i]))
-            continue;
-        const bool same = ReadHostFile(mount + QString("/BACKUP/DATA/D%1/F%2.BIN").arg(i % 6).arg(i)) ==
-                          Pattern(4096, char('a' + i % 20));
-        EXPECT_TRUE(same) << sources[i].toStdString() << " is marked saved";
-        whole += same ? 1 : 0;
-    }
-    std::printf("xfs shut down after %lld copies: marks cleared %lld before, %lld after, %lld whole after "
-                "remount; %lld not saved\n",
-                qint64(310), before, after, whole, qint64(Ctx.Discarded.size()));
 }
 
 // A disk through FUSE: each copy is flushed by the driver itself (its fsync) before the copy
@@ -116,6 +133,7 @@ TEST_F(DiskGoneRealTest, EachCopyToAnNtfsDiskIsFlushedByItsDriver) {
     const qsizetype flushes = ReadHostFile(log).count("fsync(");
     EXPECT_GE(flushes, 5) << ReadHostFile(log).constData();
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(ReadHostFile(mount + QString("/BACKUP/DATA/F%1.TXT").arg(i)) == Pattern(5000, char('a' + i)))
+        EXPECT_TRUE(ReadHostFile(mount + QString("/BACKUP/DATA/F%1.TXT").arg(i)) ==
+                    Pattern(5000, char('a' + i)))
             << i;
 }
