@@ -287,10 +287,10 @@ qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
     while (done < allowed) {
         if (KernelCopy) {
             const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
-            const ssize_t n = RefusedPast(qint64(at) + allowed - done)
-                                  ? -1
-                                  : copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr,
-                                                    size_t(allowed - done), 0);
+            const ssize_t n =
+                RefusedPast(qint64(at) + allowed - done)
+                    ? -1
+                    : copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr, size_t(allowed - done), 0);
             if (n > 0) {
                 done += n;
                 from.ReadBytes += n;
