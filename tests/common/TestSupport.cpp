@@ -76,8 +76,10 @@ ExfatDisk::ExfatDisk(const QString& folder) : Folder(folder) {
 ExfatDisk::~ExfatDisk() {
     QByteArray out;
     QString reason;
-    if (IsMounted)
-        RunTool("umount", {Folder}, out, reason);
+    // A test's run may still hold folders of the disk open (its context outlives the disk):
+    // the disk is then detached at once and goes when they close.
+    if (IsMounted && !RunTool("umount", {Folder}, out, reason))
+        RunTool("umount", {"--lazy", Folder}, out, reason);
     if (!Loop.isEmpty())
         RunTool("losetup", {"--detach", Loop}, out, reason);
 }
@@ -105,14 +107,18 @@ CasefoldDisk::CasefoldDisk(const QString& mountPoint, const QString& folder) : M
         return;
     IsMounted = true;
     const QString folded = mountPoint + "/" + folder;
-    if (!QDir().mkpath(folded) || !RunTool("chattr", {"+F", folded}, out, Reason))
+    if (!QDir().mkpath(folded) || !RunTool("chattr", {"+F", folded}, out, Reason)) {
+        QString ignored;
+        RunTool("umount", {mountPoint}, out, ignored);
         IsMounted = false;
+    }
 }
 
 CasefoldDisk::~CasefoldDisk() {
     QByteArray out;
     QString reason;
-    RunTool("umount", {MountPoint}, out, reason);
+    if (IsMounted && !RunTool("umount", {MountPoint}, out, reason))
+        RunTool("umount", {"--lazy", MountPoint}, out, reason);
 }
 
 TempDrives::TempDrives() {
