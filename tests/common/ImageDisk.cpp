@@ -98,8 +98,10 @@ bool ImageDisk::Remount() {
 }
 
 ImageDisk::~ImageDisk() {
-    if (IsMounted)
-        QProcess::execute("umount", {Folder});
+    // A run that still holds the disk keeps it busy: it is then detached at once and goes
+    // when its files close, so that no mount or driver outlives the test.
+    if (IsMounted && QProcess::execute("umount", {Folder}) != 0)
+        QProcess::execute("umount", {"-l", Folder});
     if (Driver.state() != QProcess::NotRunning && !Driver.waitForFinished(10000))
         Driver.kill();
 }

@@ -325,8 +325,10 @@ public:
         Mounted = true;
     }
     ~FuseFatDisk() {
-        if (Mounted)
-            RunQuietly("fusermount", {"-u", Mount});
+        // A copy still held open keeps the disk busy: it is then detached at once and goes
+        // when the last file closes, so that no driver outlives the test.
+        if (Mounted && !RunQuietly("fusermount", {"-u", Mount}))
+            RunQuietly("fusermount", {"-u", "-z", Mount});
     }
     FuseFatDisk(const FuseFatDisk&) = delete;
     FuseFatDisk& operator=(const FuseFatDisk&) = delete;
