@@ -15,12 +15,14 @@
 
 namespace {
 
-// The process id in a temporary name <prefix><pid><separator><n>.tmp, or 0.
+// The process id in a temporary name <prefix><pid><separator><n>.tmp, or 0. The name may
+// end with one more dot: the probe of a disk's names renames its temporary so, and a
+// process ended at that moment leaves it under that name.
 pid_t TemporaryOwner(const QByteArray& entry, const QByteArray& prefix, char separator) {
-    if (!entry.startsWith(prefix) || !entry.endsWith(".tmp"))
+    const QByteArray name = entry.endsWith(".tmp.") ? entry.chopped(1) : entry;
+    if (!name.startsWith(prefix) || !name.endsWith(".tmp"))
         return 0;
-    const QList<QByteArray> parts =
-        entry.mid(prefix.size(), entry.size() - prefix.size() - 4).split(separator);
+    const QList<QByteArray> parts = name.mid(prefix.size(), name.size() - prefix.size() - 4).split(separator);
     if (parts.size() != 2)
         return 0;
     for (const QByteArray& part : parts) {

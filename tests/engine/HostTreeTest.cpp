@@ -362,6 +362,10 @@ TEST_F(HostTreeTest, CopyTemporariesOfProcessesNoLongerAliveAreRemoved) {
     // The temporary name a killed run's copy of a symbolic link was made under.
     const QString deadLink = QString(".pelkano-%1-2.tmp").arg(deadPid ? deadPid : 999999);
     ASSERT_EQ(symlink("A.TXT", FHost("BACKUP/DATA/" + deadLink).toUtf8().constData()), 0);
+    // The name a killed run's probe of the disk's names left its temporary under.
+    const QString deadProbe = QString(".pelkano-%1-3.tmp.").arg(deadPid ? deadPid : 999999);
+    WriteHostFile(FHost("BACKUP/DATA/" + deadProbe), "");
+    WriteHostFile(CHost("DATA/" + deadProbe), "");
     Source("DATA/A.TXT", "a");
 
     RunAll({Command("C:\\DATA", false, false)});
@@ -370,6 +374,8 @@ TEST_F(HostTreeTest, CopyTemporariesOfProcessesNoLongerAliveAreRemoved) {
     QStringList kept{".pelkano-notes.tmp", live, "A.TXT"};
     kept.sort();
     EXPECT_EQ(HostTree(FHost("BACKUP/DATA")), kept);
+    // Nor is the source's left temporary saved as data.
+    EXPECT_EQ(State.RunFileCount, 1);
 }
 
 // A folder "Data" with report.txt and REPORT.TXT, one of them held open for writing, and
