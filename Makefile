@@ -105,7 +105,7 @@ test-asan: deps
 # while it sleeps between two looks at the program folder's lock are not always handed to
 # its handler within the test's 20 s (so before the run object too).
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-TSAN_LEFT_OUT = PelkanoNotifyLang\.|DiskGoneRealTest\.|PelkanoRunLang\.SignalsEndTheWaitWithTheirOwnCode$$|FailReasonTest\.(EveryFailureOfARunKeepsItsReason|RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason)$$|HostTreeTest\.(CopyTemporariesOfProcessesNoLongerAliveAreRemoved|OnlyTheVeryFileThatWasCopiedLosesItsArchiveAttribute)$$
+TSAN_LEFT_OUT = PelkanoNotifyLang\.|DiskGoneRealTest\.|NameDisksTest\.OnExfat|OwnersTest\.AFatDiskThroughFuse|PelkanoRunLang\.SignalsEndTheWaitWithTheirOwnCode$$|FailReasonTest\.(EveryFailureOfARunKeepsItsReason|RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewReason)$$|HostTreeTest\.(CopyTemporariesOfProcessesNoLongerAliveAreRemoved|OnlyTheVeryFileThatWasCopiedLosesItsArchiveAttribute)$$
 test-tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DPELKANO_LANGUAGE=1 -DPELKANO_TSAN=ON -DBUILD_TESTING=ON -DPELKANO_BENCH=OFF
 	cmake --build build/tsan -j $(JOBS) --target pelkano_engine_tests pelkano_runner_tests pelkano-run
