@@ -113,6 +113,72 @@ DosNameRules DosVolumeNames::RulesOf(const DosFolder& folder) {
     return rules;
 }
 
+namespace {
+
+// A name that a disk which drops trailing dots and spaces could keep otherwise.
+bool EndsAlterably(const QByteArray& name) {
+    return name.endsWith('.') || name.endsWith(' ');
+}
+
+// So many folders' names are kept at most: the walk fills folders one after another, and
+// one dropped is only read again.
+constexpr qsizetype KeptFolders = 64;
+
+} // namespace
+
+DosVolumeNames::FolderNames* DosVolumeNames::NamesOf(const DosFolder& folder) {
+    const QPair<quint64, quint64> key{folder.Id.Dev, folder.Id.Ino};
+    const auto kept = Folders.find(key);
+    if (kept != Folders.end())
+        return &*kept;
+    FolderNames names;
+    // Every name under the key the disk would compare it by, trailing dots and spaces
+    // dropped: a name that differs from another in case or by those alone shares its key.
+    if (!folder.IsOpen() || !ListNames(folder.Fd.Get(), [&](const QByteArray& entry) {
+            names.ByCompared[Compared(entry, true)].append(entry);
+            return false;
+        }))
+        return nullptr;
+    if (Folders.size() >= KeptFolders)
+        Folders.clear();
+    return &*Folders.insert(key, std::move(names));
+}
+
+DosVolumeNames::Indexed DosVolumeNames::Look(const DosFolder& folder, const QByteArray& given,
+                                             const DosNameRules& rules) {
+    if (rules.AltersNames && EndsAlterably(given))
+        return Indexed::Unknown;
+    const FolderNames* names = NamesOf(folder);
+    if (names == nullptr)
+        return Indexed::Unknown;
+    const QList<QByteArray> alike = names->ByCompared.value(Compared(given, true));
+    if (alike.isEmpty())
+        return Indexed::Absent;
+    return alike.size() == 1 && alike[0] == given ? Indexed::Held : Indexed::Unknown;
+}
+
+bool DosVolumeNames::SameEntry(const DosFolder& folder, const QByteArray& given, quint64 ino) const {
+    const auto kept = Folders.constFind({folder.Id.Dev, folder.Id.Ino});
+    if (kept == Folders.constEnd())
+        return false;
+    const quint64 known = kept->Inodes.value(given, 0);
+    return known == 0 || known == ino;
+}
+
+void DosVolumeNames::Landed(const DosFolder& folder, const QByteArray& given, quint64 ino) {
+    FolderNames* names = NamesOf(folder);
+    if (names == nullptr)
+        return;
+    QList<QByteArray>& alike = names->ByCompared[Compared(given, true)];
+    if (!alike.contains(given))
+        alike.append(given);
+    names->Inodes.insert(given, ino);
+}
+
+void DosVolumeNames::Forget(const DosFolder& folder) {
+    Folders.remove({folder.Id.Dev, folder.Id.Ino});
+}
+
 bool DosListsExactly(const DosFolder& folder, const QByteArray& name, bool& holds) {
     holds = false;
     return folder.IsOpen() && ListsExactly(folder.Fd.Get(), name, holds);
@@ -182,6 +248,31 @@ bool DosLandedExactly(const DosFolder& folder, const QByteArray& given) {
                     [&] { return unlinkat(dirFd, DosFaultOnDisk(dirFd, given).constData(), 0) == 0; });
     errno = EILSEQ;
     return false;
+}
+
+bool DosKeptNamesAgree(const DosFolder& folder, const QByteArray& given, const DosExactCommit& exact,
+                       bool exists, quint64 ino) {
+    const DosVolumeNames::Indexed indexed = exact.Volume->Look(folder, given, exact.Rules);
+    const bool agree = indexed != DosVolumeNames::Indexed::Unknown &&
+                       exists == (indexed == DosVolumeNames::Indexed::Held) &&
+                       (!exists || exact.Volume->SameEntry(folder, given, ino));
+    if (!agree)
+        exact.Volume->Forget(folder);
+    return agree;
+}
+
+bool DosLandedAsKept(const DosFolder& folder, const QByteArray& given, const DosExactCommit& exact,
+                     bool agreed, const DosFileId& made) {
+    const int dirFd = folder.Fd.Get();
+    struct stat landed;
+    if (agreed &&
+        fstatat(dirFd, DosFaultOnDisk(dirFd, given).constData(), &landed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        DosIdOf(landed) == made) {
+        exact.Volume->Landed(folder, given, quint64(landed.st_ino));
+        return true;
+    }
+    exact.Volume->Forget(folder);
+    return DosLandedExactly(folder, given);
 }
 
 bool DosFolderTakesName(const DosFolder& parent, const QByteArray& given, bool opened,

@@ -453,7 +453,10 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     bool ok = DosNameIn(folder, name, target, exists, st, match);
     if (!ok)
         errno = EINVAL;
-    if (ok && careful && exists)
+    // The folder's kept names stand for its listing while the disk's own look-up agrees with
+    // them: exactly this name there and no other the disk takes for it, or none at all.
+    bool quick = ok && careful && DosKeptNamesAgree(folder, given, *exact, exists, quint64(st.st_ino));
+    if (ok && careful && exists && !quick)
         ok = DosMayTakeName(folder, given, *exact);
     // The entry's one look-up also tells the caller what the copy would replace.
     if (ok && exists && refuseExisting && refuseExisting(DosIdOf(st))) {
@@ -506,21 +509,31 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
     const bool keepAppearing = refuseExisting && !exists;
     // A careful commit goes to the exact name, whatever entry the disk takes for it.
     const QByteArray renameTo = careful ? given : target;
-    if (ok) {
-        const QByteArray tempName = DosHostName(Path);
-        const bool sameFolder = DosHostParent(Path) == folder.HostPath;
-        ok = DosChangeFolder(
+    const QByteArray tempName = DosHostName(Path);
+    const bool sameFolder = DosHostParent(Path) == folder.HostPath;
+    const auto rename = [&](bool keep) {
+        return DosChangeFolder(
             folder.HostPath, folder.Fd.Get(), renameTo, sameFolder ? tempName : QByteArray(), [&] {
                 if (sameFolder)
-                    return DosRenameAt(folder.Fd.Get(), tempName, folder.Fd.Get(), renameTo, keepAppearing);
-                return DosRenameAt(AT_FDCWD, Path, folder.Fd.Get(), renameTo, keepAppearing);
+                    return DosRenameAt(folder.Fd.Get(), tempName, folder.Fd.Get(), renameTo, keep);
+                return DosRenameAt(AT_FDCWD, Path, folder.Fd.Get(), renameTo, keep);
             });
+    };
+    if (ok) {
+        // Where the kept names found nothing, an entry that appears meanwhile would keep its
+        // own name over the copy: it is not replaced unseen, but looked at as by a listing.
+        ok = rename(keepAppearing || (quick && !exists));
+        if (!ok && errno == EEXIST && quick && !keepAppearing) {
+            quick = false;
+            exact->Volume->Forget(folder);
+            ok = DosMayTakeName(folder, given, *exact) && rename(false);
+        }
         // A name the disk refuses: exfat-fuse answers ENOENT, FAT EINVAL.
         if (!ok && careful && (errno == ENOENT || errno == EINVAL) && TempStillThere(Path))
             errno = EILSEQ;
     }
     if (ok && careful)
-        ok = DosLandedExactly(folder, given);
+        ok = DosLandedAsKept(folder, given, *exact, quick, Identity);
     if (!ok) {
         const int failure = errno;
         Abandon();

@@ -115,6 +115,39 @@ TEST_F(NameDisksTest, FoldersThatDifferInCaseAloneNeverShareOneFolderOfCopies) {
     EXPECT_EQ(In.Count(), 1);
 }
 
+// The names a run keeps of a folder of copies it commits into do not stand for the disk: an
+// entry that another program makes there once the run has read the folder (as the first
+// copy lands, under another case of the other file's name) is looked at as the listing
+// shows it, and the copy that replaces it carries exactly its source's name.
+TEST_F(NameDisksTest, AnEntryMadeBehindTheRunsBackIsReplacedUnderExactlyTheSourcesName) {
+    const DosFaultScope<DosFaultNameDisk> disk(DosFaultActAsNameDisk, ActAs(true, false));
+    const DosFaultScope oneAtATime(DosFaultNoThreads, true);
+    Source("HOME/a.txt", "a");
+    Source("HOME/b.txt", "b");
+    static QString folder;
+    static QString behind;
+    folder = FHost("BACKUP/HOME");
+    behind.clear();
+    const DosFaultScope<DosFaultAction> made(
+        DosFaultBeforeRename, +[] {
+            // The copy being renamed is the one temporary file of the folder that holds a copy
+            // (the run's probe of the disk renames an empty one).
+            QList<QByteArray> copies;
+            for (const QString& temp : QDir(folder).entryList({".pelkano-*"}, QDir::Files | QDir::Hidden))
+                copies << ReadHostFile(folder + "/" + temp);
+            if (behind.isEmpty() && copies.size() == 1 && (copies[0] == "a" || copies[0] == "b")) {
+                behind = copies[0] == "a" ? "B.txt" : "A.txt";
+                WriteHostFile(folder + "/" + behind, "theirs");
+            }
+        });
+    RunAll({Command("C:\\HOME", true, false)});
+    ASSERT_FALSE(behind.isEmpty());
+    EXPECT_EQ(Saved(), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadHostFile(folder + "/a.txt"), "a");
+    EXPECT_EQ(ReadHostFile(folder + "/b.txt"), "b");
+    EXPECT_EQ(In.Count(), 0);
+}
+
 // A disk that drops trailing dots and spaces (FAT) would keep dot. as dot: such names go to
 // the review, saved under no other name, and never over the copy of the file that has that
 // other name.
