@@ -46,7 +46,7 @@ class Disk:
 
     def __init__(self, kind, image, mount_point, size_mb, made=False):
         self.kind, self.image, self.mount_point = kind, image, mount_point
-        self.spec = KINDS[kind]
+        self.tools = KINDS[kind]
         self.device = None
         os.makedirs(mount_point, exist_ok=True)
         if not made:
@@ -56,7 +56,7 @@ class Disk:
             # so a copy of the image is the disk as it would be if pulled out then.
             self.device = sh("losetup", "--direct-io=on", "--find", "--show", image).stdout.strip()
         if not made:
-            sh(*self.spec["mkfs"], self.device or image)
+            sh(*self.tools["mkfs"], self.device or image)
 
     def pulled(self, image, mount_point):
         """The disk as it would be if pulled out now: a copy of what reached the image, as a
@@ -71,7 +71,7 @@ class Disk:
         return sh(*tool, self.device, check=False).returncode
 
     def mount(self):
-        sh(*self.spec["mount"], self.device, self.mount_point)
+        sh(*self.tools["mount"], self.device, self.mount_point)
 
     def mounted(self):
         with open("/proc/self/mounts") as f:
