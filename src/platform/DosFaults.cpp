@@ -150,7 +150,7 @@ QByteArray DosFaultBrokenUnder(QByteArray hostFolder) {
     if (hostFolder.isEmpty()) {
         Settings.BrokenUnder = nullptr;
     } else {
-        kept.push_back(std::make_unique<QByteArray>(hostFolder));
+        kept.push_back(std::make_unique<QByteArray>(std::move(hostFolder)));
         Settings.BrokenUnder = kept.back()->constData();
     }
     return previous;
