@@ -61,9 +61,20 @@ qint64 GetLittleEndian(const char* in) {
 constexpr __fsword_t FuseSuperMagic = 0x65735546;
 
 DosVolumeKind KindOf(const struct statfs& fs) {
-    if (fs.f_type == MSDOS_SUPER_MAGIC)
+    switch (fs.f_type) {
+    case MSDOS_SUPER_MAGIC:
         return DosVolumeKind::Fat;
-    return fs.f_type == FuseSuperMagic ? DosVolumeKind::Fuse : DosVolumeKind::Plain;
+    case FuseSuperMagic:
+        return DosVolumeKind::Fuse;
+    // ext4 and btrfs write a file's data before a rename that replaces another file with it
+    // reaches the disk; tmpfs keeps nothing over a crash anyway.
+    case EXT4_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return DosVolumeKind::Plain;
+    default:
+        return DosVolumeKind::Unordered;
+    }
 }
 
 // The FAT attribute byte of a file on a FAT volume, or -1; the file stays open in fd for

@@ -48,8 +48,11 @@ DosFileStamp DosStampOf(const struct stat& st);
 bool DosIsReadOnly(const struct stat& st);
 
 // Fuse: a file system whose driver runs as a process (NTFS, exFAT, sshfs through FUSE): a
-// flush of the whole volume never reaches it, each file is flushed itself.
-enum class DosVolumeKind { Plain, Fat, Fuse };
+// flush of the whole volume never reaches it, each file is flushed itself. Unordered (xfs
+// and most others; FAT too): a rename that replaces a file may reach the disk before the
+// data of the file that replaces it, so a copy that replaces an older one is flushed itself
+// first, and a disk that fails meanwhile keeps the older copy rather than a cut one.
+enum class DosVolumeKind { Plain, Fat, Fuse, Unordered };
 
 // The kind of volume that holds an open folder or file, or a host path.
 DosVolumeKind DosVolumeOfFd(int fd);

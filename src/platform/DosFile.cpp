@@ -493,10 +493,16 @@ bool DosFile::CommitIn(const DosFolder& folder, const QString& name, int permiss
             ok = true;
     }
     // A flush of the whole volume never reaches a driver through FUSE: the copy is flushed
-    // itself before it replaces its target.
-    if (ok && IsOpen() && DosVolumeOfDev(folder.Id.Dev, folder.Fd.Get()) == DosVolumeKind::Fuse &&
-        fsync(Fd.Get()) != 0)
-        ok = false;
+    // itself before it replaces its target. Where a replacing rename may reach the disk
+    // before the copy's data, a copy that replaces an older file is flushed first too.
+    if (ok && IsOpen()) {
+        const DosVolumeKind volume = DosVolumeOfDev(folder.Id.Dev, folder.Fd.Get());
+        const bool replaces = exists && S_ISREG(st.st_mode);
+        if ((volume == DosVolumeKind::Fuse ||
+             (replaces && (volume == DosVolumeKind::Unordered || volume == DosVolumeKind::Fat))) &&
+            fsync(Fd.Get()) != 0)
+            ok = false;
+    }
     if (IsOpen()) {
         // Some file systems report a failed write only when the file is closed.
         const int failure = errno;

@@ -81,6 +81,10 @@ bool ImageDisk::ShutDown() {
     return IsMounted && Tool("xfs_io", {"-x", "-c", "shutdown", Folder}, Reason);
 }
 
+bool ImageDisk::ShutDownAfterLog() {
+    return IsMounted && Tool("xfs_io", {"-x", "-c", "shutdown -f", Folder}, Reason);
+}
+
 bool ImageDisk::DetachLazily() {
     if (!IsMounted || !Tool("umount", {"-l", Folder}, Reason))
         return false;

@@ -21,6 +21,9 @@ public:
     // Shuts the xfs file system down as a failing disk does: from then on every call on it
     // answers EIO, and what was not yet in its log is lost.
     bool ShutDown();
+    // The same once its log is on the disk: what the file system did so far (a rename
+    // among them) survives, the data not yet written does not.
+    bool ShutDownAfterLog();
     // Unmounts the disk lazily (umount -l): its folder is the empty mount point again while
     // the files held open keep the file system alive.
     bool DetachLazily();

@@ -98,6 +98,49 @@ TEST_F(DiskGoneRealTest, ADiskThatGoesAwayMidRunClearsNoMarkOnACopyThatIsNotWhol
     }
 }
 
+// xfs may write a rename that replaces an older copy before the data of the copy that
+// replaces it: a disk that fails right after such renames keeps each older copy or its
+// whole new one, never a copy cut short, though no flush of the volume came between.
+TEST_F(DiskGoneRealTest, ADiskThatFailsAfterCopiesReplacedOlderOnesKeepsNoCutCopy) {
+    QTemporaryDir scratch;
+    const QString mount = scratch.path() + "/xfs";
+    ImageDisk disk(ImageDisk::Kind::Xfs, mount);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason.toStdString();
+    Drives.MapTo('F', mount);
+    ClearDrives();
+    constexpr int Files = 20;
+    QStringList sources;
+    for (int i = 0; i < Files; ++i)
+        sources << Source(QString("DATA/F%1.BIN").arg(i), Pattern(8192, 'o'));
+    RunAll({Command("C:\\DATA", false, false)});
+    ASSERT_EQ(State.RunFileCount, Files);
+    for (int i = 0; i < Files; ++i)
+        Source(QString("DATA/F%1.BIN").arg(i), Pattern(300000, 'n'));
+    SetRunCopyThreads(0);
+    StartRun(Ctx);
+    Ctx.Pending.Background = false;
+    Ctx.Pending.IntervalMs = Ctx.Pending.IntervalBytes = qint64(1) << 40;
+    bool failed = false;
+    {
+        AtEveryRunStep during([&] {
+            if (!failed && State.RunFileCount >= Files / 2) {
+                failed = true;
+                EXPECT_TRUE(disk.ShutDownAfterLog()) << disk.Reason.toStdString();
+            }
+        });
+        RunCommand(Ctx, CommandOfLine(Command("C:\\DATA", false, false)));
+    }
+    ASSERT_TRUE(failed) << "the run ended before the disk failed";
+    LetGo();
+    ASSERT_TRUE(disk.Remount()) << disk.Reason.toStdString();
+    for (int i = 0; i < Files; ++i) {
+        const QByteArray copy = ReadHostFile(mount + QString("/BACKUP/DATA/F%1.BIN").arg(i));
+        EXPECT_TRUE(copy == Pattern(8192, 'o') || copy == Pattern(300000, 'n'))
+            << i << ": a copy of " << copy.size() << " bytes";
+    }
+}
+
 // A disk through FUSE: each copy is flushed by the driver itself (its fsync) before the copy
 // replaces its target, with no flush of the volume in between.
 TEST_F(DiskGoneRealTest, EachCopyToAnNtfsDiskIsFlushedByItsDriver) {
