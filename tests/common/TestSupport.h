@@ -32,45 +32,6 @@ private:
     QTemporaryDir Root;
 };
 
-// An exFAT disk mounted on a folder for the object's life: a small image on a loop device,
-// through exfat-fuse (this kernel may have no exFAT driver of its own). Where that cannot
-// be done here (not root, no loop device, no FUSE, exfatprogs or exfat-fuse missing),
-// Mounted() is false and Reason says why, for a skip message.
-class ExfatDisk {
-public:
-    explicit ExfatDisk(const QString& folder);
-    ~ExfatDisk();
-    ExfatDisk(const ExfatDisk&) = delete;
-    ExfatDisk& operator=(const ExfatDisk&) = delete;
-    bool Mounted() const { return IsMounted; }
-    QString Reason;
-
-private:
-    QTemporaryDir ImageDir;
-    QString Folder;
-    QString Loop;
-    bool IsMounted = false;
-};
-
-// An ext4 disk (a small image mounted on a loop device at mountPoint) whose folder
-// mountPoint/folder folds case (made with the casefold feature, the folder flagged with
-// chattr +F), for the object's life. Where that cannot be done here (a kernel whose ext4
-// cannot fold case, not root, no loop device), Mounted() is false and Reason says why.
-class CasefoldDisk {
-public:
-    CasefoldDisk(const QString& mountPoint, const QString& folder);
-    ~CasefoldDisk();
-    CasefoldDisk(const CasefoldDisk&) = delete;
-    CasefoldDisk& operator=(const CasefoldDisk&) = delete;
-    bool Mounted() const { return IsMounted; }
-    QString Reason;
-
-private:
-    QTemporaryDir ImageDir;
-    QString MountPoint;
-    bool IsMounted = false;
-};
-
 // Empty when a test may limit the address space of a process (setrlimit RLIMIT_AS, as
 // `ulimit -v` does); otherwise why not, for a skip message.
 #if defined(__SANITIZE_ADDRESS__)

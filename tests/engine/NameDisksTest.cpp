@@ -4,6 +4,7 @@
 // review, never onto another source's copy, in this run or a later one; the check reports
 // such a source as not saved.
 #include "EngineSupport.h"
+#include "ImageDisk.h"
 #include "engine/FileOps.h"
 #include "engine/Restore.h"
 #include "engine/Verify.h"

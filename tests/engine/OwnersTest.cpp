@@ -3,6 +3,7 @@
 // copies all the same and never looser than their sources, and folders (empty ones too) are
 // saved, restored and checked as folders.
 #include "EngineSupport.h"
+#include "ImageDisk.h"
 
 #include "FileOpsByPath.h"
 #include "engine/Restore.h"
@@ -276,72 +277,6 @@ TEST_F(OwnersTest, EmptyFoldersAreRestoredAndTheCheckTellsAMissingCopyFolder) {
     EXPECT_EQ(findings[2].Kind, TVerifyKind::NoFolder);
     EXPECT_EQ(findings[2].Source, "C:\\MAIL\\tmp\\deep\\");
 }
-
-namespace {
-
-// Runs a tool to its end, its output dropped; whether it ended well.
-bool RunQuietly(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, args);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A FAT image mounted through fusefat, where its tools and FUSE are at hand.
-class FuseFatDisk {
-public:
-    FuseFatDisk() {
-        const QString fusefat = QStandardPaths::findExecutable("fusefat");
-        QString mkfs = QStandardPaths::findExecutable("mkfs.vfat");
-        if (mkfs.isEmpty())
-            mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"});
-        if (fusefat.isEmpty() || mkfs.isEmpty()) {
-            Why = "fusefat or mkfs.vfat is not installed (tools/install-deps.sh installs them)";
-            return;
-        }
-        if (!QFileInfo::exists("/dev/fuse")) {
-            Why = "there is no /dev/fuse";
-            return;
-        }
-        const QString image = Dir.path() + "/fat.img";
-        Mount = Dir.path() + "/mnt";
-        QDir().mkpath(Mount);
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(32) << 20)) {
-            Why = "the image cannot be made";
-            return;
-        }
-        file.close();
-        if (!RunQuietly(mkfs, {image})) {
-            Why = "mkfs.vfat failed";
-            return;
-        }
-        if (!RunQuietly(fusefat, {"-o", "rw+", image, Mount})) {
-            Why = "fusefat cannot mount here";
-            return;
-        }
-        Mounted = true;
-    }
-    ~FuseFatDisk() {
-        // A copy still held open keeps the disk busy: it is then detached at once and goes
-        // when the last file closes, so that no driver outlives the test.
-        if (Mounted && !RunQuietly("fusermount", {"-u", Mount}))
-            RunQuietly("fusermount", {"-u", "-z", Mount});
-    }
-    FuseFatDisk(const FuseFatDisk&) = delete;
-    FuseFatDisk& operator=(const FuseFatDisk&) = delete;
-
-    QString Why; // empty once mounted
-    QString Mount;
-
-private:
-    QTemporaryDir Dir;
-    bool Mounted = false;
-};
-
-} // namespace
 
 // FAT through fusefat answers ENOSYS to every change of mode or owner: the copies are saved
 // all the same, the next run with nothing changed saves nothing, and the check finds them.

@@ -1,6 +1,7 @@
 // The probe of what a volume does with names: found by trying, once per volume, and
 // leaving nothing behind.
 #include "DosTestSupport.h"
+#include "ImageDisk.h"
 #include "platform/DosExactNames.h"
 #include "platform/DosFaults.h"
 #include "platform/DosFolder.h"

@@ -1,6 +1,7 @@
 // pelkano-run to a disk that does not tell letter case apart (exFAT through exfat-fuse): the
 // name whose copy the disk holds for another name is not saved, with a line that says why,
 // at every run, and the check reports it as missing rather than as saved.
+#include "ImageDisk.h"
 #include "RunnerFixture.h"
 
 #include "base/Texts.h"
