@@ -137,7 +137,10 @@ def one_case(name, case, work, master, labels, exe, place_class):
         command = [exe, "--folder", place.prog, "REALDISKS"]
         process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
         total = sum(st.st_size for st in src_entries.values() if tc.kind_of(st) == "file")
-        done = "the disk filled" if case["fault"] == "full" else strike(case, disk, process, start_used, total // 4)
+        # A remount read-only waits for a moment with no file open for writing: it is begun
+        # earlier, so that it holds before a fast run is over.
+        share = total // 16 if case["fault"] == "readonly" else total // 4
+        done = "the disk filled" if case["fault"] == "full" else strike(case, disk, process, start_used, share)
         try:
             code = process.wait(timeout=600)
         except subprocess.TimeoutExpired:
