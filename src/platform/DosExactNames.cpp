@@ -141,7 +141,7 @@ DosVolumeNames::FolderNames* DosVolumeNames::NamesOf(const DosFolder& folder) {
         return nullptr;
     if (Folders.size() >= KeptFolders)
         Folders.clear();
-    return &*Folders.insert(key, std::move(names));
+    return &*Folders.insert(key, names);
 }
 
 DosVolumeNames::Indexed DosVolumeNames::Look(const DosFolder& folder, const QByteArray& given,
