@@ -20,21 +20,6 @@ using ::testing::AllOf;
 using ::testing::ExitedWithCode;
 using ::testing::HasSubstr;
 
-namespace {
-
-QByteArray Contents(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    return bytes;
-}
-
-} // namespace
-
 // Drives under a folder that the death test's parent inspects once its child has ended.
 class PelkanoRunDiskGoneLang : public RunnerFixture {
 protected:
@@ -54,7 +39,7 @@ TEST_F(PelkanoRunDiskGoneLang, AFailedFlushEndsWithExitFourAndTheCopiesNotSaved)
             DosFaultFlushError(EIO);
             std::FILE* out = std::tmpfile();
             const int code = RunnerMain({"--folder", Program, "Daily"}, TRunnerOutput{out, stderr, false});
-            std::fprintf(stderr, "%s", Contents(out).constData());
+            std::fprintf(stderr, "%s", StreamContents(out).constData());
             std::fflush(stderr);
             std::_Exit(code);
         },

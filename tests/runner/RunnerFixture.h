@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/resource.h>
 
 struct ToolRun {
@@ -45,6 +46,18 @@ inline bool WaitForOutput(QProcess& process, const QByteArray& text, QByteArray&
         seen += process.readAllStandardOutput();
     }
     return true;
+}
+
+// What a stream written by an in-process run holds.
+inline QByteArray StreamContents(std::FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    return bytes;
 }
 
 class RunnerFixture : public EngineTest {

@@ -24,22 +24,6 @@
 
 using ::testing::ExitedWithCode;
 
-namespace {
-
-// What a stream written by the run holds.
-QByteArray Contents(std::FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    return bytes;
-}
-
-} // namespace
-
 // The program folder and the drives under a folder that the death test's parent inspects
 // once its child has ended.
 class RunnerSignalTest : public RunnerFixture {
@@ -157,7 +141,7 @@ TEST(RunnerDisplay, ProgressLineOnATerminalOnlyAndClearedBeforeEveryLine) {
             display.Line("after");
             display.Finish();
         }
-        const QByteArray text = Contents(out);
+        const QByteArray text = StreamContents(out);
         std::fclose(out);
         if (!terminal) {
             EXPECT_FALSE(text.contains('\r'));
