@@ -8,6 +8,14 @@
 // 20 MB/s) a step still comes every twentieth of a second.
 constexpr qint64 CopyPieceSize = qint64(1) << 20;
 
+// The options of one run, as the run options window gives them and pelkano-run's arguments
+// set them.
+struct TRunOptions {
+    bool SaveAll = false;  // every file, not only the modified ones
+    bool Simulate = false; // count what would be saved, copy nothing
+    bool operator==(const TRunOptions&) const = default;
+};
+
 struct TRunState {
     QString CurProcName; // the selected entry of lstProcedure, empty when none
     int CurProcLine = 0; // index of the running procedure's line in lstParms
