@@ -78,7 +78,7 @@ private:
 class StatusDisplay : public TRunDisplay {
 public:
     explicit StatusDisplay(QLabel* label) : Status(label) {}
-    void CommandStarted(const TDiscardOrigin& /*command*/) override {}
+    void CommandStarted(const TCommand& /*command*/) override {}
     void ShowProgress(qint64 count, qint64 size) override { Status.ShowProgress(count, size); }
     void FlushProgress() override { Status.FlushProgress(); }
 

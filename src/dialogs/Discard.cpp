@@ -137,7 +137,7 @@ void TfrmDiscard::LoadRun(TBackupRun& run) {
     SeenBytes = run.Result().TotalBytes;
 }
 
-void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins,
+void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TCommand>& origins,
                             const QList<TFailReason>& reasons) {
     lstDiscardIn->clear();
     Reasons.clear();
@@ -146,7 +146,7 @@ void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList
         AddEntry(in[i], i < reasons.size() ? std::optional(reasons[i]) : std::nullopt);
         // An entry of no known command is retried as a file of its own folder.
         entries.append({in[i], out.Count() > i ? out[i] : QString(),
-                        i < origins.size() ? origins[i] : TDiscardOrigin{DirPartOf(in[i]), false, false},
+                        i < origins.size() ? origins[i] : TCommand{DirPartOf(in[i]), false, false},
                         reasons.value(i)});
     }
     lstDiscardOut.Assign(out);

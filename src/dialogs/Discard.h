@@ -32,7 +32,7 @@ public:
     // out[i] failed, for the reason reasons[i], which the list shows after its path (an
     // entry without a reason shows its path alone), tried again as a file of the command of
     // origins[i] (of its own folder when none is given).
-    void LoadLists(const TextList& in, const TextList& out, const QList<TDiscardOrigin>& origins = {},
+    void LoadLists(const TextList& in, const TextList& out, const QList<TCommand>& origins = {},
                    const QList<TFailReason>& reasons = {});
     // The source path of entry i (the list shows it readably, with its reason).
     QString SourceAt(int i) const;

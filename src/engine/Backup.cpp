@@ -296,8 +296,8 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
         return false;
     }
     const QString sourceDir = DirPartOf(job.Source);
-    const bool inCommand = !ctx.Command.SourceRoot.isEmpty() && sourceDir.startsWith(ctx.Command.SourceRoot);
-    job.SourceRoot = inCommand ? ctx.Command.SourceRoot : sourceDir;
+    const bool inCommand = !ctx.Command.SourceDir.isEmpty() && sourceDir.startsWith(ctx.Command.SourceDir);
+    job.SourceRoot = inCommand ? ctx.Command.SourceDir : sourceDir;
     if (!ctx.Trees.Covers(job.SourceRoot, destDir)) {
         ctx.ClearTree.reset();
         ctx.Trees.Open(job.SourceRoot, destDir);
@@ -459,7 +459,7 @@ bool CopiedUnderAnotherName(const TRunContext& ctx, const DosDirEntry& listed) {
 bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& destDir,
                       const QByteArray& target) {
     const QString destination = DestinationPath(source, destDir);
-    const QString sourceRoot = ctx.Command.SourceRoot;
+    const QString sourceRoot = ctx.Command.SourceDir;
     // The trees the copies go through when they are held; otherwise the destination's own,
     // which makes nothing (a simulated run, a first file that is a link).
     std::shared_ptr<const DosFolder> folder;
@@ -474,7 +474,7 @@ bool LinkAlreadySaved(TRunContext& ctx, const QString& source, const QString& de
 }
 
 bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& destDir, TFailReason& why) {
-    const QString& root = ctx.Command.SourceRoot;
+    const QString& root = ctx.Command.SourceDir;
     if (ctx.State.OptSimulate || root.isEmpty() || !sourceDir.startsWith(root))
         return true;
     if (!ctx.Trees.Covers(root, destDir)) {

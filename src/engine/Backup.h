@@ -105,11 +105,12 @@ struct TPendingClears {
 };
 
 // An entry that was not saved: the source, the destination its copy was to go to, the
-// command it belongs to (what a retry needs to try it as that command did), and why.
+// command it belongs to (its source directory as the run walks it, CommandSourceDir: what a
+// retry needs to try it as that command did), and why.
 struct TDiscarded {
     QString Source;
     QString Destination;
-    TDiscardOrigin Origin;
+    TCommand Origin;
     TFailReason Reason;
     bool operator==(const TDiscarded&) const = default;
 };
@@ -124,8 +125,9 @@ struct TRunContext {
     // Told what the run does (may be null: nothing is shown).
     TRunDisplay* Display = nullptr;
     TPendingClears Pending;
-    // The command being walked; its failures are recorded with it.
-    TDiscardOrigin Command;
+    // The command being walked, its source directory resolved (CommandSourceDir); its
+    // failures are recorded with it.
+    TCommand Command;
     // What was not saved, in the order it was recorded, at most DiscardCapacity entries.
     QList<TDiscarded> Discarded;
     qsizetype DiscardCapacity = DiscardListCapacity;

@@ -21,7 +21,7 @@ class TBackupRun::Reports : public TRunDisplay {
 public:
     explicit Reports(TBackupRun& run) : Run(run) {}
 
-    void CommandStarted(const TDiscardOrigin& command) override {
+    void CommandStarted(const TCommand& command) override {
         Item item(Kind::Call);
         item.Call = [command](TRunDisplay& d) { d.CommandStarted(command); };
         Add(std::move(item));

@@ -117,8 +117,8 @@ TVerifyResult TVerifier::Run() {
 }
 
 bool TVerifier::VerifyCommand(const TCommand& command) {
-    const TDiscardOrigin origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
-    const QString& root = origin.SourceRoot;
+    const TCommand origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
+    const QString& root = origin.SourceDir;
     if (Display) {
         Display->CommandStarted(origin);
         Display->ShowProgress(0, 0);

@@ -66,17 +66,17 @@ namespace {
 
 bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TRunState& state = ctx.State;
-    const TDiscardOrigin command = ctx.Command;
+    const TCommand command = ctx.Command;
     const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
     // The copies' folder is made with the host names of the source path's folders.
-    const QString actualRoot = DosActualPath(command.SourceRoot);
+    const QString actualRoot = DosActualPath(command.SourceDir);
     TOwnFolders own{
-        DestinationPath(actualRoot.isEmpty() ? command.SourceRoot : actualRoot, state.CurDestDir), {}, {}};
+        DestinationPath(actualRoot.isEmpty() ? command.SourceDir : actualRoot, state.CurDestDir), {}, {}};
     DosFileId id;
     if (DosGetFileId(state.CurDestDir, id))
         own.Dest = id;
     TCopyTree tree;
-    if (!tree.Open(command.SourceRoot)) {
+    if (!tree.Open(command.SourceDir)) {
         if (firstFailure)
             *firstFailure = SystemFailure();
         if (fatalFirst)
@@ -84,7 +84,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
         return false;
     }
     // A source that is itself the folder of its copies would be copied onto itself.
-    if (own.IsCopies(tree.Reach(command.SourceRoot)->Id))
+    if (own.IsCopies(tree.Reach(command.SourceDir)->Id))
         ctx.lstDir.Clear();
 
     bool firstListed = true;
@@ -170,7 +170,8 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
 
 bool RunCommand(TRunContext& ctx, const TCommand& command) {
     TRunState& state = ctx.State;
-    const TDiscardOrigin origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
+    // The command as the run walks it and records its failures: its source directory resolved.
+    const TCommand origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
 
     if (ctx.Display)
         ctx.Display->CommandStarted(origin);
@@ -181,7 +182,7 @@ bool RunCommand(TRunContext& ctx, const TCommand& command) {
     ctx.ClearTree.reset();
     RunStep();
 
-    ctx.lstDir.Add(origin.SourceRoot);
+    ctx.lstDir.Add(origin.SourceDir);
     state.FileCount = 0;
     state.TotalBytes = 0;
     if (ctx.Display)
@@ -222,8 +223,8 @@ void StartRun(TRunContext& ctx) {
     HoldDestination(ctx);
 }
 
-bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
-                const TDiscardOrigin& origin, TFailReason* failure) {
+bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination, const TCommand& origin,
+                TFailReason* failure) {
     ctx.Command = origin;
     const bool wasRetry = std::exchange(ctx.Retry, true);
     bool done;

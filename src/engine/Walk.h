@@ -28,8 +28,8 @@ void StartRun(TRunContext& ctx);
 // otherwise why it failed again goes to `failure` when given. `failure` holds the entry's
 // reason so far: an entry whose name no DOS path can hold is not tried again (its path names
 // no file) and keeps it.
-bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination,
-                const TDiscardOrigin& origin, TFailReason* failure = nullptr);
+bool RetryEntry(TRunContext& ctx, const QString& source, const QString& destination, const TCommand& origin,
+                TFailReason* failure = nullptr);
 
 // What a retry pass tells as it goes.
 struct TRetryObserver {

@@ -48,8 +48,8 @@ void TRunnerDisplay::Finish() {
     ClearProgress();
 }
 
-void TRunnerDisplay::CommandStarted(const TDiscardOrigin& command) {
-    Line(LangText("Répertoire source: ", "Source directory: ") + PrintableText(command.SourceRoot) + " - " +
+void TRunnerDisplay::CommandStarted(const TCommand& command) {
+    Line(LangText("Répertoire source: ", "Source directory: ") + PrintableText(command.SourceDir) + " - " +
          LangText("Sauver les sous-répertoires: ", "Save all sub-directories: ") +
          YesNoText(command.SubDirs) + " - " +
          LangText("Sauver les fichiers modifiés seulement: ", "Save only modified files: ") +

@@ -23,7 +23,7 @@ public:
     // Clears the progress line for good.
     void Finish();
 
-    void CommandStarted(const TDiscardOrigin& command) override;
+    void CommandStarted(const TCommand& command) override;
     void FolderStarted(const QString& dir) override;
     void ShowProgress(qint64 count, qint64 size) override;
     // A line: the copy moved aside and where it went.

@@ -383,8 +383,8 @@ void TfrmMain::ShowRunPage(const TRunState& state) {
     ProcessEvents();
 }
 
-void TfrmMain::CommandStarted(const TDiscardOrigin& command) {
-    lblSourcePath->setText(command.SourceRoot);
+void TfrmMain::CommandStarted(const TCommand& command) {
+    lblSourcePath->setText(command.SourceDir);
     lblIncludeSubDir->setText(YesNoText(command.SubDirs));
     lblArcFilesOnly->setText(YesNoText(command.ModifiedOnly));
 }

@@ -99,7 +99,7 @@ public:
     // command labels and the status line empty, the procedure page's controls disabled.
     void ShowRunPage(const TRunState& state) override;
     // The run page's command labels and status line.
-    void CommandStarted(const TDiscardOrigin& command) override;
+    void CommandStarted(const TCommand& command) override;
     void ShowProgress(qint64 count, qint64 size) override;
     void FlushProgress() override;
 

@@ -17,9 +17,9 @@ public:
     QStringList Calls;
     bool OffTheOwnersThread = false;
     qint64 LastCount = -1;
-    void CommandStarted(const TDiscardOrigin& command) override {
+    void CommandStarted(const TCommand& command) override {
         Note();
-        Calls << "command " + command.SourceRoot;
+        Calls << "command " + command.SourceDir;
     }
     void FolderStarted(const QString&) override { Note(); }
     void ShowProgress(qint64 count, qint64) override {

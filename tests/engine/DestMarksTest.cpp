@@ -24,7 +24,7 @@ bool IsLink(const QString& hostPath) {
 // What the run said it moved aside.
 class MovedRecord : public TRunDisplay {
 public:
-    void CommandStarted(const TDiscardOrigin&) override {}
+    void CommandStarted(const TCommand&) override {}
     void ShowProgress(qint64, qint64) override {}
     void MovedAside(const QString& copy, const QString& movedTo) override {
         Moved << copy + " -> " + movedTo;

@@ -175,7 +175,7 @@ TEST_F(FailReasonTest, RetryPassSavesWhatNowCopiesAndKeepsTheOthersWithTheirNewR
         SCOPED_TRACE(In[i].toStdString());
         EXPECT_EQ(Out[i], DestinationPath(In[i], "F:\\BACKUP\\"));
         EXPECT_EQ(Ctx.Discarded[i].Reason.Error, In[i] == gone ? ENOENT : EISDIR);
-        EXPECT_EQ(Ctx.Discarded[i].Origin.SourceRoot, "C:\\DATA\\");
+        EXPECT_EQ(Ctx.Discarded[i].Origin.SourceDir, "C:\\DATA\\");
     }
     // Saved by the retry: counted in the run's totals, its archive attribute left set.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/HELD.TXT")), "held until the retry");

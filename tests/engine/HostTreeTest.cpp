@@ -288,7 +288,7 @@ TEST_F(HostTreeTest, AFolderThatCannotBeListedGoesToTheReviewAndItsRetryWalksIt)
     ClearArchiveBit(Source("SRC/GONE/OLD.TXT", "saved before"));
     Source("SRC/GONE/PIPE", "its copy's place is taken");
     QDir().mkpath(FHost("BACKUP/SRC/GONE/PIPE"));
-    const TDiscardOrigin origin = Ctx.Discarded[0].Origin;
+    const TCommand origin = Ctx.Discarded[0].Origin;
     In.Clear();
     Out.Clear();
     EXPECT_TRUE(RetryEntry(Ctx, "C:\\SRC\\GONE\\", "F:\\BACKUP\\SRC\\GONE\\", origin));

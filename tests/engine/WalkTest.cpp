@@ -104,11 +104,11 @@ namespace {
 // What a run tells its display, as the run page would show it.
 class ShownRun : public TRunDisplay {
 public:
-    TDiscardOrigin Command;
+    TCommand Command;
     QList<std::pair<qint64, qint64>> Progress; // every count shown, in order
     int Flushes = 0;
 
-    void CommandStarted(const TDiscardOrigin& command) override { Command = command; }
+    void CommandStarted(const TCommand& command) override { Command = command; }
     void ShowProgress(qint64 count, qint64 size) override { Progress.append({count, size}); }
     void FlushProgress() override { ++Flushes; }
 };
@@ -141,7 +141,7 @@ TEST_F(WalkTest, ShowsTheCommandAndKeepsToTheSourceFolderWithoutSubDirectories) 
         QDir(FHost("BACKUP")).removeRecursively();
         RunCommand(Ctx, CommandOfLine(Command(c.Dir, c.SubDirs, true)));
         EXPECT_EQ(HostTree(F), c.Tree) << c.Dir;
-        EXPECT_EQ(shown.Command.SourceRoot, "C:\\DATA\\");
+        EXPECT_EQ(shown.Command.SourceDir, "C:\\DATA\\");
         EXPECT_EQ(shown.Command.SubDirs, c.SubDirs);
         EXPECT_TRUE(shown.Command.ModifiedOnly) << "the command's own flag, whatever the run option";
     }

@@ -132,7 +132,7 @@ TEST(RunnerDisplay, ProgressLineOnATerminalOnlyAndClearedBeforeEveryLine) {
         std::FILE* out = std::tmpfile();
         {
             TRunnerDisplay display(out, terminal, 60);
-            display.CommandStarted(TDiscardOrigin{"C:\\DATA\\", true, false});
+            display.CommandStarted(TCommand{"C:\\DATA\\", true, false});
             display.FolderStarted("C:\\DATA\\A VERY LONG FOLDER NAME THAT DOES NOT FIT THE LINE\\END\\");
             state.FileCount = 3;
             state.TotalBytes = 2048;

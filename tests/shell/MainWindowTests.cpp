@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, RunPageShowsWhatTheRunTellsIt) {
     EXPECT_TRUE(w->btnQuitterEnCours->isEnabled());
 
     TRunDisplay& display = *w;
-    display.CommandStarted(TDiscardOrigin{"C:\\DATA\\", true, false});
+    display.CommandStarted(TCommand{"C:\\DATA\\", true, false});
     display.ShowProgress(3, 2048);
     display.FlushProgress();
     EXPECT_EQ(w->lblSourcePath->text(), "C:\\DATA\\");
