@@ -1,6 +1,5 @@
 // The command editor: one command's source directory and its two options, in add mode
-// empty with both options on, in modify mode from the current row of the procedure
-// editor's grid.
+// empty with both options on, in modify mode the command its caller hands it.
 #include "dialogs/Gestcom.h"
 
 #include "base/Texts.h"
@@ -109,19 +108,20 @@ void TfrmGestionCommande::PlaceOptions() {
     chkArcOnly->setGeometry(GroupBox1->width() - Margin - right, Top, right, 22);
 }
 
-void TfrmGestionCommande::SetCommand(const QString& source, const QString& subDirs,
-                                     const QString& modifiedOnly) {
-    CmdSource = source;
-    CmdSubDirs = subDirs;
-    CmdModifiedOnly = modifiedOnly;
+void TfrmGestionCommande::SetCommand(const TCommand& command) {
+    Cmd = command;
+}
+
+TCommand TfrmGestionCommande::Command() const {
+    return Cmd;
 }
 
 void TfrmGestionCommande::FormActivate() {
     if (EditMode == 2) {
         setWindowTitle(LangText("Modifier une commande", "Modify command"));
-        chkIncludeSubDir->setChecked(IsYes(CmdSubDirs));
-        chkArcOnly->setChecked(IsYes(CmdModifiedOnly));
-        SetBoxText(txtDir, CmdSource);
+        chkIncludeSubDir->setChecked(Cmd.SubDirs);
+        chkArcOnly->setChecked(Cmd.ModifiedOnly);
+        SetBoxText(txtDir, Cmd.SourceDir);
     } else {
         setWindowTitle(LangText("Ajouter une commande", "Add command"));
         chkIncludeSubDir->setChecked(true);
@@ -160,6 +160,7 @@ void TfrmGestionCommande::btnOKClick() {
         txtDir->setFocus();
         return;
     }
+    Cmd = {source, chkIncludeSubDir->isChecked(), chkArcOnly->isChecked()};
     accept();
 }
 

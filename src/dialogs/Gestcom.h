@@ -2,8 +2,9 @@
 // TfrmGestionCommande: the command editor, where one command of a procedure (its source
 // directory and its two options) is entered or changed.
 
+#include "store/Procedure.h"
+
 #include <QDialog>
-#include <QString>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,9 +21,11 @@ public:
     // 1 add a command, 2 modify the command handed in by SetCommand.
     int EditMode = 1;
 
-    // The command to modify, handed by its caller before the editor is shown: the texts of
-    // its row in the procedure editor's grid (source directory, sub-directories, modified).
-    void SetCommand(const QString& source, const QString& subDirs, const QString& modifiedOnly);
+    // The command to modify, handed by its caller before the editor is shown in mode 2.
+    void SetCommand(const TCommand& command);
+    // The command as OK accepted it: the source without surrounding blanks, the two options
+    // as ticked. Before any OK, the command handed in.
+    TCommand Command() const;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtDir = nullptr;
@@ -44,11 +47,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QString CmdSource;
-    QString CmdSubDirs;
-    QString CmdModifiedOnly;
+    TCommand Cmd;
 
-private:
     void PlaceOptions();
 };
 

@@ -336,18 +336,19 @@ void TfrmGestionProcedure::DeleteCommandRow(int row) {
     UpdateCommandButtons();
 }
 
-// The three cells of a row from what the command editor holds after OK.
+// The three cells of a row from the command the command editor gave after OK.
 void TfrmGestionProcedure::SetRowFromCommandEditor(int row) {
-    SetCell(row, 0, TrimBlanks(frmGestionCommande->txtDir->text()));
-    SetCell(row, 1, YesNoText(frmGestionCommande->chkIncludeSubDir->isChecked()));
-    SetCell(row, 2, YesNoText(frmGestionCommande->chkArcOnly->isChecked()));
+    const TCommand command = frmGestionCommande->Command();
+    SetCell(row, 0, command.SourceDir);
+    SetCell(row, 1, YesNoText(command.SubDirs));
+    SetCell(row, 2, YesNoText(command.ModifiedOnly));
 }
 
 void TfrmGestionProcedure::PrepareCommandEditor(TfrmGestionCommande& editor, int mode) const {
     editor.EditMode = mode;
     if (mode == 2) {
         const int row = GridCommande->currentRow();
-        editor.SetCommand(Cell(row, 0), Cell(row, 1), Cell(row, 2));
+        editor.SetCommand({Cell(row, 0), IsYes(Cell(row, 1)), IsYes(Cell(row, 2))});
     }
 }
 

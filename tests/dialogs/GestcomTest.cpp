@@ -1,5 +1,6 @@
 // The command editor: both modes, the checks on the source, browsing and help.
 #include "PickerFixture.h"
+#include "ProcedurePrinters.h"
 
 #include "dialogs/Gestcom.h"
 #include "dialogs/Gestproc.h"
@@ -121,6 +122,72 @@ TEST_F(GestcomTest, ModifyModeShowsTheCurrentGridRow) {
         Editor->hide();
     }
     frmGestionProcedure = nullptr;
+}
+
+TEST_F(GestcomTest, ModifyModeShowsTheCommandHandedIn) {
+    const TCommand commands[] = {
+        {"C:\\DATA", true, false},
+        {"\\\\SRV\\SHARE", false, true},
+        {"d:\\Mixed Case", false, false},
+        {"C:\\", true, true},
+    };
+    for (const TCommand& command : commands) {
+        SCOPED_TRACE(command.SourceDir.toStdString());
+        Editor->EditMode = 2;
+        Editor->SetCommand(command);
+        Editor->show();
+        EXPECT_EQ(Editor->windowTitle(), "Modify command");
+        EXPECT_EQ(Editor->txtDir->text(), command.SourceDir); // the program's text is kept as it is
+        EXPECT_EQ(Editor->chkIncludeSubDir->isChecked(), command.SubDirs);
+        EXPECT_EQ(Editor->chkArcOnly->isChecked(), command.ModifiedOnly);
+        Editor->hide();
+    }
+}
+
+// What OK gives: the source as typed without its blanks, the options as the user left them;
+// a refused OK leaves the command handed in.
+TEST_F(GestcomTest, OkGivesTheCommandAsEntered) {
+    struct Case {
+        int Mode;
+        QString Typed;
+        bool UntickSubDirs;
+        bool TickModified;
+        TCommand Given;
+    } cases[] = {
+        {1, "  c:\\data  ", true, false, {"C:\\DATA", false, true}},
+        {1, "d:\\x", false, false, {"D:\\X", true, true}},
+        {2, "e:\\mail", true, true, {"E:\\MAIL", false, true}},
+        {2, " \\\\srv\\share", false, true, {"\\\\SRV\\SHARE", true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        Editor->EditMode = c.Mode;
+        Editor->SetCommand({"C:\\BEFORE", true, false});
+        const int result = ExecWith(*Editor, [&] {
+            Editor->txtDir->clear();
+            Editor->txtDir->setFocus();
+            QTest::keyClicks(Editor->txtDir, c.Typed);
+            if (c.UntickSubDirs)
+                Editor->chkIncludeSubDir->setChecked(false);
+            if (c.TickModified)
+                Editor->chkArcOnly->setChecked(true);
+            Editor->btnOK->click();
+        });
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(Editor->Command(), c.Given);
+    }
+
+    const TCommand handed{"C:\\KEPT", false, true};
+    Editor->EditMode = 2;
+    Editor->SetCommand(handed);
+    const int refused = ExecWith(*Editor, [this] {
+        Editor->txtDir->setText("C:DATA");
+        MsgQueueAnswer(MsgAnswer::Ok);
+        Editor->btnOK->click();
+        Editor->btnAnnuler->click();
+    });
+    EXPECT_EQ(refused, QDialog::Rejected);
+    EXPECT_EQ(Editor->Command(), handed);
 }
 
 TEST_F(GestcomTest, SourceChecks) {

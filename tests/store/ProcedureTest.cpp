@@ -2,6 +2,7 @@
 #include "store/Procedure.h"
 #include "ParLines.h"
 #include "Printers.h"
+#include "ProcedurePrinters.h"
 #include "TestSupport.h"
 #include "base/Cp1252.h"
 #include "base/TextList.h"
@@ -10,20 +11,6 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-
-void PrintTo(const TCommand& command, std::ostream* os) {
-    *os << '{' << command.SourceDir.toStdString() << ", " << command.SubDirs << ", " << command.ModifiedOnly
-        << '}';
-}
-void PrintTo(const TProcedure& procedure, std::ostream* os) {
-    *os << '{' << procedure.Name.toStdString() << ", " << procedure.DestDir.toStdString() << ", line "
-        << procedure.Line << ',';
-    for (const TCommand& command : procedure.Commands) {
-        *os << ' ';
-        PrintTo(command, os);
-    }
-    *os << '}';
-}
 
 namespace {
 
