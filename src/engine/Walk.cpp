@@ -5,6 +5,7 @@
 #include "base/RunStep.h"
 #include "base/Texts.h"
 #include "engine/FailText.h"
+#include "engine/SourceWalk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFind.h"
@@ -20,29 +21,6 @@ bool IsFileSelected(int attr, bool modifiedOnly, bool saveAll) {
         return false;
     return !modifiedOnly || saveAll || (attr & faArchive);
 }
-
-namespace {
-
-// The folders a run writes to, as host folders: the destination directory and the folder
-// of this command's copies. The latter is looked up again until it exists, since the
-// command's first copy creates it.
-struct TOwnFolders {
-    QString CopiesFolder;
-    std::optional<DosFileId> Dest;
-    std::optional<DosFileId> Copies;
-
-    bool IsCopies(const DosFileId& id) {
-        if (!Copies) {
-            DosFileId found;
-            if (DosGetFileId(CopiesFolder, found))
-                Copies = found;
-        }
-        return Copies && *Copies == id;
-    }
-    bool Holds(const DosFileId& id) { return (Dest && *Dest == id) || IsCopies(id); }
-};
-
-} // namespace
 
 namespace {
 
@@ -64,106 +42,107 @@ QString CommandSourceDir(const TCommand& command) {
 
 namespace {
 
+// What the backup does with the folders and files of its walk.
+class TBackupVisitor : public TWalkVisitor {
+public:
+    TBackupVisitor(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure)
+        : Ctx(ctx), State(ctx.State), Command(ctx.Command), FatalFirst(fatalFirst),
+          FirstFailure(firstFailure), First(ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0]) {}
+
+    bool FirstListed = true;
+
+    bool WantsFolder(const QString& dir) override {
+        if (Ctx.Display)
+            Ctx.Display->FolderStarted(dir);
+        return true;
+    }
+    bool Unlisted(const QString& dir, const TFailReason& why, bool /*reached*/) override {
+        if (dir == First && FatalFirst) {
+            StopRun(Ctx, InvalidDirectoryText(dir));
+            return false;
+        }
+        if (dir == First) {
+            if (FirstFailure)
+                *FirstFailure = why;
+            FirstListed = false;
+            return true;
+        }
+        // A sub-folder that cannot be listed is a failure of its own: the review lists it,
+        // and its retry walks it again. The files before it are recorded first.
+        FinishListedFiles(Ctx);
+        DiscardEntry(Ctx, dir, DestinationPath(dir, State.CurDestDir), why);
+        return !Ctx.Fatal;
+    }
+    bool FolderListed(const QString& dir, const DosFolder& /*folder*/,
+                      const std::vector<DosDirEntry>& /*entries*/) override {
+        // Every folder is saved as a folder, made once and tightened at each run, copies or
+        // none, so that an empty one has its copy too.
+        FolderSaved = SaveCopyFolder(Ctx, dir, State.CurDestDir, FolderFailure);
+        FileHanded = false;
+        return true;
+    }
+    bool Entry(const QString& dir, const DosFolder& /*folder*/, const DosDirEntry& entry) override {
+        if (!IsFileSelected(entry.Attr, Command.ModifiedOnly, State.OptSaveAll) &&
+            !CopiedUnderAnotherName(Ctx, entry))
+            return true;
+        // A link has no archive attribute: it counts as modified until the destination
+        // holds the same link.
+        if (entry.Link && Command.ModifiedOnly && !State.OptSaveAll &&
+            LinkAlreadySaved(Ctx, dir + entry.Name, State.CurDestDir, entry.LinkTarget))
+            return true;
+        FileHanded = true;
+        BackupListedFile(Ctx, dir + entry.Name, State.CurDestDir, entry);
+        return !Ctx.Fatal;
+    }
+    void QueueFull(const QString& subDir) override {
+        // A folder left out would go unsaved unnoticed.
+        StopRun(Ctx, InvalidDirectoryText(subDir));
+    }
+    bool FolderDone(const QString& dir) override {
+        // A folder whose copy folder cannot be made is not saved: its files say so where it
+        // has some, the folder itself where it has none.
+        if (FolderSaved || FileHanded)
+            return true;
+        FinishListedFiles(Ctx);
+        DiscardEntry(Ctx, dir, DestinationPath(dir, State.CurDestDir), FolderFailure);
+        return !Ctx.Fatal;
+    }
+
+private:
+    TRunContext& Ctx;
+    TRunState& State;
+    const TCommand& Command;
+    const bool FatalFirst;
+    TFailReason* FirstFailure;
+    const QString First;
+    bool FolderSaved = false;
+    bool FileHanded = false;
+    TFailReason FolderFailure;
+};
+
 bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TRunState& state = ctx.State;
     const TCommand command = ctx.Command;
-    const QString first = ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0];
-    // The copies' folder is made with the host names of the source path's folders.
-    const QString actualRoot = DosActualPath(command.SourceDir);
-    TOwnFolders own{
-        DestinationPath(actualRoot.isEmpty() ? command.SourceDir : actualRoot, state.CurDestDir), {}, {}};
-    DosFileId id;
-    if (DosGetFileId(state.CurDestDir, id))
-        own.Dest = id;
+    TBackupVisitor visitor(ctx, fatalFirst, firstFailure);
     TCopyTree tree;
     if (!tree.Open(command.SourceDir)) {
         if (firstFailure)
             *firstFailure = SystemFailure();
         if (fatalFirst)
-            StopRun(ctx, InvalidDirectoryText(first));
+            StopRun(ctx, InvalidDirectoryText(ctx.lstDir.IsEmpty() ? QString() : ctx.lstDir[0]));
         return false;
     }
-    // A source that is itself the folder of its copies would be copied onto itself.
-    if (own.IsCopies(tree.Reach(command.SourceDir)->Id))
-        ctx.lstDir.Clear();
-
-    bool firstListed = true;
-    std::vector<DosDirEntry> entries;
-    while (!ctx.lstDir.IsEmpty()) {
-        const QString dir = ctx.lstDir[0];
-        ctx.lstDir.Delete(0);
-        entries.clear();
-        if (ctx.Display)
-            ctx.Display->FolderStarted(dir);
-        const auto folder = tree.Reach(dir);
-        // A long folder is read step by step. The archive attribute decides nothing when
-        // every file is saved anyway.
-        const bool archiveDecides = command.ModifiedOnly && !state.OptSaveAll;
-        if (folder == nullptr || !DosListFolder(*folder, entries, RunStep, archiveDecides)) {
-            const TFailReason why = SystemFailure();
-            if (dir == first && fatalFirst) {
-                StopRun(ctx, InvalidDirectoryText(dir));
-                return false;
-            }
-            if (dir == first) {
-                if (firstFailure)
-                    *firstFailure = why;
-                firstListed = false;
-                continue;
-            }
-            // A sub-folder that cannot be listed is a failure of its own: the review lists
-            // it, and its retry walks it again. The files before it are recorded first.
-            FinishListedFiles(ctx);
-            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), why);
-            if (ctx.Fatal)
-                return false;
-            continue;
-        }
-        // Every folder is saved as a folder, made once and tightened at each run, copies or
-        // none, so that an empty one has its copy too.
-        TFailReason folderFailure;
-        const bool folderSaved = SaveCopyFolder(ctx, dir, state.CurDestDir, folderFailure);
-        bool fileHanded = false;
-        for (const DosDirEntry& entry : entries) {
-            // A walk that passes over every file (nothing modified since the last run) still
-            // takes its steps.
-            RunStep();
-            const bool isDir = entry.Attr & faDirectory;
-            if (isDir && (!command.SubDirs || own.Holds(entry.Id)))
-                continue; // never descend into the run's own copies
-            if (!isDir && !IsFileSelected(entry.Attr, command.ModifiedOnly, state.OptSaveAll) &&
-                !CopiedUnderAnotherName(ctx, entry))
-                continue;
-            // A link has no archive attribute: it counts as modified until the destination
-            // holds the same link.
-            if (entry.Link && command.ModifiedOnly && !state.OptSaveAll &&
-                LinkAlreadySaved(ctx, dir + entry.Name, state.CurDestDir, entry.LinkTarget))
-                continue;
-            if (isDir) {
-                const QString subDir = dir + entry.Name + '\\';
-                if (!ctx.lstDir.Add(subDir)) {
-                    // A folder left out would go unsaved unnoticed.
-                    StopRun(ctx, InvalidDirectoryText(subDir));
-                    return false;
-                }
-            } else {
-                fileHanded = true;
-                BackupListedFile(ctx, dir + entry.Name, state.CurDestDir, entry);
-                if (ctx.Fatal)
-                    return false;
-            }
-        }
-        // A folder whose copy folder cannot be made is not saved: its files say so where it
-        // has some, the folder itself where it has none.
-        if (!folderSaved && !fileHanded) {
-            FinishListedFiles(ctx);
-            DiscardEntry(ctx, dir, DestinationPath(dir, state.CurDestDir), folderFailure);
-            if (ctx.Fatal)
-                return false;
-        }
-    }
+    TOwnFolders own;
+    own.Add(state.CurDestDir);
+    own.SetCopies(CommandCopiesFolder(command.SourceDir, state.CurDestDir), true);
+    TSourceWalk walk(tree, ctx.lstDir, own);
+    walk.SubDirs = command.SubDirs;
+    // The archive attribute decides nothing when every file is saved anyway.
+    walk.ReadArchive = command.ModifiedOnly && !state.OptSaveAll;
+    if (!walk.Run(visitor))
+        return false;
     EndListedFiles(ctx);
-    return firstListed && !ctx.Fatal;
+    return visitor.FirstListed && !ctx.Fatal;
 }
 
 } // namespace
