@@ -7,6 +7,7 @@
 #include "engine/Backup.h"
 #include "engine/CopyTree.h"
 #include "engine/DestMarks.h"
+#include "engine/SourceWalk.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -24,15 +25,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <optional>
+#include <limits>
 #include <vector>
 
 namespace {
-
-QString WithBackslash(const QString& dir) {
-    return dir.endsWith('\\') ? dir : dir + '\\';
-}
 
 // A copy's temporary entry, left by a copy under way or by a program that ended first: no
 // copy of anything.
@@ -60,6 +56,7 @@ public:
     TVerifyResult Run();
 
 private:
+    class TCommandCheck;
     // Walks one command; false when its source directory cannot be listed.
     bool VerifyCommand(const TCommand& command);
     void VerifyFile(const DosFolder& sourceFolder, const DosFolder* copyFolder, const QString& source,
@@ -116,6 +113,89 @@ TVerifyResult TVerifier::Run() {
     return Result;
 }
 
+// What the check does with the folders and entries of a command's walk.
+class TVerifier::TCommandCheck : public TWalkVisitor {
+public:
+    TCommandCheck(TVerifier& verifier, const TCommand& command, const QString& root,
+                  const QString& copiesActual)
+        : V(verifier), Command(command), Root(root), CopiesActual(copiesActual) {
+        // A folder of copies counts only under exactly its source folder's name, as its files do.
+        Copies.CheckName = [](const DosFolder& parent, const QStringList&, const QString& name, bool opened) {
+            bool holds = false;
+            return opened && DosListsExactly(parent, DosNameToHost(name), holds) && holds;
+        };
+        Copies.Open(V.DestDir, DestFoldedLevels(root));
+    }
+
+    bool WantsFolder(const QString& dir) override {
+        if (V.Display)
+            V.Display->FolderStarted(dir);
+        return true;
+    }
+    bool Unlisted(const QString& dir, const TFailReason& why, bool /*reached*/) override {
+        if (dir == Root) {
+            V.Result.Unlisted = Root;
+            return false;
+        }
+        V.Report(TVerifyKind::NotCompared, dir, DestinationPath(dir, V.DestDir), why);
+        return true;
+    }
+    bool FolderListed(const QString& dir, const DosFolder& /*folder*/,
+                      const std::vector<DosDirEntry>& entries) override {
+        CopyDir = DestinationPath(dir, V.DestDir);
+        // Never made: a missing folder of copies leaves every copy in it missing.
+        // A folder whose copy folder would be one of the destination's own entries has none.
+        const bool ownEntry = LandsOnDestMark(V.DestDir, CopyDir);
+        CopyFolder = ownEntry ? nullptr : Copies.Reach(CopiesActual + dir.mid(Root.size()));
+        if (CopyFolder != nullptr && V.Options.Extra)
+            V.CollectExtras(*CopyFolder, CopyDir, entries);
+        // Folders are saved as folders: a missing copy folder is told by the missing copies of
+        // its files, or by itself where it holds none.
+        if (CopyFolder == nullptr && !ownEntry &&
+            std::none_of(entries.begin(), entries.end(),
+                         [](const DosDirEntry& e) { return !(e.Attr & faDirectory); }))
+            V.Report(TVerifyKind::NoFolder, dir, CopyDir);
+        // A copy counts only under exactly its source's name: a disk that does not tell case
+        // apart, or drops trailing dots, finds another entry for it (case.txt's Case.txt).
+        CopyNames.clear();
+        CopyNamesKnown = CopyFolder != nullptr && DosListNames(*CopyFolder, CopyNames);
+        return true;
+    }
+    bool Entry(const QString& dir, const DosFolder& folder, const DosDirEntry& entry) override {
+        // Every file, as when all files are saved.
+        if (!IsFileSelected(entry.Attr, Command.ModifiedOnly, true))
+            return true;
+        const DosFolder* copyOf =
+            CopyNamesKnown && !CopyNames.contains(entry.Name) ? nullptr : CopyFolder.get();
+        // A run saves nothing onto the destination's own entries: never compared with them.
+        if (LandsOnDestMark(V.DestDir, CopyDir + entry.Name))
+            V.Report(TVerifyKind::NotCompared, dir + entry.Name, CopyDir + entry.Name,
+                     TFailReason{TFailCause::Reserved});
+        else if (entry.Link)
+            V.VerifyLink(copyOf, dir + entry.Name, entry);
+        else
+            V.VerifyFile(folder, copyOf, dir + entry.Name, entry);
+        ++V.Result.Files;
+        V.Result.Bytes += entry.Size;
+        ++V.CommandFiles;
+        V.CommandBytes += entry.Size;
+        if (V.Display)
+            V.Display->ShowProgress(V.CommandFiles, V.CommandBytes);
+        return true;
+    }
+
+private:
+    TVerifier& V;
+    const TCommand& Command;
+    const QString& Root;
+    const QString& CopiesActual;
+    TCopyTree Copies;
+    QString CopyDir;
+    std::shared_ptr<const DosFolder> CopyFolder;
+    QSet<QString> CopyNames;
+    bool CopyNamesKnown = false;
+};
+
 bool TVerifier::VerifyCommand(const TCommand& command) {
     const TCommand origin{CommandSourceDir(command), command.SubDirs, command.ModifiedOnly};
     const QString& root = origin.SourceDir;
@@ -127,97 +207,27 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
     CommandBytes = 0;
     // The folder of the command's copies is made with the host names of the source path's
     // folders; the names below it are the source tree's own.
-    const QString actual = DosActualPath(root);
-    const QString copiesActual = DestinationPath(actual.isEmpty() ? root : WithBackslash(actual), DestDir);
-    // The run never walks into its own folders: the destination and the command's copies.
-    std::optional<DosFileId> destId, copiesId;
-    DosFileId id;
-    if (DosGetFileId(DestDir, id))
-        destId = id;
-    if (DosGetFileId(copiesActual, id))
-        copiesId = id;
-    const auto isOwn = [&](const DosFileId& folder) {
-        return (destId && *destId == folder) || (copiesId && *copiesId == folder);
-    };
+    const QString copiesActual = CommandCopiesFolder(root, DestDir);
+    // The check never walks into the run's own folders: the destination and the command's
+    // copies (which it does not make).
+    TOwnFolders own;
+    own.Add(DestDir);
+    own.SetCopies(copiesActual, false);
 
     TCopyTree source;
     if (!source.Open(root)) {
         Result.Unlisted = root;
         return false;
     }
-    TCopyTree copies;
-    // A folder of copies counts only under exactly its source folder's name, as its files do.
-    copies.CheckName = [](const DosFolder& parent, const QStringList&, const QString& name, bool opened) {
-        bool holds = false;
-        return opened && DosListsExactly(parent, DosNameToHost(name), holds) && holds;
-    };
-    copies.Open(DestDir, DestFoldedLevels(root));
-    std::deque<QString> dirs;
-    // A source that is itself the folder of its copies would be copied onto itself.
-    if (!(copiesId && *copiesId == source.Reach(root)->Id))
-        dirs.push_back(root);
-    std::vector<DosDirEntry> entries;
-    while (!dirs.empty()) {
-        const QString dir = dirs.front();
-        dirs.pop_front();
-        if (Display)
-            Display->FolderStarted(dir);
-        entries.clear();
-        const auto folder = source.Reach(dir);
-        // The archive attribute is read only where it decides: the quick comparison.
-        if (folder == nullptr || !DosListFolder(*folder, entries, RunStep, Options.Quick)) {
-            if (dir == root) {
-                Result.Unlisted = root;
-                return false;
-            }
-            Report(TVerifyKind::NotCompared, dir, DestinationPath(dir, DestDir), SystemFailure());
-            continue;
-        }
-        const QString copyDir = DestinationPath(dir, DestDir);
-        // Never made: a missing folder of copies leaves every copy in it missing.
-        // A folder whose copy folder would be one of the destination's own entries has none.
-        const bool ownEntry = LandsOnDestMark(DestDir, copyDir);
-        const auto copyFolder = ownEntry ? nullptr : copies.Reach(copiesActual + dir.mid(root.size()));
-        if (copyFolder != nullptr && Options.Extra)
-            CollectExtras(*copyFolder, copyDir, entries);
-        // Folders are saved as folders: a missing copy folder is told by the missing copies of
-        // its files, or by itself where it holds none.
-        if (copyFolder == nullptr && !ownEntry &&
-            std::none_of(entries.begin(), entries.end(),
-                         [](const DosDirEntry& e) { return !(e.Attr & faDirectory); }))
-            Report(TVerifyKind::NoFolder, dir, copyDir);
-        // A copy counts only under exactly its source's name: a disk that does not tell case
-        // apart, or drops trailing dots, finds another entry for it (case.txt's Case.txt).
-        QSet<QString> copyNames;
-        const bool copyNamesKnown = copyFolder != nullptr && DosListNames(*copyFolder, copyNames);
-        for (const DosDirEntry& entry : entries) {
-            RunStep();
-            if (entry.Attr & faDirectory) {
-                if (command.SubDirs && !isOwn(entry.Id))
-                    dirs.push_back(dir + entry.Name + '\\');
-                continue;
-            }
-            // Every file, as when all files are saved.
-            if (!IsFileSelected(entry.Attr, command.ModifiedOnly, true))
-                continue;
-            const DosFolder* copyOf =
-                copyNamesKnown && !copyNames.contains(entry.Name) ? nullptr : copyFolder.get();
-            // A run saves nothing onto the destination's own entries: never compared with them.
-            if (LandsOnDestMark(DestDir, copyDir + entry.Name))
-                Report(TVerifyKind::NotCompared, dir + entry.Name, copyDir + entry.Name,
-                       TFailReason{TFailCause::Reserved});
-            else if (entry.Link)
-                VerifyLink(copyOf, dir + entry.Name, entry);
-            else
-                VerifyFile(*folder, copyOf, dir + entry.Name, entry);
-            ++Result.Files;
-            Result.Bytes += entry.Size;
-            ++CommandFiles;
-            CommandBytes += entry.Size;
-            if (Display)
-                Display->ShowProgress(CommandFiles, CommandBytes);
-        }
-    }
+    TCommandCheck check(*this, command, root, copiesActual);
+    TextList dirs(std::numeric_limits<qsizetype>::max());
+    dirs.Add(root);
+    TSourceWalk walk(source, dirs, own);
+    walk.SubDirs = command.SubDirs;
+    // The archive attribute is read only where it decides: the quick comparison.
+    walk.ReadArchive = Options.Quick;
+    if (!walk.Run(check))
+        return false;
     if (Display)
         Display->FlushProgress();
     return true;
