@@ -5,6 +5,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace {
@@ -13,9 +14,22 @@ namespace {
 // and its output has said everything already.
 constexpr int NotifyTimeoutMs = 5000;
 
+constexpr const char* Service = "org.freedesktop.Notifications";
+constexpr const char* Path = "/org/freedesktop/Notifications";
+
+// Whether the service reads the body as markup. A service that does not say is taken to
+// read it so: an escaped text then shows as typed, and no name turns into markup.
+bool ReadsBodyMarkup(QDBusConnection& bus) {
+    const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, "GetCapabilities");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, NotifyTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return true;
+    return reply.arguments().first().toStringList().contains("body-markup");
+}
+
 } // namespace
 
-bool SendDesktopNotification(const QString& busAddress, const QString& summary, QString& error) {
+bool SendDesktopNotification(const QString& busAddress, const QString& line, QString& error) {
     const QString connectionName = QStringLiteral("pelkano-notify");
     bool sent = false;
     {
@@ -24,13 +38,14 @@ bool SendDesktopNotification(const QString& busAddress, const QString& summary, 
         if (!bus.isConnected()) {
             error = bus.lastError().message();
         } else {
-            QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                               "/org/freedesktop/Notifications",
-                                                               "org.freedesktop.Notifications", "Notify");
+            // The line's <, > and & are the text's own (a procedure or a folder named so).
+            const QString body = ReadsBodyMarkup(bus) ? line.toHtmlEscaped() : line;
+            QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Service, "Notify");
             QVariantMap hints;
             hints.insert("desktop-entry", QStringLiteral("org.pelkano.pelkano"));
-            call << QStringLiteral("Pelkano") << 0u << QString() << summary << QString() << QStringList()
-                 << hints << -1;
+            // The program's icon as the desktop entry names it (Icon=pelkano).
+            call << QStringLiteral("Pelkano") << 0u << QStringLiteral("pelkano") << QStringLiteral("Pelkano")
+                 << body << QStringList() << hints << -1;
             const QDBusMessage reply = bus.call(call, QDBus::Block, NotifyTimeoutMs);
             sent = reply.type() == QDBusMessage::ReplyMessage;
             if (!sent)

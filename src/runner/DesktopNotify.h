@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// Sends one notification of the line `summary` on the bus `busAddress`; waits a few
-// seconds at most for its answer. False, with why in `error`, when the bus or its
-// notification service did not take it.
-bool SendDesktopNotification(const QString& busAddress, const QString& summary, QString& error);
+// Sends one notification on the bus `busAddress`: the program's icon, "Pelkano" as its
+// summary and `line` as its body (escaped where the service reads markup); waits a few seconds at most for
+// the service's answers. False, with why in `error`, when the bus or its notification service did not take
+// it.
+bool SendDesktopNotification(const QString& busAddress, const QString& line, QString& error);

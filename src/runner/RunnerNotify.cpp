@@ -3,6 +3,7 @@
 
 #include "base/Format.h"
 #include "base/Texts.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "runner/RunnerTexts.h"
 
@@ -35,22 +36,31 @@ QString NotifyCauseText(int code, qint64 left, TNotifyKind kind, const QString& 
     case RunExitOtherInstance:
         return LangText("Pelkano était ouvert", "Pelkano was open");
     case RunExitNotReady: {
+        // The disk as the user knows it, by its host folder, rather than by a drive letter.
         const DosDriveInfo drive = DosDriveOf(destDir);
-        if (!drive.Name.isEmpty() && !drive.Ready)
-            return LangText("lecteur ", "drive ") + PrintableText(drive.Name) +
-                   LangText(" non prêt", " not ready");
-        return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(destDir);
+        if (drive.Mapped && !drive.Ready)
+            return LangText("disque de sauvegarde inaccessible: ", "backup disk not reachable: ") +
+                   PrintableText(DosNameFromHost(drive.Folder));
+        if (!drive.Name.isEmpty() && !drive.Mapped)
+            return LangText("disque de sauvegarde inaccessible: ", "backup disk not reachable: ") +
+                   LangText("lecteur ", "drive ") + PrintableText(drive.Name) +
+                   LangText(" absent de dosdevices/", " not in dosdevices/");
+        QString text =
+            LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(destDir);
+        if (drive.Mapped)
+            text += " (" + PrintableText(DosNameFromHost(drive.Folder)) + ")";
+        return text;
     }
     default:
         return LangText("code de sortie ", "exit code ") + QString::number(code);
     }
 }
 
-TNotifySent SendDesktopNotification(const QString& summary, QString& error) {
+TNotifySent SendDesktopNotification(const QString& body, QString& error) {
     if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty())
         return TNotifySent::NoBus;
     QProcess helper;
-    helper.start(QCoreApplication::applicationDirPath() + "/pelkano-notify", {summary});
+    helper.start(QCoreApplication::applicationDirPath() + "/pelkano-notify", {body});
     if (!helper.waitForStarted(HelperTimeoutMs)) {
         error = "pelkano-notify: " + helper.errorString();
         return TNotifySent::Failed;

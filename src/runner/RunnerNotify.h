@@ -9,8 +9,8 @@
 // What ended: a run, a check of a backup, or a restore.
 enum class TNotifyKind { Run, Verify, Restore };
 
-// The cause of an exit code other than 0 in a few words ("3 files not saved", "drive F:
-// not ready", "Pelkano was open"); `left` is the number of files not saved, of the
+// The cause of an exit code other than 0 in a few words ("3 files not saved", "backup disk
+// not reachable: /media/you/BACKUP", "Pelkano was open"); `left` is the number of files not saved, of the
 // differences a check found or of the files not restored, and `destDir` the procedure's
 // destination.
 QString NotifyCauseText(int code, qint64 left, TNotifyKind kind, const QString& destDir);
@@ -21,8 +21,8 @@ enum class TNotifySent {
     Failed, // the bus or its notification service did not take it (why in `error`)
 };
 
-// Sends one notification of the line `summary` through org.freedesktop.Notifications on
+// Sends one notification, "Pelkano" over the line `body`, through org.freedesktop.Notifications on
 // the bus DBUS_SESSION_BUS_ADDRESS names, by the helper pelkano-notify beside this
 // program: the run loads no D-Bus library of its own (it runs in as little memory as
 // before). Waits a few seconds at most.
-TNotifySent SendDesktopNotification(const QString& summary, QString& error);
+TNotifySent SendDesktopNotification(const QString& body, QString& error);

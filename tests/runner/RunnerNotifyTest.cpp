@@ -39,26 +39,55 @@ private:
 
 } // namespace
 
-// The notification service of the desktop: it records the calls it answers.
+// The notification service of the desktop: it records the calls it answers, and reads the
+// body as markup or not as `Capabilities` says.
 class NotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Call {
         QString App;
+        QString Icon;
         QString Summary;
         QString Body;
     };
     QList<Call> Calls;
+    QStringList Capabilities{"body", "body-markup"};
 
 public slots:
-    uint Notify(const QString& app, uint /*replaces*/, const QString& /*icon*/, const QString& summary,
+    QStringList GetCapabilities() { return Capabilities; }
+    uint Notify(const QString& app, uint /*replaces*/, const QString& icon, const QString& summary,
                 const QString& body, const QStringList& /*actions*/, const QVariantMap& /*hints*/,
                 int /*timeout*/) {
-        Calls.append({app, summary, body});
+        Calls.append({app, icon, summary, body});
         return uint(Calls.size());
     }
 };
+
+namespace {
+
+// The service on a private bus, registered as the desktop's.
+struct ServiceOnBus {
+    PrivateBus Bus;
+    NotificationServer Server;
+    bool Ready = false;
+    ServiceOnBus() {
+        if (Bus.Address.isEmpty())
+            return;
+        QDBusConnection connection = QDBusConnection::connectToBus(Bus.Address, "notify-test-service");
+        Ready = connection.isConnected() &&
+                connection.registerObject("/org/freedesktop/Notifications", &Server,
+                                          QDBusConnection::ExportAllSlots) &&
+                connection.registerService("org.freedesktop.Notifications");
+    }
+    ~ServiceOnBus() {
+        QDBusConnection::connectToBus(Bus.Address, "notify-test-service")
+            .unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus("notify-test-service");
+    }
+};
+
+} // namespace
 
 class PelkanoNotifyLang : public RunnerFixture {
 protected:
@@ -84,15 +113,9 @@ protected:
 // One line, the procedure's name and the cause, for each way a scheduled run or check does
 // not end well; nothing when everything was saved or matches, or without --notify.
 TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
-    PrivateBus bus;
-    ASSERT_FALSE(bus.Address.isEmpty()) << "dbus-daemon --session did not start";
-    QDBusConnection connection = QDBusConnection::connectToBus(bus.Address, "notify-test-service");
-    ASSERT_TRUE(connection.isConnected()) << connection.lastError().message().toStdString();
-    NotificationServer server;
-    ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", &server,
-                                          QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"))
-        << connection.lastError().message().toStdString();
+    ServiceOnBus service;
+    ASSERT_TRUE(service.Ready) << "no private bus with the notification service";
+    NotificationServer& server = service.Server;
     Drives.MapTo('G', Program + "unplugged");
 
     const struct Case {
@@ -130,7 +153,8 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
          false,
          false,
          4,
-         "Daily: " + LangText("lecteur G: non prêt", "drive G: not ready")},
+         "Daily: " + LangText("disque de sauvegarde inaccessible: ", "backup disk not reachable: ") +
+             Program + "unplugged"},
         {"the program open",
          "F:\\BACKUP",
          {"--notify", "Daily"},
@@ -195,7 +219,7 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
             ASSERT_TRUE(lock->Ready);
         }
         server.Calls.clear();
-        const ToolRun run = RunOnBus(bus.Address, c.Args);
+        const ToolRun run = RunOnBus(service.Bus.Address, c.Args);
         ASSERT_TRUE(run.Ended);
         EXPECT_EQ(run.Code, c.Code) << run.Out.constData() << run.Err.constData();
         EXPECT_FALSE(run.Err.contains(LangText("notification non envoyée", "notification not sent").toUtf8()))
@@ -205,12 +229,42 @@ TEST_F(PelkanoNotifyLang, SendsOneLineWhenTheRunDidNotSaveEverything) {
             continue;
         }
         ASSERT_EQ(server.Calls.size(), 1);
-        EXPECT_EQ(server.Calls[0].Summary, c.Line);
         EXPECT_EQ(server.Calls[0].App, "Pelkano");
-        EXPECT_EQ(server.Calls[0].Body, "");
+        EXPECT_EQ(server.Calls[0].Icon, "pelkano");
+        EXPECT_EQ(server.Calls[0].Summary, "Pelkano");
+        EXPECT_EQ(server.Calls[0].Body, c.Line);
     }
-    connection.unregisterService("org.freedesktop.Notifications");
-    QDBusConnection::disconnectFromBus("notify-test-service");
+}
+
+// A procedure's name and a disk's folder holding <, > and & show as they are written: escaped
+// for a service that reads the body as markup, as they are for one that does not.
+TEST_F(PelkanoNotifyLang, TheBodyIsEscapedForAServiceThatReadsMarkup) {
+    ServiceOnBus service;
+    ASSERT_TRUE(service.Ready) << "no private bus with the notification service";
+    Drives.MapTo('G', Program + "<b>disk</b> & co");
+    Source("DATA/A.TXT", "a");
+    WriteProcedure("Mail <i>&</i>", "G:\\BACKUP", {{"C:\\DATA", true, true}});
+    const QString line =
+        "Mail <i>&</i>: " + LangText("disque de sauvegarde inaccessible: ", "backup disk not reachable: ") +
+        Program + "<b>disk</b> & co";
+    const struct Case {
+        const char* Name;
+        QStringList Capabilities;
+        QString Body;
+    } cases[] = {
+        {"markup", {"body", "body-markup"}, line.toHtmlEscaped()},
+        {"plain text", {"body"}, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        service.Server.Capabilities = c.Capabilities;
+        service.Server.Calls.clear();
+        const ToolRun run = RunOnBus(service.Bus.Address, {"--notify", "Mail <i>&</i>"});
+        EXPECT_EQ(run.Code, 4) << run.Err.constData();
+        ASSERT_EQ(service.Server.Calls.size(), 1) << run.Err.constData();
+        EXPECT_EQ(service.Server.Calls[0].Summary, "Pelkano");
+        EXPECT_EQ(service.Server.Calls[0].Body, c.Body);
+    }
 }
 
 // Without a session bus the run prints what it prints without --notify; a bus without a
