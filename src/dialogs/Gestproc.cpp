@@ -1,5 +1,6 @@
 // The procedure editor: a procedure's name, its destination directory and its commands.
-// It only reads the lines its caller hands it; the main window writes the result back.
+// It shows the procedure its caller hands it and gives back the edited one; the main window
+// writes it to the parameter file.
 #include "dialogs/Gestproc.h"
 
 #include "base/Texts.h"
@@ -15,7 +16,6 @@
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
 
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -250,11 +250,9 @@ void TfrmGestionProcedure::SetCurrentRow(int row) {
     GridCommande->setCurrentCell(row, 0);
 }
 
-void TfrmGestionProcedure::SetProcedures(const QStringList& names, const TextList& lstParms,
-                                         const QString& entry) {
+void TfrmGestionProcedure::SetProcedure(const QStringList& names, const TProcedure& procedure) {
     ProcNames = names;
-    Parms.Assign(lstParms);
-    Entry = entry;
+    Handed = procedure;
 }
 
 void TfrmGestionProcedure::FormActivate() {
@@ -266,21 +264,12 @@ void TfrmGestionProcedure::FormActivate() {
         UpdateCommandButtons();
     } else if (EditMode == 2) {
         setWindowTitle(LangText("Modifier une procédure", "Modify procedure"));
-        SetBoxText(txtProcName, Entry);
+        SetBoxText(txtProcName, Handed.Name);
         ResetCommandGrid();
         txtDestDir->clear();
-        const TextList& lstParms = Parms;
-        const qsizetype found = FindProcLineNoCase(lstParms, Entry);
-        if (found >= 0) {
-            const TProcedure procedure = ProcedureAt(lstParms, found);
-            SetBoxText(txtDestDir, procedure.DestDir);
-            for (const TCommand& command : procedure.Commands) {
-                const int row = NextCommandRow();
-                SetCell(row, 0, command.SourceDir);
-                SetCell(row, 1, YesNoText(command.SubDirs));
-                SetCell(row, 2, YesNoText(command.ModifiedOnly));
-            }
-        }
+        SetBoxText(txtDestDir, Handed.DestDir);
+        for (const TCommand& command : Handed.Commands)
+            SetRowCommand(NextCommandRow(), command);
         SetCurrentRow(1);
         UpdateCommandButtons();
     }
@@ -289,24 +278,47 @@ void TfrmGestionProcedure::FormActivate() {
 }
 
 bool TfrmGestionProcedure::CommandGridEmpty() const {
-    return GridCommande->rowCount() == 2 && Cell(1, 0).isEmpty();
+    return Commands.isEmpty() || (Commands.size() == 1 && Commands.first().SourceDir.isEmpty());
 }
 
-TProcedure TfrmGestionProcedure::EditedProcedure() const {
-    TProcedure procedure{txtProcName->text(), txtDestDir->text(), {}, -1};
-    for (int row = 1; row < GridCommande->rowCount(); ++row)
-        procedure.Commands.append({Cell(row, 0), IsYes(Cell(row, 1)), IsYes(Cell(row, 2))});
-    return procedure;
+TProcedure TfrmGestionProcedure::Procedure() const {
+    return {txtProcName->text(), txtDestDir->text(), Commands, -1};
+}
+
+// Draws the grid from the list: a row for each command, or the blank row alone.
+void TfrmGestionProcedure::ShowCommands() {
+    GridCommande->setRowCount(1 + int(qMax(qsizetype(1), Commands.size())));
+    if (Commands.isEmpty()) {
+        for (int column = 0; column < GridCommande->columnCount(); ++column)
+            SetCell(1, column, QString());
+    }
+    for (qsizetype index = 0; index < Commands.size(); ++index) {
+        const TCommand& command = Commands[index];
+        const int row = int(index) + 1;
+        SetCell(row, 0, command.SourceDir);
+        SetCell(row, 1, YesNoText(command.SubDirs));
+        SetCell(row, 2, YesNoText(command.ModifiedOnly));
+    }
 }
 
 int TfrmGestionProcedure::NextCommandRow() {
     if (CommandGridEmpty())
-        return 1;
-    const int row = GridCommande->rowCount();
-    GridCommande->setRowCount(row + 1);
-    for (int column = 0; column < GridCommande->columnCount(); ++column)
-        SetCell(row, column, QString());
-    return row;
+        Commands.clear();
+    Commands.append(TCommand());
+    ShowCommands();
+    return int(Commands.size());
+}
+
+void TfrmGestionProcedure::SetRowCommand(int row, const TCommand& command) {
+    const qsizetype index = row - 1;
+    if (index < 0 || index > Commands.size())
+        return;
+    // The blank row of an empty grid takes the command as its first.
+    if (index == Commands.size())
+        Commands.append(command);
+    else
+        Commands[index] = command;
+    ShowCommands();
 }
 
 void TfrmGestionProcedure::UpdateCommandButtons() {
@@ -317,38 +329,30 @@ void TfrmGestionProcedure::UpdateCommandButtons() {
 }
 
 void TfrmGestionProcedure::ResetCommandGrid() {
-    GridCommande->setRowCount(2);
-    for (int column = 0; column < GridCommande->columnCount(); ++column)
-        SetCell(1, column, QString());
+    Commands.clear();
+    ShowCommands();
     SetCurrentRow(1);
 }
 
 void TfrmGestionProcedure::DeleteCommandRow(int row) {
     const int rows = GridCommande->rowCount();
     if (row == 1 && rows == 2) {
-        for (int column = 0; column < GridCommande->columnCount(); ++column)
-            SetCell(1, column, QString());
+        Commands.clear();
+        ShowCommands();
     } else if (row >= 1 && row < rows) {
-        // The rows below move up by one and the grid loses its last row.
-        GridCommande->removeRow(row);
+        // The commands below move up by one and the grid loses its last row.
+        Commands.removeAt(row - 1);
+        ShowCommands();
         SetCurrentRow(qMin(row, GridCommande->rowCount() - 1));
     }
     UpdateCommandButtons();
 }
 
-// The three cells of a row from the command the command editor gave after OK.
-void TfrmGestionProcedure::SetRowFromCommandEditor(int row) {
-    const TCommand command = frmGestionCommande->Command();
-    SetCell(row, 0, command.SourceDir);
-    SetCell(row, 1, YesNoText(command.SubDirs));
-    SetCell(row, 2, YesNoText(command.ModifiedOnly));
-}
-
 void TfrmGestionProcedure::PrepareCommandEditor(TfrmGestionCommande& editor, int mode) const {
     editor.EditMode = mode;
     if (mode == 2) {
-        const int row = GridCommande->currentRow();
-        editor.SetCommand({Cell(row, 0), IsYes(Cell(row, 1)), IsYes(Cell(row, 2))});
+        const qsizetype index = GridCommande->currentRow() - 1;
+        editor.SetCommand(index >= 0 && index < Commands.size() ? Commands[index] : TCommand());
     }
 }
 
@@ -357,7 +361,7 @@ void TfrmGestionProcedure::btnCreerClick() {
     if (frmGestionCommande->exec() != QDialog::Accepted)
         return;
     const int row = NextCommandRow();
-    SetRowFromCommandEditor(row);
+    SetRowCommand(row, frmGestionCommande->Command());
     UpdateCommandButtons();
     SetCurrentRow(row);
 }
@@ -367,7 +371,7 @@ void TfrmGestionProcedure::btnModifierClick() {
     PrepareCommandEditor(*frmGestionCommande, 2);
     if (frmGestionCommande->exec() != QDialog::Accepted)
         return;
-    SetRowFromCommandEditor(row);
+    SetRowCommand(row, frmGestionCommande->Command());
 }
 
 void TfrmGestionProcedure::btnSupprimerClick() {
@@ -409,7 +413,7 @@ void TfrmGestionProcedure::btnOKClick() {
         txtProcName->setFocus();
         return;
     }
-    const TProcedure edited = EditedProcedure();
+    const TProcedure edited = Procedure();
     const QString dest = TrimBlanks(edited.DestDir);
     // A directory picked through the picker may hold a character the parameter file
     // cannot store: it is as invalid as a malformed one. So is one whose "." or ".."

@@ -2,11 +2,11 @@
 // TfrmGestionProcedure: the procedure editor, where a procedure's name, its destination
 // directory and its list of commands are entered or changed.
 //
-// The grid's row r is the editor's row r: row 0 is the title row (source directory,
-// sub-directories, modified only), rows 1 .. rowCount() - 1 are the commands. A grid with
-// only one command row that is blank counts as empty.
+// The grid shows the editor's list of commands and every edit goes to that list: row 0 is
+// the title row (source directory, sub-directories, modified only), command row r shows
+// command r - 1. A list with no command, or only one whose source is blank, counts as
+// empty and shows one blank command row.
 
-#include "base/TextList.h"
 #include "store/Procedure.h"
 
 #include <QDialog>
@@ -26,13 +26,15 @@ class TfrmGestionProcedure : public QDialog {
 public:
     explicit TfrmGestionProcedure(QWidget* parent = nullptr);
 
-    // 1 add a procedure, 2 modify the procedure handed in by SetProcedures.
+    // 1 add a procedure, 2 modify the procedure handed in by SetProcedure.
     int EditMode = 1;
 
     // What the editor works on, handed by its caller before it is shown: the names of the
-    // procedure list (a new procedure's name must differ from them), the parameter lines
-    // and, to modify, the list entry whose lines are read from them.
-    void SetProcedures(const QStringList& names, const TextList& lstParms, const QString& entry = QString());
+    // procedure list (a new procedure's name must differ from them) and, to modify, the
+    // procedure to show.
+    void SetProcedure(const QStringList& names, const TProcedure& procedure = TProcedure());
+    // The procedure the editor holds: the name and destination as typed, and its commands.
+    TProcedure Procedure() const;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -48,10 +50,13 @@ public:
     QPushButton* btnAnnuler = nullptr;
     QPushButton* btnAide = nullptr;
 
-    // True when the grid holds no command: one command row whose source cell is blank.
+    // True when the grid holds no command: one command row whose source is blank.
     bool CommandGridEmpty() const;
-    // The row a new command goes to: row 1 when the grid is empty, else a new last row.
+    // The row a new command goes to: row 1 when the grid is empty (a blank command there
+    // is dropped), else a new last row. The command there is blank until SetRowCommand.
     int NextCommandRow();
+    // Puts a command in command row `row` and shows it there.
+    void SetRowCommand(int row, const TCommand& command);
     // Modify and Delete are enabled only when there is a command to act on.
     void UpdateCommandButtons();
     // Removes command row `row` (blanks it when it is the only one).
@@ -60,9 +65,6 @@ public:
     void ResetCommandGrid();
     // The text of a cell (empty for a cell never filled).
     QString Cell(int row, int column) const;
-    // The procedure the editor holds: the name and destination as typed, one command per
-    // command row, its yes/no words read as the flags.
-    TProcedure EditedProcedure() const;
 
     // Hands the command editor what it works on in a mode (1 add, 2 modify the command of
     // the grid's current row).
@@ -83,13 +85,15 @@ protected:
 
 private:
     QStringList ProcNames;
-    TextList Parms;
-    QString Entry;
+    TProcedure Handed;
+    // The commands the grid shows: command row r shows Commands[r - 1]; none shows the
+    // blank row alone.
+    QList<TCommand> Commands;
 
     void FitSourceColumn();
+    void ShowCommands();
     void SetCell(int row, int column, const QString& text);
     void SetCurrentRow(int row);
-    void SetRowFromCommandEditor(int row);
 };
 
 extern TfrmGestionProcedure* frmGestionProcedure;

@@ -81,7 +81,7 @@ public:
     void CheckPrevInstance();
     void btnGOClick();
     // Hands the procedure editor what it works on in a mode (1 add, 2 modify the selected
-    // procedure): the procedure names, lstParms and the selected entry. (MainEdit.cpp)
+    // procedure): the procedure names and, to modify, the selected procedure. (MainEdit.cpp)
     void PrepareProcEditor(TfrmGestionProcedure& editor, int mode) const;
     void btnAddClick(); // MainEdit.cpp
     void btnModClick(); // MainEdit.cpp

@@ -12,15 +12,9 @@
 #include "store/ProcList.h"
 #include "store/Procedure.h"
 
-#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
-
-// The lines the procedure the editor holds is written as.
-QStringList EditedLines(const TfrmGestionProcedure& editor) {
-    return ProcedureLines(editor.EditedProcedure());
-}
 
 // Whether lstParms can take the edited procedure's lines once freed lines have gone.
 // When it cannot, an error box says so and nothing is to be changed: a procedure line
@@ -68,19 +62,30 @@ void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QStrin
                   HelpTopicParamsError);
 }
 
+// To modify, the editor shows the selected entry's name, and the destination and commands
+// of the first procedure line of that name in any letter case (none when there is none).
 void TfrmMain::PrepareProcEditor(TfrmGestionProcedure& editor, int mode) const {
     editor.EditMode = mode;
-    editor.SetProcedures(ProcedureNames(), lstParms, mode == 2 ? SelectedName(*this) : QString());
+    TProcedure procedure;
+    if (mode == 2) {
+        const QString entry = SelectedName(*this);
+        const qsizetype found = FindProcLineNoCase(lstParms, entry);
+        if (found >= 0)
+            procedure = ProcedureAt(lstParms, found);
+        procedure.Name = entry;
+    }
+    editor.SetProcedure(ProcedureNames(), procedure);
 }
 
 void TfrmMain::btnAddClick() {
     PrepareProcEditor(*frmGestionProcedure, 1);
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
-    const QStringList lines = EditedLines(*frmGestionProcedure);
+    const TProcedure edited = frmGestionProcedure->Procedure();
+    const QStringList lines = ProcedureLines(edited);
     if (!EditedLinesFit(*this, lines.size(), 0))
         return;
-    AppendProcedure(*this, frmGestionProcedure->txtProcName->text(), lines);
+    AppendProcedure(*this, edited.Name, lines);
 }
 
 void TfrmMain::btnModClick() {
@@ -90,14 +95,15 @@ void TfrmMain::btnModClick() {
     if (frmGestionProcedure->exec() != QDialog::Accepted)
         return;
     const QString selected = SelectedName(*this);
-    const QStringList lines = EditedLines(*frmGestionProcedure);
+    const TProcedure edited = frmGestionProcedure->Procedure();
+    const QStringList lines = ProcedureLines(edited);
     // A procedure whose lines are not found ends the program in DeleteProcLines.
     const qsizetype freed = ProcedureLineCount(lstParms, selected);
     if (freed > 0 && !EditedLinesFit(*this, lines.size(), freed))
         return;
     // The changed procedure always goes to the end, also when nothing in it changed.
     DeleteProcLines(lstParms, lstProcedure, selected);
-    AppendProcedure(*this, frmGestionProcedure->txtProcName->text(), lines);
+    AppendProcedure(*this, edited.Name, lines);
 }
 
 void TfrmMain::btnDelClick() {

@@ -92,33 +92,22 @@ TEST_F(GestcomTest, AddModeOpensEmptyWithBothOptionsOn) {
 TEST_F(GestcomTest, ModifyModeShowsTheCurrentGridRow) {
     TfrmGestionProcedure procEditor;
     frmGestionProcedure = &procEditor;
-    QTableWidget* grid = procEditor.GridCommande;
-    struct Row {
-        const char* Source;
-        const char* SubDirs;
-        const char* Modified;
-        bool SubTicked;
-        bool ArcTicked;
-    } rows[] = {
-        {"C:\\DATA", "yes", "no", true, false},
-        {"\\\\SRV\\SHARE", " no ", "YES ", false, true},
-        {"D:\\X", "oui", "y", false, false},
+    const TCommand rows[] = {
+        {"C:\\DATA", true, false},
+        {"\\\\SRV\\SHARE", false, true},
+        {"D:\\X", false, false},
     };
-    grid->setRowCount(1 + int(std::size(rows)));
-    grid->setColumnCount(3);
+    for (const TCommand& row : rows)
+        procEditor.SetRowCommand(procEditor.NextCommandRow(), row);
     for (int r = 0; r < int(std::size(rows)); ++r) {
-        grid->setItem(r + 1, 0, new QTableWidgetItem(rows[r].Source));
-        grid->setItem(r + 1, 1, new QTableWidgetItem(rows[r].SubDirs));
-        grid->setItem(r + 1, 2, new QTableWidgetItem(rows[r].Modified));
-    }
-    for (int r = 0; r < int(std::size(rows)); ++r) {
-        grid->setCurrentCell(r + 1, 0);
+        SCOPED_TRACE(rows[r].SourceDir.toStdString());
+        procEditor.GridCommande->setCurrentCell(r + 1, 0);
         procEditor.PrepareCommandEditor(*Editor, 2);
         Editor->show();
         EXPECT_EQ(Editor->windowTitle(), "Modify command");
-        EXPECT_EQ(Editor->txtDir->text(), rows[r].Source);
-        EXPECT_EQ(Editor->chkIncludeSubDir->isChecked(), rows[r].SubTicked) << rows[r].Source;
-        EXPECT_EQ(Editor->chkArcOnly->isChecked(), rows[r].ArcTicked) << rows[r].Source;
+        EXPECT_EQ(Editor->txtDir->text(), rows[r].SourceDir);
+        EXPECT_EQ(Editor->chkIncludeSubDir->isChecked(), rows[r].SubDirs);
+        EXPECT_EQ(Editor->chkArcOnly->isChecked(), rows[r].ModifiedOnly);
         Editor->hide();
     }
     frmGestionProcedure = nullptr;

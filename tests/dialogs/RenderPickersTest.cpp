@@ -20,13 +20,8 @@ class RenderPickers : public PickerDrives {};
 TEST_F(RenderPickers, CommandEditorBothModes) {
     TfrmGestionProcedure procEditor;
     frmGestionProcedure = &procEditor;
-    QTableWidget* grid = procEditor.GridCommande;
-    grid->setRowCount(2);
-    grid->setColumnCount(3);
-    grid->setItem(1, 0, new QTableWidgetItem("C:\\DATA\\LETTERS"));
-    grid->setItem(1, 1, new QTableWidgetItem(YesNoText(true)));
-    grid->setItem(1, 2, new QTableWidgetItem(YesNoText(false)));
-    grid->setCurrentCell(1, 0);
+    procEditor.SetRowCommand(procEditor.NextCommandRow(), {"C:\\DATA\\LETTERS", true, false});
+    procEditor.GridCommande->setCurrentCell(1, 0);
 
     TfrmGestionCommande editor;
     for (int mode : {1, 2}) {

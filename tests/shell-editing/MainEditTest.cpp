@@ -2,6 +2,7 @@
 // lstParms, the procedure list and the parameter file hold after each, and what a failed
 // write of the file leaves.
 #include "EditingFixture.h"
+#include "ProcedurePrinters.h"
 
 #include "store/ParFile.h"
 
@@ -241,6 +242,47 @@ TEST_F(MainEditTest, TwoProceduresOfTheSameNameLoseTheFirstLines) {
                                 ProcLine("Twin", "F:\\FIRST"), CmdLine("C:\\ONE", "11")}));
     EXPECT_EQ(ListNames(), (QStringList{"Twin", "Twin"}));
     EXPECT_EQ(Selected(), 1);
+}
+
+// What the main window hands the editor: for Modify, the selected entry's name with the
+// destination and commands of the first procedure of that name in any letter case; for
+// Add, nothing. What it writes is the procedure the editor gives.
+TEST_F(MainEditTest, TheEditorIsHandedTheSelectedProcedureAndItsValueIsWritten) {
+    WriteParFile(
+        FileOf({ProcLine("Daily", "F:\\BACKUP"), CmdLine("C:\\DATA", "10"), CmdLine("c:\\Mail", "01"),
+                ProcLine("DAILY", "H:\\OTHER"), CmdLine("H:\\X", "11"), ProcLine("Empty", "G:\\")}));
+    CreateMain();
+    const struct {
+        int Mode;
+        int Entry;
+        TProcedure Shown;
+    } cases[] = {
+        {2, 0, {"Daily", "F:\\BACKUP", {{"C:\\DATA", true, false}, {"c:\\Mail", false, true}}, -1}},
+        {2, 1, {"DAILY", "F:\\BACKUP", {{"C:\\DATA", true, false}, {"c:\\Mail", false, true}}, -1}},
+        {2, 2, {"Empty", "G:\\", {}, -1}},
+        {1, 0, {"", "", {}, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown.Name.toStdString() + " mode " + std::to_string(c.Mode));
+        Select(c.Entry);
+        TProcedure shown;
+        ExecEditor(c.Mode, [&, this] {
+            shown = Editor->Procedure();
+            Editor->reject();
+        });
+        EXPECT_EQ(shown, c.Shown);
+    }
+
+    Select(0);
+    TProcedure given;
+    ModifySelected([&, this] {
+        Editor->SetRowCommand(2, {"D:\\GIVEN", true, true});
+        given = Editor->Procedure();
+    });
+    ASSERT_EQ(given.Commands.size(), 2);
+    const QStringList lines = Lines();
+    EXPECT_EQ(lines.mid(lines.size() - 3), ProcedureLines(given));
+    EXPECT_EQ(lines.last(), CommandLineOf({"D:\\GIVEN", true, true}));
 }
 
 TEST_F(MainEditTest, ModifyAcceptsTheNameOfAnotherProcedure) {
