@@ -8,6 +8,7 @@
 #include "engine/CopyTree.h"
 #include "engine/DestMarks.h"
 #include "engine/FailText.h"
+#include "engine/SourceWalk.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
@@ -23,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -314,6 +316,90 @@ void TRestore::RestoreEntry(const DosFolder& copies, const DosDirEntry& entry, c
     Count(copied.Stamp.Size);
 }
 
+// What the restore does with the folders and copies of a command's walk through the
+// destination: each copy folder's entries go back to the target folder it stands for.
+class TRestore::TCommandWalk : public TWalkVisitor {
+public:
+    TCommandWalk(TRestore& restore, const QString& root, const QString& copiesRoot, const QString& targetRoot,
+                 TCopyTree& targets, const TCopyTree::MakeRule& rule)
+        : R(restore), Root(root), CopiesRoot(copiesRoot), TargetRoot(targetRoot), Targets(targets),
+          Rule(rule) {}
+
+    bool WantsFolder(const QString& dir) override {
+        Below = dir.mid(CopiesRoot.size());
+        SourceDir = Root + Below;
+        if (!R.Covers(SourceDir))
+            return false;
+        if (R.Display)
+            R.Display->FolderStarted(dir);
+        return true;
+    }
+    bool Unlisted(const QString& /*dir*/, const TFailReason& why, bool reached) override {
+        const bool linked = !reached && why.Error == ELOOP;
+        R.Fail(TargetRoot + Below, linked ? TRestoreFault::CopiesLinked : TRestoreFault::Failed, why);
+        return true;
+    }
+    bool FolderListed(const QString& /*dir*/, const DosFolder& /*folder*/,
+                      const std::vector<DosDirEntry>& /*entries*/) override {
+        // The target folder is reached (and made) once a file goes there.
+        TargetDir = TargetRoot + Below;
+        To.reset();
+        Looked = false;
+        Missing = false;
+        return true;
+    }
+    bool Entry(const QString& /*dir*/, const DosFolder& folder, const DosDirEntry& entry) override {
+        if (!R.FileWanted(SourceDir + entry.Name))
+            return true;
+        if (!Looked)
+            ReachTarget();
+        if (To == nullptr && !Missing)
+            R.Fail(TargetDir + entry.Name, TRestoreFault::Failed, ToFailure);
+        else
+            R.RestoreEntry(folder, entry, To.get(), TargetDir + entry.Name);
+        return true;
+    }
+    bool FolderDone(const QString& /*dir*/) override {
+        // A folder asked for that no file goes to is restored as a folder: empty, or holding
+        // folders alone.
+        if (!Looked && R.FileWanted(SourceDir)) {
+            ReachTarget();
+            if (To == nullptr && !Missing)
+                R.Fail(TargetDir, TRestoreFault::Failed, ToFailure);
+            else if (Missing && R.WouldRestore)
+                R.WouldRestore(TargetDir);
+        }
+        return true;
+    }
+
+private:
+    void ReachTarget() {
+        Looked = true;
+        To = Targets.Reach(TargetDir, &Rule, !R.Options.Simulate, false);
+        Missing = To == nullptr && R.Options.Simulate && errno == ENOENT;
+        if (To == nullptr)
+            ToFailure = errno == ENOTUNIQ || errno == EILSEQ
+                            ? NameFailure()
+                            : TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
+    }
+
+    TRestore& R;
+    const QString& Root;
+    const QString& CopiesRoot;
+    const QString& TargetRoot;
+    TCopyTree& Targets;
+    const TCopyTree::MakeRule& Rule;
+    // The folder under way: its path below the command's copies folder, its source folder,
+    // and the target folder, reached once something goes there.
+    QString Below;
+    QString SourceDir;
+    QString TargetDir;
+    std::shared_ptr<const DosFolder> To;
+    bool Looked = false;
+    bool Missing = false;
+    TFailReason ToFailure;
+};
+
 void TRestore::RestoreCommand(const TCommand& command) {
     const QString root = CommandSourceDir(command);
     if (!Covers(root))
@@ -391,69 +477,20 @@ void TRestore::RestoreCommand(const TCommand& command) {
         return bits;
     };
 
-    QStringList queue{QString()};
-    std::vector<DosDirEntry> entries;
-    while (!queue.isEmpty()) {
-        const QString below = queue.takeFirst();
-        const QString sourceDir = root + below;
-        if (!Covers(sourceDir))
-            continue;
-        if (Display)
-            Display->FolderStarted(copiesRoot + below);
-        const auto from = copies.Reach(copiesRoot + below);
-        entries.clear();
-        if (from == nullptr || !DosListFolder(*from, entries, RunStep, false)) {
-            const bool linked = from == nullptr && errno == ELOOP;
-            Fail(targetRoot + below, linked ? TRestoreFault::CopiesLinked : TRestoreFault::Failed,
-                 SystemFailure());
-            continue;
-        }
-        // The target folder is reached (and made) once a file goes there.
-        const QString targetDir = targetRoot + below;
-        std::shared_ptr<const DosFolder> to;
-        bool looked = false;
-        bool missing = false;
-        TFailReason toFailure;
-        const auto reachTarget = [&] {
-            looked = true;
-            to = targets.Reach(targetDir, &rule, !Options.Simulate, false);
-            missing = to == nullptr && Options.Simulate && errno == ENOENT;
-            if (to == nullptr)
-                toFailure = errno == ENOTUNIQ || errno == EILSEQ
-                                ? NameFailure()
-                                : TFailReason{TFailCause::DestFolder, errno == EEXIST ? ELOOP : errno};
-        };
-        for (const DosDirEntry& entry : entries) {
-            RunStep();
-            // The destination's own entries are no copies.
-            if ((entry.Attr & faVolumeID) || IsDestMark(Options.DestDir, copiesRoot + below, entry.Name))
-                continue;
-            if (entry.Attr & faDirectory) {
-                // Never into the destination itself, nor into the folder restored into.
-                if (command.SubDirs && !(destKnown && entry.Id == destId) && !(entry.Id == baseId))
-                    queue << below + entry.Name + '\\';
-                continue;
-            }
-            if (!FileWanted(sourceDir + entry.Name))
-                continue;
-            if (!looked)
-                reachTarget();
-            if (to == nullptr && !missing) {
-                Fail(targetDir + entry.Name, TRestoreFault::Failed, toFailure);
-                continue;
-            }
-            RestoreEntry(*from, entry, to.get(), targetDir + entry.Name);
-        }
-        // A folder asked for that no file goes to is restored as a folder: empty, or holding
-        // folders alone.
-        if (!looked && FileWanted(sourceDir)) {
-            reachTarget();
-            if (to == nullptr && !missing)
-                Fail(targetDir, TRestoreFault::Failed, toFailure);
-            else if (missing && WouldRestore)
-                WouldRestore(targetDir);
-        }
-    }
+    TCommandWalk visit(*this, root, copiesRoot, targetRoot, targets, rule);
+    // Never into the destination itself, nor into the folder restored into.
+    TOwnFolders own;
+    if (destKnown)
+        own.Add(destId);
+    own.Add(baseId);
+    TextList queue(std::numeric_limits<qsizetype>::max());
+    queue.Add(copiesRoot);
+    TSourceWalk walk(copies, queue, own);
+    walk.SubDirs = command.SubDirs;
+    walk.ReadArchive = false;
+    // The destination's own entries are no copies.
+    walk.MarksOf = Options.DestDir;
+    walk.Run(visit);
     if (Display)
         Display->FlushProgress();
 }

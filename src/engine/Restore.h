@@ -85,6 +85,7 @@ public:
 
 private:
     struct TTargetLook;
+    class TCommandWalk;
     bool FileWanted(const QString& source) const;
     TTargetLook LookAtTarget(const DosFolder& copies, const DosFolder& target, const QString& name,
                              bool copyIsLink, const QByteArray& copyLinkTarget) const;

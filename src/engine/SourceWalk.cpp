@@ -40,8 +40,9 @@ bool TOwnFolders::Holds(const DosFileId& id) {
 }
 
 bool TSourceWalk::Run(TWalkVisitor& visitor) {
-    if (const auto root = Tree.Reach(Tree.RootDir()); root != nullptr && Own.IsCopies(root->Id))
-        Queue.Clear();
+    if (Own.HasCopies())
+        if (const auto root = Tree.Reach(Tree.RootDir()); root != nullptr && Own.IsCopies(root->Id))
+            Queue.Clear();
     std::vector<DosDirEntry> entries;
     while (!Queue.IsEmpty()) {
         const QString dir = Queue[0];

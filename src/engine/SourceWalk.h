@@ -26,6 +26,7 @@ public:
     // The folder of the command's copies. With `lookAgain` it is looked up again until it
     // exists, since the command's first copy makes it.
     void SetCopies(const QString& dosDir, bool lookAgain);
+    bool HasCopies() const { return !CopiesDir.isEmpty(); }
     // Whether `id` is the folder of the command's copies.
     bool IsCopies(const DosFileId& id);
     bool Holds(const DosFileId& id);
