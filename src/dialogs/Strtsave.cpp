@@ -1,6 +1,6 @@
+// The run options window: the run its caller names, and the two options OK gives back.
 #include "dialogs/Strtsave.h"
 
-#include "base/RunState.h"
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
@@ -70,10 +70,19 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     HookHelpKey(this, [this] { btnAideClick(); });
 }
 
+void TfrmStartSave::SetProcedure(const QString& name, const QString& destDir) {
+    ProcName = name;
+    DestDir = destDir;
+}
+
+TRunOptions TfrmStartSave::Options() const {
+    return Chosen;
+}
+
 void TfrmStartSave::FormActivate() {
-    lblProcedure->setText(RunState.CurProcName);
+    lblProcedure->setText(ProcName);
     lblProcedure->adjustSize();
-    lblDestPath->setText(RunState.CurDestDir);
+    lblDestPath->setText(DestDir);
     lblDestPath->adjustSize();
     chkSaveAll->setChecked(false);
     chkSimule->setChecked(false);
@@ -81,6 +90,7 @@ void TfrmStartSave::FormActivate() {
 }
 
 void TfrmStartSave::btnOKClick() {
+    Chosen = {chkSaveAll->isChecked(), chkSimule->isChecked()};
     accept();
 }
 

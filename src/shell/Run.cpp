@@ -16,8 +16,6 @@
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
-#include <QCheckBox>
-
 void RunProcedure(const TRunLists& lists, TRunWindow& window) {
     const qsizetype line = FindProcLineExact(lists.lstParms, RunState.CurProcName);
     if (line < 0)
@@ -26,10 +24,12 @@ void RunProcedure(const TRunLists& lists, TRunWindow& window) {
     RunState.CurProcLine = int(procedure.Line);
     RunState.CurDestDir = DirForPaths(procedure.DestDir);
 
+    frmStartSave->SetProcedure(RunState.CurProcName, RunState.CurDestDir);
     if (frmStartSave->exec() != QDialog::Accepted)
         return;
-    RunState.OptSaveAll = frmStartSave->chkSaveAll->isChecked();
-    RunState.OptSimulate = frmStartSave->chkSimule->isChecked();
+    const TRunOptions options = frmStartSave->Options();
+    RunState.OptSaveAll = options.SaveAll;
+    RunState.OptSimulate = options.Simulate;
     window.ShowRunPage(RunState);
 
     // A destination the run cannot work on stops it before any command.

@@ -35,9 +35,8 @@ void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize
 }
 
 TEST(RenderRunDialogsLang, RunOptions) {
-    RunState.CurProcName = "DAILY";
-    RunState.CurDestDir = "F:\\BACKUP\\";
     TfrmStartSave dlg;
+    dlg.SetProcedure("DAILY", "F:\\BACKUP\\");
     ExpectWindowReadable(dlg, "run-options", QSize(381, 190));
     EXPECT_EQ(dlg.lblProcedure->x(), 144);
     EXPECT_EQ(dlg.lblDestPath->x(), 144);

@@ -13,10 +13,7 @@ namespace {
 
 class StartSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RunState.CurProcName = "DAILY";
-        RunState.CurDestDir = "F:\\BACKUP\\";
-    }
+    void SetUp() override { dlg.SetProcedure("DAILY", "F:\\BACKUP\\"); }
     void TearDown() override { ResetDialogsState(); }
     TfrmStartSave dlg;
 };
@@ -28,10 +25,10 @@ TEST_F(StartSave, EveryShowingRereadsTheRunAndClearsBothBoxes) {
         dlg.btnAnnuler->click();
     });
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_TRUE(dlg.chkSaveAll->isChecked()); // the caller ignores them after Cancel
+    EXPECT_TRUE(dlg.chkSaveAll->isChecked());
+    EXPECT_EQ(dlg.Options(), TRunOptions()); // Cancel gives no options
 
-    RunState.CurProcName = "<b>WEEKLY</b>";
-    RunState.CurDestDir = "E:\\";
+    dlg.SetProcedure("<b>WEEKLY</b>", "E:\\");
     bool saveAllAtShow = true, simuleAtShow = true;
     QWidget* focusAtShow = nullptr;
     result = ExecWith(dlg, [&] {
@@ -49,6 +46,7 @@ TEST_F(StartSave, EveryShowingRereadsTheRunAndClearsBothBoxes) {
     EXPECT_EQ(dlg.lblProcedure->text(), "<b>WEEKLY</b>");
     EXPECT_EQ(dlg.lblProcedure->textFormat(), Qt::PlainText);
     EXPECT_EQ(dlg.lblDestPath->text(), "E:\\");
+    EXPECT_EQ(dlg.Options(), TRunOptions());
 }
 
 TEST_F(StartSave, OkKeepsTheTickedOptionsForTheCaller) {
@@ -59,6 +57,48 @@ TEST_F(StartSave, OkKeepsTheTickedOptionsForTheCaller) {
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_FALSE(dlg.chkSaveAll->isChecked());
     EXPECT_TRUE(dlg.chkSimule->isChecked());
+    EXPECT_EQ(dlg.Options(), (TRunOptions{false, true}));
+}
+
+// The window names the run it is handed, whatever the run state holds, and gives the
+// options as they were ticked when OK (or Enter) accepted them; a later Cancel gives none
+// but leaves the last accepted options as they were.
+TEST_F(StartSave, OkGivesTheOptionsAsTickedForTheRunItWasHanded) {
+    RunState.CurProcName = "FROM THE STATE";
+    RunState.CurDestDir = "Z:\\";
+    const struct {
+        bool SaveAll;
+        bool Simulate;
+        bool ByEnter;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.SaveAll) + std::to_string(c.Simulate) + std::to_string(c.ByEnter));
+        dlg.SetProcedure("Weekly", "G:\\SAVE\\");
+        QString shown;
+        const int result = ExecWith(dlg, [&] {
+            shown = dlg.lblProcedure->text() + " " + dlg.lblDestPath->text();
+            if (c.SaveAll)
+                dlg.chkSaveAll->click();
+            if (c.Simulate)
+                dlg.chkSimule->click();
+            if (c.ByEnter) {
+                dlg.btnOK->setFocus();
+                PressKey(dlg, Qt::Key_Return);
+            } else {
+                dlg.btnOK->click();
+            }
+        });
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(shown, "Weekly G:\\SAVE\\");
+        EXPECT_EQ(dlg.Options(), (TRunOptions{c.SaveAll, c.Simulate}));
+
+        const TRunOptions accepted = dlg.Options();
+        ExecWith(dlg, [&] {
+            dlg.chkSaveAll->setChecked(!c.SaveAll);
+            dlg.btnAnnuler->click();
+        });
+        EXPECT_EQ(dlg.Options(), accepted);
+    }
 }
 
 struct LeaveCase {

@@ -65,6 +65,7 @@ protected:
         frmGetPath = Picker.get();
         RunOptions = std::make_unique<TfrmStartSave>();
         frmStartSave = RunOptions.get();
+        RunOptions->SetProcedure("Daily", "F:\\BACKUP\\");
         Review = std::make_unique<TfrmDiscard>();
         frmDiscard = Review.get();
         Summary = std::make_unique<TfrmOkSave>();

@@ -31,8 +31,6 @@ TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
     TempDrives drives;
     drives.Map('C');
     RunState = TRunState();
-    RunState.CurProcName = "DAILY";
-    RunState.CurDestDir = "F:\\BACKUP\\";
     struct Case {
         const char* Name;
         std::function<std::unique_ptr<QDialog>()> Make;
@@ -40,7 +38,12 @@ TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
         {"procedure editor", [] { return std::make_unique<TfrmGestionProcedure>(); }},
         {"command editor", [] { return std::make_unique<TfrmGestionCommande>(); }},
         {"directory picker", [] { return std::make_unique<TfrmGetPath>(); }},
-        {"run options", [] { return std::make_unique<TfrmStartSave>(); }},
+        {"run options",
+         [] {
+             auto w = std::make_unique<TfrmStartSave>();
+             w->SetProcedure("DAILY", "F:\\BACKUP\\");
+             return w;
+         }},
         {"discard review", [] { return std::make_unique<TfrmDiscard>(); }},
         {"summary", [] { return std::make_unique<TfrmOkSave>(); }},
         {"about box", [] { return std::make_unique<TfrmAbout>(); }},

@@ -25,10 +25,9 @@ Qt::Key AcceleratorKey(const QString& text) {
 
 TEST(CheckBoxAcceleratorsLang, AcceleratorChangesTheBoxBeforeAQuickEnter) {
     RunState = TRunState();
-    RunState.CurProcName = "DAILY";
-    RunState.CurDestDir = "F:\\BACKUP\\";
     TfrmGestionCommande commandEditor;
     TfrmStartSave runOptions;
+    runOptions.SetProcedure("DAILY", "F:\\BACKUP\\");
     struct Case {
         const char* Name;
         QDialog* Dialog;

@@ -74,8 +74,6 @@ QString DesktopTitle(QWidget* window) {
     main.show();
     check(&main, "Pelkano");
 
-    RunState.CurProcName = "DAILY";
-    RunState.CurDestDir = "F:\\BACKUP\\";
     struct Case {
         std::function<std::unique_ptr<QDialog>()> Make;
         QString Caption;
@@ -94,7 +92,12 @@ QString DesktopTitle(QWidget* window) {
          LangText("Ajouter une commande", "Add command")},
         {[] { return std::make_unique<TfrmGetPath>(); },
          LangText("Sélectionner un répertoire", "Select directory")},
-        {[] { return std::make_unique<TfrmStartSave>(); }, LangText("Sauvegarde", "Save")},
+        {[] {
+             auto w = std::make_unique<TfrmStartSave>();
+             w->SetProcedure("DAILY", "F:\\BACKUP\\");
+             return w;
+         },
+         LangText("Sauvegarde", "Save")},
         {[] { return std::make_unique<TfrmDiscard>(); }, LangText("Bilan de sauvegarde", "Save review")},
         {[] { return std::make_unique<TfrmOkSave>(); }, "Pelkano"},
         {[] { return std::make_unique<TfrmAbout>(); }, LangText("A propos de Pelkano", "About Pelkano")},
