@@ -485,8 +485,7 @@ void TRestore::RestoreCommand(const TCommand& command) {
     own.Add(baseId);
     TextList queue(std::numeric_limits<qsizetype>::max());
     queue.Add(copiesRoot);
-    TSourceWalk walk(copies, queue, own);
-    walk.SubDirs = command.SubDirs;
+    TSourceWalk walk(copies, queue, own, command);
     walk.ReadArchive = false;
     // The destination's own entries are no copies.
     walk.MarksOf = Options.DestDir;

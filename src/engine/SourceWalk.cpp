@@ -69,7 +69,7 @@ bool TSourceWalk::Run(TWalkVisitor& visitor) {
             if ((entry.Attr & faVolumeID) || (holdsMarks && IsDestMark(MarksOf, MarksOf, entry.Name)))
                 continue;
             if (entry.Attr & faDirectory) {
-                if (!SubDirs || Own.Holds(entry.Id))
+                if (!Command.SubDirs || Own.Holds(entry.Id))
                     continue; // never into the run's own folders
                 const QString subDir = dir + entry.Name + '\\';
                 if (!Queue.Add(subDir)) {

@@ -10,6 +10,7 @@
 #include "engine/FileOps.h"
 #include "platform/DosFind.h"
 #include "platform/DosFolder.h"
+#include "store/Procedure.h"
 
 #include <QString>
 
@@ -65,11 +66,11 @@ public:
 class TSourceWalk {
 public:
     // Walks `tree` (held at its root) from the folders in `queue` (DOS folders of the tree,
-    // each ending with a backslash); the folders found join the queue as they are found.
-    TSourceWalk(TCopyTree& tree, TextList& queue, TOwnFolders& own) : Tree(tree), Queue(queue), Own(own) {}
+    // each ending with a backslash) as `command` takes its entries: sub-folders are entered
+    // when its option says so. The folders found join the queue as they are found.
+    TSourceWalk(TCopyTree& tree, TextList& queue, TOwnFolders& own, const TCommand& command)
+        : Tree(tree), Queue(queue), Own(own), Command(command) {}
 
-    // Sub-folders are entered (a command's option).
-    bool SubDirs = false;
     // The listings read the archive attribute (where it decides something).
     bool ReadArchive = true;
     // Set to a destination directory: its own entries (PELKANO.OWN, PELKANO.OLD) are no
@@ -85,6 +86,7 @@ private:
     TCopyTree& Tree;
     TextList& Queue;
     TOwnFolders& Own;
+    const TCommand& Command;
 };
 
 // The folder of a command's copies below destDir, as its first copy makes it: with the host

@@ -222,8 +222,7 @@ bool TVerifier::VerifyCommand(const TCommand& command) {
     TCommandCheck check(*this, command, root, copiesActual);
     TextList dirs(std::numeric_limits<qsizetype>::max());
     dirs.Add(root);
-    TSourceWalk walk(source, dirs, own);
-    walk.SubDirs = command.SubDirs;
+    TSourceWalk walk(source, dirs, own, command);
     // The archive attribute is read only where it decides: the quick comparison.
     walk.ReadArchive = Options.Quick;
     if (!walk.Run(check))

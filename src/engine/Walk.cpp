@@ -1,5 +1,5 @@
 // The command walk: the source directory, then every directory found, level by level,
-// through the work queue lstDir.
+// through the work queue lstDir (the source walk), each file handed to the per-file step.
 #include "engine/Walk.h"
 
 #include "base/RunStep.h"
@@ -7,12 +7,10 @@
 #include "engine/FailText.h"
 #include "engine/SourceWalk.h"
 #include "platform/DosAttr.h"
-#include "platform/DosEntry.h"
 #include "platform/DosFind.h"
 #include "platform/DosPath.h"
 #include "store/ParFile.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,8 +133,7 @@ bool WalkQueue(TRunContext& ctx, bool fatalFirst, TFailReason* firstFailure) {
     TOwnFolders own;
     own.Add(state.CurDestDir);
     own.SetCopies(CommandCopiesFolder(command.SourceDir, state.CurDestDir), true);
-    TSourceWalk walk(tree, ctx.lstDir, own);
-    walk.SubDirs = command.SubDirs;
+    TSourceWalk walk(tree, ctx.lstDir, own, command);
     // The archive attribute decides nothing when every file is saved anyway.
     walk.ReadArchive = command.ModifiedOnly && !state.OptSaveAll;
     if (!walk.Run(visitor))
