@@ -260,7 +260,7 @@ void TVerifier::VerifyFile(const DosFolder& sourceFolder, const DosFolder* copyF
         return;
     }
     DosFile copyFile;
-    if (!copyFile.OpenSourceIn(*copyFolder, entry.Name, DosMatch::Exact)) {
+    if (!copyFile.OpenToCompareIn(*copyFolder, entry.Name, DosMatch::Exact, false, false)) {
         if (errno == ENOENT)
             Report(TVerifyKind::Missing, source, copy);
         else if (errno == ELOOP || errno == ENXIO || errno == EISDIR)
@@ -276,7 +276,7 @@ void TVerifier::VerifyFile(const DosFolder& sourceFolder, const DosFolder* copyF
         return;
     }
     DosFile sourceFile;
-    if (!sourceFile.OpenSourceIn(sourceFolder, entry.Name, DosMatch::Exact, entry.Regular)) {
+    if (!sourceFile.OpenToCompareIn(sourceFolder, entry.Name, DosMatch::Exact, entry.Regular, true)) {
         // A file deleted since the listing has no copy to be compared with.
         if (errno != ENOENT)
             Report(TVerifyKind::NotCompared, source, copy, SystemFailure());

@@ -102,6 +102,16 @@ void DosFile::Reset() {
 }
 
 bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular) {
+    return OpenForReadingIn(folder, name, match, listedRegular, true, true);
+}
+
+bool DosFile::OpenToCompareIn(const DosFolder& folder, const QString& name, DosMatch match,
+                              bool listedRegular, bool refuseWriters) {
+    return OpenForReadingIn(folder, name, match, listedRegular, refuseWriters, false);
+}
+
+bool DosFile::OpenForReadingIn(const DosFolder& folder, const QString& name, DosMatch match,
+                               bool listedRegular, bool denyWriters, bool blocking) {
     Reset();
     QByteArray actual;
     struct stat st;
@@ -128,11 +138,11 @@ bool DosFile::OpenSourceIn(const DosFolder& folder, const QString& name, DosMatc
         return false;
     // The entry may have been replaced between the two looks at it.
     int failure = 0;
-    if (fstat(fd.Get(), &st) != 0 || !ClearNonBlocking(fd.Get()))
+    if (fstat(fd.Get(), &st) != 0 || (blocking && !ClearNonBlocking(fd.Get())))
         failure = errno;
     else if (!S_ISREG(st.st_mode))
         failure = ENXIO;
-    else if (HeldOpenForWriting(fd.Get()))
+    else if (denyWriters && HeldOpenForWriting(fd.Get()))
         failure = EBUSY;
     if (failure != 0) {
         fd.Reset();

@@ -32,6 +32,12 @@ public:
     // exact name, so it is opened without a look before; the open file is checked all the same.
     bool OpenSourceIn(const DosFolder& folder, const QString& name, DosMatch match = DosMatch::Folded,
                       bool listedRegular = false);
+    // Opens an entry as OpenSourceIn does, to be read and compared rather than copied: with
+    // `refuseWriters` false, a file another process holds open for writing is opened too (the
+    // program's own copies, which nothing else writes). Its reads are those of a regular file,
+    // which the non-blocking flag of its opening does not change: the flag is left as it is.
+    bool OpenToCompareIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular,
+                         bool refuseWriters);
 
     // Creates a new hidden temporary file in a held folder for a copy, so that the copy
     // replaces its target only once it is complete; the program end removes it. The file is
@@ -101,6 +107,10 @@ private:
 
     // Abandons a temporary file still held and forgets everything about the last file.
     void Reset();
+    // Opens an entry for reading; `denyWriters` refuses a file held open for writing, and
+    // `blocking` clears the non-blocking flag of the opening.
+    bool OpenForReadingIn(const DosFolder& folder, const QString& name, DosMatch match, bool listedRegular,
+                          bool denyWriters, bool blocking);
     // Writes all of the buffer unless the file system stops it: the bytes written.
     qint64 WriteAll(const char* buffer, qint64 count);
     // Copies through the thread's buffer: the bytes copied, -1 on failure.

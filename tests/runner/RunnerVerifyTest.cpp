@@ -352,6 +352,24 @@ TEST_F(PelkanoVerifyLang, NamesWhatItCouldNotCompare) {
     EXPECT_EQ(Run({"--verify", "--quick", "Daily"}).Code, 0);
 }
 
+// A copy is the program's own file: one that another program holds open for writing is
+// compared all the same, and a difference in it is found.
+TEST_F(PelkanoVerifyLang, ComparesACopyHeldOpenForWriting) {
+    FreshDrives();
+    Source("DATA/A.TXT", "a");
+    WriteProcedure("Daily", "F:\\BACKUP", {{"C:\\DATA", true, true}});
+    ASSERT_EQ(Run({"--all", "Daily"}).Code, 0);
+    const QString copy = F + "/BACKUP/DATA/A.TXT";
+    WriterHolding holder(copy);
+    ASSERT_TRUE(holder.Ready);
+    const ToolRun same = Run({"--verify", "Daily"});
+    EXPECT_EQ(same.Code, 0) << same.Out.constData();
+    WriteHostFile(copy, "b");
+    const ToolRun changed = Run({"--verify", "Daily"});
+    EXPECT_EQ(changed.Code, 1) << changed.Out.constData();
+    EXPECT_TRUE(changed.Out.contains(Different("C:\\DATA\\A.TXT"))) << changed.Out.constData();
+}
+
 TEST_F(PelkanoVerifyLang, TheHelpNamesTheCheckAndTheNotification) {
     const ToolRun help = Run({"--help"});
     EXPECT_EQ(help.Code, 0);
