@@ -10,6 +10,7 @@
 #include "platform/ProgramEnd.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -92,6 +93,7 @@ void DosFile::Reset() {
     Stamp = {};
     ReadBytes = 0;
     DataEnd = -1;
+    WritePos = 0;
     Permissions = 0;
     Group = 0;
     Owner = 0;
@@ -225,13 +227,42 @@ bool KernelCopyRefused(int error) {
            error == ETXTBSY || error == EPERM;
 }
 
+// The pairs of devices (source, copy) between which the kernel has refused to copy: their
+// next copies go through a buffer at once, without asking again for every file.
+class KernelCopyRefusals {
+public:
+    bool Refused(quint64 from, quint64 to) {
+        const std::lock_guard lock(Guard);
+        return std::find(Pairs.begin(), Pairs.begin() + Count, std::pair{from, to}) != Pairs.begin() + Count;
+    }
+    void Note(quint64 from, quint64 to) {
+        const std::lock_guard lock(Guard);
+        if (std::find(Pairs.begin(), Pairs.begin() + Count, std::pair{from, to}) != Pairs.begin() + Count)
+            return;
+        Pairs[Next] = {from, to};
+        Next = (Next + 1) % Pairs.size();
+        Count = std::min(Count + 1, Pairs.size());
+    }
+
+private:
+    std::mutex Guard;
+    std::array<std::pair<quint64, quint64>, 8> Pairs{};
+    size_t Count = 0;
+    size_t Next = 0;
+};
+
+KernelCopyRefusals& Refusals() {
+    static KernelCopyRefusals refusals;
+    return refusals;
+}
+
 // Bytes a copy moves through a buffer at a time, on each thread's own buffer.
 constexpr qint64 CopyBufferSize = qint64(256) * 1024;
 
 } // namespace
 
 qint64 DosFile::WriteAll(const char* buffer, qint64 count) {
-    const qint64 at = qint64(lseek(Fd.Get(), 0, SEEK_CUR));
+    const qint64 at = WritePos;
     qint64 done = 0;
     while (done < count) {
         const ssize_t n = RefusedPast(at + count) ? -1 : write(Fd.Get(), buffer + done, size_t(count - done));
@@ -242,6 +273,7 @@ qint64 DosFile::WriteAll(const char* buffer, qint64 count) {
         if (n <= 0)
             break;
         done += n;
+        WritePos += n;
     }
     return done;
 }
@@ -292,18 +324,19 @@ qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
         count = std::min(count, std::max<qint64>(from.Stamp.Size - from.ReadBytes, 0));
     const qint64 allowed = TakeRoom(count);
     qint64 done = 0;
-    if (DosFaultIsOn(&DosFaultSettings::NoKernelCopy))
+    if (DosFaultIsOn(&DosFaultSettings::NoKernelCopy) ||
+        (KernelCopy && BornKnown && Refusals().Refused(from.Identity.Dev, Identity.Dev)))
         KernelCopy = false;
     while (done < allowed) {
         if (KernelCopy) {
-            const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
             const ssize_t n =
-                RefusedPast(qint64(at) + allowed - done)
+                RefusedPast(WritePos + allowed - done)
                     ? -1
                     : copy_file_range(from.Fd.Get(), nullptr, Fd.Get(), nullptr, size_t(allowed - done), 0);
             if (n > 0) {
                 done += n;
                 from.ReadBytes += n;
+                WritePos += n;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -313,7 +346,10 @@ qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
                 return -1;
             }
             // Refused, or nothing copied short of the source's size (some file systems
-            // answer so): the buffer tells what the source really holds.
+            // answer so): the buffer tells what the source really holds. Copies between two
+            // file systems that the kernel cannot make go through the buffer from now on.
+            if (n < 0 && BornKnown && (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOSYS))
+                Refusals().Note(from.Identity.Dev, Identity.Dev);
             KernelCopy = false;
         }
         const qint64 n = CopyThroughBuffer(from, allowed - done);
@@ -373,16 +409,16 @@ qint64 DosFile::SkipHole(qint64& dataAhead) {
 bool DosFile::WriteHole(qint64 length) {
     if (!IsOpen() || length < 0)
         return false;
-    const off_t at = lseek(Fd.Get(), 0, SEEK_CUR);
-    if (at < 0)
-        return false;
     // The file grows over the hole at once, so that a hole at its end needs nothing more.
-    const off_t end = at + off_t(length);
+    const off_t end = off_t(WritePos + length);
     if (RefusedPast(end) || ftruncate(Fd.Get(), end) != 0) {
         errno = TooLargeOr(errno, end);
         return false;
     }
-    return lseek(Fd.Get(), end, SEEK_SET) == end;
+    if (lseek(Fd.Get(), end, SEEK_SET) != end)
+        return false;
+    WritePos = end;
+    return true;
 }
 
 bool DosFile::CreateTempIn(const DosFolder& folder, int permissions, int group) {

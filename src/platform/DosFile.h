@@ -126,6 +126,8 @@ private:
     qint64 ReadBytes = 0;
     // Where the data at the read position ends, as the source last told (-1: not asked yet).
     qint64 DataEnd = -1;
+    // The write position of a file written from its start: bytes written or left as holes.
+    qint64 WritePos = 0;
     // A source's permission bits, group and owner as opened, or a temporary file's as created
     // (when BornKnown).
     int Permissions = 0;
