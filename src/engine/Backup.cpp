@@ -321,9 +321,12 @@ bool PlaceCopy(TRunContext& ctx, const QString& destDir, TCopyJob& job) {
     job.Copies = ctx.Copies;
     // A copy of another kind than its source now (a folder where the file goes, a file
     // where the link goes) is moved aside, never deleted; one that cannot be stays, and the
-    // copy fails as it would.
+    // copy fails as it would. A folder the run has just made holds only the run's own
+    // copies, which stay where they are: nothing there to look at.
+    if (ctx.State.OptSimulate || job.To->MadeEmpty)
+        return true;
     const DosEntryKind there = DosKindIn(*job.To, job.TargetName, job.Match);
-    if (!ctx.State.OptSimulate && there != DosEntryKind::None && there != SourceKind(job))
+    if (there != DosEntryKind::None && there != SourceKind(job))
         MoveAsideInRun(ctx, destDir, *job.To, job.TargetName);
     return true;
 }

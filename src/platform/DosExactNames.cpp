@@ -96,8 +96,14 @@ namespace {
 // ext4 and f2fs fold case folder by folder (chattr +F, inherited by the folders made in
 // one): the folders that do are probed apart from the others of their volume.
 bool FlaggedCaseFolding(const DosFolder& folder) {
+    const int known = folder.CaseFolding.load();
+    if (known >= 0)
+        return known == 1;
     int flags = 0;
-    return ioctl(folder.Fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+    const bool folding =
+        ioctl(folder.Fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+    folder.CaseFolding = folding ? 1 : 0;
+    return folding;
 }
 
 } // namespace

@@ -32,6 +32,8 @@ DosFolder& DosFolder::operator=(DosFolder&& other) noexcept {
         Owner = other.Owner;
         Id = other.Id;
         TempsSwept = other.TempsSwept.load();
+        CaseFolding = other.CaseFolding.load();
+        MadeEmpty = other.MadeEmpty;
         other.Close();
     }
     return *this;
@@ -46,6 +48,8 @@ void DosFolder::Close() {
     Owner = 0;
     Id = {};
     TempsSwept = false;
+    CaseFolding = -1;
+    MadeEmpty = false;
 }
 
 namespace {
@@ -141,8 +145,10 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
     }
     if (!exists && make != nullptr) {
         // Private until its bits are set, so that nobody slips in meanwhile.
+        bool madeEmpty = false;
         const bool made = DosChangeFolder(parent.HostPath, parent.Fd.Get(), actual, {}, [&] {
-            return mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0 || errno == EEXIST;
+            madeEmpty = mkdirat(parent.Fd.Get(), actual.constData(), 0700) == 0;
+            return madeEmpty || errno == EEXIST;
         });
         if (!made)
             return false;
@@ -159,7 +165,10 @@ bool DosOpenSubFolder(const DosFolder& parent, const QString& name, DosMatch mat
             mode &= ~mode_t(S_IRWXG);
         // A disk that holds no modes keeps the folder as it made it.
         DosChangeMode(fd.Get(), mode);
-        return HoldFolder(child, std::move(fd), host, dosPath);
+        if (!HoldFolder(child, std::move(fd), host, dosPath))
+            return false;
+        child.MadeEmpty = madeEmpty;
+        return true;
     }
     // O_NOFOLLOW: a folder replaced by a link since it was listed is never entered, and
     // says so (ELOOP) rather than a file standing there.

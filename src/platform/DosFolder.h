@@ -40,6 +40,12 @@ public:
     // Copy temporaries of ended processes are removed once per held folder (by whichever
     // copy thread comes first).
     mutable std::atomic<bool> TempsSwept = false;
+    // Whether the folder is flagged to fold the case of names (-1: not asked yet). Only an
+    // empty folder takes or loses the flag, so the answer holds while the folder is held.
+    mutable std::atomic<int> CaseFolding = -1;
+    // The folder was made by this holding, private to its owner until its bits were set:
+    // every entry it holds was put there through it.
+    bool MadeEmpty = false;
 };
 
 // Holds a DOS directory as the user wrote it (names matched the DOS way).

@@ -20,7 +20,9 @@ int FaultError() {
 } // namespace
 
 bool DosKeepsOwners() {
-    return geteuid() == 0;
+    // The program never changes its user: asked once, not for every copy.
+    static const bool root = geteuid() == 0;
+    return root;
 }
 
 bool DosModesUnheld(int error, uid_t owner) {
