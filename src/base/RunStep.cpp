@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -20,7 +21,23 @@ StepHold& Hold() {
 
 std::atomic<bool> AnyHold{false};
 
+thread_local const std::atomic<bool>* StepCancel = nullptr;
+
+constexpr auto StepWait = std::chrono::milliseconds(20);
+
+// A cancelled run's thread: nothing more is done here, the signals are still taken.
+[[noreturn]] void StopForGood() {
+    for (;;) {
+        std::this_thread::sleep_for(StepWait);
+        RunProgramGate();
+    }
+}
+
 } // namespace
+
+void SetRunStepCancel(const std::atomic<bool>* cancel) {
+    StepCancel = cancel;
+}
 
 void HoldRunSteps(bool held) {
     StepHold& hold = Hold();
@@ -41,12 +58,14 @@ void RunStep() {
         std::unique_lock<std::mutex> lock(hold.Lock);
         // The signals are still taken while the run is held: a wait never outlives them.
         while (hold.Held) {
-            hold.LetGo.wait_for(lock, std::chrono::milliseconds(20));
+            hold.LetGo.wait_for(lock, StepWait);
             lock.unlock();
             RunProgramGate();
             lock.lock();
         }
     }
+    if (StepCancel != nullptr && StepCancel->load())
+        StopForGood();
     if (void (*observer)() = RunStepObserver.load(std::memory_order_relaxed))
         observer();
 }

@@ -2,6 +2,7 @@
 // result the owner reads once the work is over.
 #include "engine/BackupRun.h"
 
+#include "base/RunStep.h"
 #include "engine/Walk.h"
 #include "platform/HostThread.h"
 #include "platform/HostWake.h"
@@ -175,7 +176,9 @@ void TBackupRun::Launch(Work work) {
     // The result is made where the work was done and handed over with the last report, so
     // that the owner reads nothing the worker may still be writing.
     auto body = [this, work = std::move(work)] {
+        SetRunStepCancel(&CancelAsked);
         work();
+        SetRunStepCancel(nullptr);
         Reporter->Then([this, result = MakeResult()] {
             Shown = result;
             Busy = false;
@@ -230,10 +233,17 @@ void TBackupRun::Retry() {
     RetryDiscarded(Ctx, observer);
 }
 
+void TBackupRun::Cancel() {
+    CancelAsked = true;
+    if (Waiting != nullptr)
+        Waiting->quit();
+}
+
 void TBackupRun::WaitForEnd() {
-    if (!Busy)
+    if (!Busy || CancelAsked)
         return;
     QEventLoop loop;
+    Waiting = &loop;
     connect(this, &TBackupRun::Ended, &loop, &QEventLoop::quit);
     // A work that no thread of the pool ever begins is taken back and done here.
     QTimer stalled;
@@ -243,6 +253,7 @@ void TBackupRun::WaitForEnd() {
     });
     stalled.start(int(HostTaskStall.count()) / 4);
     loop.exec();
+    Waiting = nullptr;
 }
 
 TRunResult TBackupRun::MakeResult() const {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class HostTask;
+class QEventLoop;
 class HostWake;
 
 struct TRunResult {
@@ -62,8 +63,15 @@ public:
     // Ends the retry pass after the entry being tried.
     void StopRetry();
 
+    // Cancels the work under way (owner's thread): the run stops at its next step for good,
+    // the copy in flight left as it stands, and WaitForEnd returns at once. What follows is
+    // the program's end, which removes that copy's temporary: a run cancelled while busy is
+    // never destroyed (its thread still refers to it).
+    void Cancel();
+    bool IsCancelled() const { return CancelAsked.load(); }
+
     bool IsBusy() const { return Busy; }
-    // Handles the owner's events until the work under way has ended.
+    // Handles the owner's events until the work under way has ended or is cancelled.
     void WaitForEnd();
 
     // The outcome so far, complete once Ended is emitted (owner's thread).
@@ -100,4 +108,6 @@ private:
     std::function<void()> Body; // the work handed to Worker, done here if it never begins
     bool Busy = false;
     std::atomic<bool> StopAsked{false};
+    std::atomic<bool> CancelAsked{false}; // read at every step of the work's thread
+    QEventLoop* Waiting = nullptr;        // the loop of WaitForEnd, while it runs
 };

@@ -5,8 +5,8 @@
 #include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
-#include "engine/BackupRun.h"
 #include "engine/FailText.h"
+#include "engine/RunSession.h"
 #include "engine/RunStart.h"
 #include "platform/DosEntry.h"
 #include "platform/DosNames.h"
@@ -14,7 +14,6 @@
 #include "platform/HostFile.h"
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramSignals.h"
 #include "runner/RunnerArgs.h"
@@ -110,11 +109,32 @@ bool SavesOnlyModified(const TProcedure& procedure, bool saveAll) {
                                    [](const TCommand& command) { return command.ModifiedOnly; });
 }
 
+// The stop of a start check, as the check gave it.
+TStartCheck CheckOf(const TRunStop& stop) {
+    const TStartFault fault = stop.Kind == TStopKind::InvalidDir   ? TStartFault::InvalidDir
+                              : stop.Kind == TStopKind::OtherOwner ? TStartFault::OtherOwner
+                                                                   : TStartFault::NotReady;
+    return {fault, stop.Dir, stop.Reason, stop.Owner};
+}
+
+int ExitCodeOf(TRunExit exit) {
+    switch (exit) {
+    case TRunExit::Saved:
+        return RunExitSaved;
+    case TRunExit::NotSaved:
+        return RunExitNotSaved;
+    case TRunExit::CannotRun:
+        return RunExitInvalid;
+    case TRunExit::NotReady:
+        return RunExitNotReady;
+    }
+    return RunExitInvalid;
+}
+
 int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                            const TProcedure& procedure) {
     TRunnerDisplay display(output.Out, output.Terminal, output.Columns);
-    // A box the engine would show is a line on the error stream; its fatal stop ends the run
-    // with the code of an invalid procedure.
+    // A box the engine would show is a line on the error stream.
     MsgSetSink([&display, &output](const MsgRecord& box) {
         QString text = box.Text;
         text.replace("\r\n", " ").replace('\n', ' ');
@@ -123,7 +143,13 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
         display.LineTo(output.Err, Name + PrintableText(text));
         return MsgAnswer::Ok;
     });
-    ProgramEndSetExitCode(RunExitInvalid);
+    // The sink is let go however the run ends.
+    struct SinkScope {
+        SinkScope() = default;
+        SinkScope(const SinkScope&) = delete;
+        SinkScope& operator=(const SinkScope&) = delete;
+        ~SinkScope() { MsgSetSink({}); }
+    } const sinkScope;
 
     RunState.CurProcName = args.Name;
     RunState.CurProcLine = int(procedure.Line);
@@ -137,68 +163,57 @@ int RunProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
 
     // Looked at before the start check, which makes a missing destination folder.
     const bool newDestination = DosGetAttr(RunState.CurDestDir) < 0;
-    // A destination the run cannot work on stops it before any command, with one line.
-    const TStartCheck check = CheckRunStart(procedure, args.Simulate);
-    if (check.Fault != TStartFault::None) {
-        display.LineTo(output.Err, Name + StartFaultText(check));
-        MsgSetSink({});
-        ProgramEndSetExitCode(0);
-        return check.Fault == TStartFault::InvalidDir ? RunExitInvalid : RunExitNotReady;
-    }
-
-    // A new disk holds no copy of the files an earlier run of any procedure saved: say so,
-    // also when simulating, whose count is what the run would save.
-    if (newDestination && SavesOnlyModified(procedure, args.SaveAll))
-        display.Line(LangText("première sauvegarde vers cette destination: seuls les fichiers modifiés "
-                              "depuis une sauvegarde précédente sont sauvegardés; --all sauvegarde tous "
-                              "les fichiers",
-                              "first backup to this destination: only files modified since any earlier "
-                              "backup are saved; --all saves every file"));
-
     QElapsedTimer took;
-    took.start();
     // The run works on its own thread; this one takes the signals meanwhile.
-    TBackupRun run(procedure, RunState);
-    run.SetDisplay(&display);
-    run.Start();
-    run.WaitForEnd();
-    const TRunResult& result = run.Result();
-    if (result.Fatal && !result.DestinationLost)
-        FatalStop(*result.Fatal);
-    if (!result.Discarded.isEmpty() && !result.DestinationLost) {
+    TRunSession session({procedure, {args.SaveAll, args.Simulate}, TRetryPolicy::Once});
+    session.SetDisplay(&display);
+    QObject::connect(&session, &TRunSession::Checked, [&] {
+        // A new disk holds no copy of the files an earlier run of any procedure saved: say
+        // so, also when simulating, whose count is what the run would save.
+        if (newDestination && SavesOnlyModified(procedure, args.SaveAll))
+            display.Line(LangText("première sauvegarde vers cette destination: seuls les fichiers "
+                                  "modifiés depuis une sauvegarde précédente sont sauvegardés; --all "
+                                  "sauvegarde tous les fichiers",
+                                  "first backup to this destination: only files modified since any "
+                                  "earlier backup are saved; --all saves every file"));
+        took.start();
+    });
+    QObject::connect(&session, &TRunSession::RetryBegins, [&display](qsizetype entries) {
         display.Line(
             LangText("Nouvel essai des fichiers non sauvegardés: ", "Retrying the files not saved: ") +
-            QString::number(result.Discarded.size()));
-        run.StartRetry();
-        run.WaitForEnd();
-        if (result.Fatal)
-            FatalStop(*result.Fatal);
+            QString::number(entries));
+    });
+    const TRunOutcome& outcome = session.Run();
+    const TRunStop& stop = outcome.Stop;
+    // A destination the run cannot work on stops it before any command, with one line.
+    if (stop.Kind == TStopKind::InvalidDir || stop.Kind == TStopKind::NotReady ||
+        stop.Kind == TStopKind::OtherOwner) {
+        display.LineTo(output.Err, Name + StartFaultText(CheckOf(stop)));
+        return ExitCodeOf(outcome.Exit());
+    }
+    // A run that could not go on says why in one line, and no more.
+    if (stop.Kind == TStopKind::CannotGoOn) {
+        ShowMessage(MsgKind::Error, stop.Text, MsgButtons::Ok);
+        return ExitCodeOf(outcome.Exit());
     }
     display.Finish();
-    for (const TDiscarded& entry : result.Discarded)
+    for (const TDiscarded& entry : outcome.Discarded)
         display.Line(LangText("Non sauvegardé: ", "Not saved: ") + PrintableText(entry.Source) + ": " +
                      FailReasonText(entry.Reason, entry.Source.endsWith('\\')));
-    RunState.RunFileCount = result.FileCount;
-    RunState.RunTotalBytes = result.TotalBytes;
+    RunState.RunFileCount = outcome.FileCount;
+    RunState.RunTotalBytes = outcome.TotalBytes;
     display.Line((args.Simulate ? LangText("Simulation: ", "Simulation: ") : QString()) +
-                 LangText("Fichiers sauvegardés: ", "Saved files: ") + FormatThousands(result.FileCount) +
-                 " - " + FormatSize(result.TotalBytes) + " - " +
-                 LangText("non sauvegardés: ", "not saved: ") + FormatThousands(result.Discarded.size()) +
+                 LangText("Fichiers sauvegardés: ", "Saved files: ") + FormatThousands(outcome.FileCount) +
+                 " - " + FormatSize(outcome.TotalBytes) + " - " +
+                 LangText("non sauvegardés: ", "not saved: ") + FormatThousands(outcome.Discarded.size()) +
                  " - " + LangText("durée: ", "time: ") + FormatDuration(took.elapsed()));
-    MsgSetSink({});
-    ProgramEndSetExitCode(0);
     // A disk that failed or went away stopped the run: what was saved up to then is told
     // above, and the stop names the disk as a destination not reachable.
-    if (result.DestinationLost) {
-        display.LineTo(output.Err, Name + NotReadyText({TStartFault::NotReady, RunState.CurDestDir,
-                                                        *result.DestinationLost}));
-        if (output.Outcome)
-            output.Outcome->Left = result.Discarded.size();
-        return RunExitNotReady;
-    }
+    if (stop.Kind == TStopKind::DestinationLost)
+        display.LineTo(output.Err, Name + NotReadyText({TStartFault::NotReady, stop.Dir, stop.Reason}));
     if (output.Outcome)
-        output.Outcome->Left = result.Discarded.size();
-    return result.Discarded.isEmpty() ? RunExitSaved : RunExitNotSaved;
+        output.Outcome->Left = outcome.Discarded.size();
+    return ExitCodeOf(outcome.Exit());
 }
 
 } // namespace

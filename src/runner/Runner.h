@@ -10,5 +10,5 @@
 // Runs the command line (without the program's name) and returns the exit code (see
 // RunnerTexts.h). Needs the application object. SIGINT, SIGTERM and SIGHUP end the
 // process from inside the run with 128 + the signal's number, the copy in progress
-// abandoned; a condition the run cannot go on from ends it with code 2.
+// abandoned; a run that cannot go on returns code 2.
 int RunnerMain(const QStringList& args, const TRunnerOutput& output);
