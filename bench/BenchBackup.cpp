@@ -16,7 +16,6 @@
 #include "engine/BackupRun.h"
 #include "engine/CopyPool.h"
 #include "platform/DosPath.h"
-#include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
 #include "shell/Main.h"
@@ -118,7 +117,8 @@ int RunEngine(bool modifiedOnly) {
 }
 
 // The program's windows, as its start-up creates them, over a parameter file of one
-// procedure; the run is started by Save now and ends with the program after the summary.
+// procedure; the run is started by Save now and ends with the program after the summary
+// (or the review's Abort).
 int RunWindows(const QString& exeDir, bool modifiedOnly) {
     ExeDir = exeDir;
     ParFileName = ExeDir + "PELKANO.PAR";
@@ -154,8 +154,7 @@ int RunWindows(const QString& exeDir, bool modifiedOnly) {
         watch->Start();
         frmMain->btnGO->click();
     });
-    QApplication::exec();
-    ProgramEnd();
+    RunUntilProgramEnd(*frmMain);
 }
 
 } // namespace

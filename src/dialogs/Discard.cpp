@@ -2,7 +2,6 @@
 #include "dialogs/Discard.h"
 
 #include "base/Format.h"
-#include "base/RunState.h"
 #include "base/Texts.h"
 #include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
@@ -10,9 +9,8 @@
 #include "controls/StdButtons.h"
 #include "engine/FailText.h"
 #include "engine/FileOps.h"
+#include "engine/RunSession.h"
 #include "platform/DosNames.h"
-#include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -123,37 +121,17 @@ void TfrmDiscard::AddEntry(const QString& source, const std::optional<TFailReaso
     Reasons.append(reason);
 }
 
-void TfrmDiscard::LoadRun(TBackupRun& run) {
-    OwnRun.reset();
-    Run = &run;
+void TfrmDiscard::LoadSession(TRunSession& session) {
+    Session = &session;
+    Aborted = false;
     lstDiscardIn->clear();
     lstDiscardOut.Clear();
     Reasons.clear();
-    for (const TDiscarded& entry : run.Result().Discarded) {
-        AddEntry(entry.Source, entry.Reason);
+    for (const TDiscarded& entry : session.Outcome().Discarded) {
+        // An entry whose failure was not told shows its path alone.
+        AddEntry(entry.Source, entry.Reason == TFailReason{} ? std::nullopt : std::optional(entry.Reason));
         lstDiscardOut.Add(entry.Destination);
     }
-    SeenCount = run.Result().FileCount;
-    SeenBytes = run.Result().TotalBytes;
-}
-
-void TfrmDiscard::LoadLists(const TextList& in, const TextList& out, const QList<TCommand>& origins,
-                            const QList<TFailReason>& reasons) {
-    lstDiscardIn->clear();
-    Reasons.clear();
-    QList<TDiscarded> entries;
-    for (qsizetype i = 0; i < in.Count(); ++i) {
-        AddEntry(in[i], i < reasons.size() ? std::optional(reasons[i]) : std::nullopt);
-        // An entry of no known command is retried as a file of its own folder.
-        entries.append({in[i], out.Count() > i ? out[i] : QString(),
-                        i < origins.size() ? origins[i] : TCommand{DirPartOf(in[i]), false, false},
-                        reasons.value(i)});
-    }
-    lstDiscardOut.Assign(out);
-    OwnRun = std::make_unique<TBackupRun>(TProcedure{}, RunState);
-    OwnRun->SetDiscarded(entries);
-    Run = OwnRun.get();
-    SeenCount = SeenBytes = 0;
 }
 
 QString TfrmDiscard::SourceAt(int i) const {
@@ -162,14 +140,10 @@ QString TfrmDiscard::SourceAt(int i) const {
 
 void TfrmDiscard::ShowCounters() {
     // The run's totals grow with the files its retries save.
-    if (Run != nullptr) {
-        RunState.RunFileCount += Run->Result().FileCount - SeenCount;
-        RunState.RunTotalBytes += Run->Result().TotalBytes - SeenBytes;
-        SeenCount = Run->Result().FileCount;
-        SeenBytes = Run->Result().TotalBytes;
-    }
-    lblNombre->setText(FormatThousands(RunState.RunFileCount));
-    lblTaille->setText(FormatSize(RunState.RunTotalBytes));
+    const qint64 files = Session != nullptr ? Session->Outcome().FileCount : 0;
+    const qint64 bytes = Session != nullptr ? Session->Outcome().TotalBytes : 0;
+    lblNombre->setText(FormatThousands(files));
+    lblTaille->setText(FormatSize(bytes));
 }
 
 void TfrmDiscard::FormActivate() {
@@ -200,7 +174,7 @@ void TfrmDiscard::btnRetenterClick() {
     // that press is ignored, since a second pass would copy and remove the same entries twice.
     if (RetryRunning)
         return;
-    if (Run == nullptr) {
+    if (Session == nullptr) {
         // Nothing was loaded: an empty review is done.
         if (lstDiscardIn->count() == 0)
             accept();
@@ -211,29 +185,38 @@ void TfrmDiscard::btnRetenterClick() {
     // Each entry is tried by the run, which tells how it went; the copy goes to the
     // destination path itself, so a file standing where its folder should be makes it fail.
     const QMetaObject::Connection tried =
-        connect(Run, &TBackupRun::EntryTried, this, [this](int i, bool done, int cause, int error) {
-            EntryTried(i, done, TFailReason{TFailCause(cause), error});
-        });
-    Run->StartRetry();
-    Run->WaitForEnd();
+        connect(Session, &TRunSession::EntryTried, this,
+                [this](int i, bool done, const TFailReason& why) { EntryTried(i, done, why); });
+    const TRunOutcome& outcome = Session->Retry();
     disconnect(tried);
+    RetryRunning = false;
+    // Abort during the pass: the run stopped at its step, and the program ends.
+    if (Aborted)
+        return;
     // What failed inside a folder walked again joined the end of the run's entries.
-    const QList<TDiscarded>& entries = Run->Result().Discarded;
+    const QList<TDiscarded>& entries = outcome.Discarded;
     for (qsizetype k = lstDiscardIn->count(); k < entries.size(); ++k) {
         AddEntry(entries[k].Source, entries[k].Reason);
         lstDiscardOut.Add(entries[k].Destination);
     }
     ShowCounters();
-    RetryRunning = false;
-    if (Run->Result().Fatal)
-        FatalStop(*Run->Result().Fatal);
+    // A pass that could not go on ends the review; its caller shows why.
+    if (outcome.Stop.Kind != TStopKind::None) {
+        reject();
+        return;
+    }
     // A window closed during the pass has already given its result (Cancel).
     if (!CloseAsked && lstDiscardIn->count() == 0)
         accept();
 }
 
 void TfrmDiscard::btnAbandonClick() {
-    ProgramEnd();
+    Aborted = true;
+    // A pass under way stops at the run's next step, the copy in flight left to the
+    // program's end, which follows.
+    if (RetryRunning)
+        Session->Cancel();
+    reject();
 }
 
 void TfrmDiscard::showEvent(QShowEvent* event) {
@@ -245,9 +228,9 @@ void TfrmDiscard::showEvent(QShowEvent* event) {
 
 void TfrmDiscard::closeEvent(QCloseEvent* event) {
     // Closing during a pass ends the pass after the file being copied.
-    if (RetryRunning) {
+    if (RetryRunning && !Aborted) {
         CloseAsked = true;
-        Run->StopRetry();
+        Session->StopRetry();
     }
     QDialog::closeEvent(event);
 }

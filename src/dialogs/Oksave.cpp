@@ -1,7 +1,7 @@
+// The summary of a run: its headline, its totals and the OK that closes it.
 #include "dialogs/Oksave.h"
 
 #include "base/Format.h"
-#include "base/RunState.h"
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
 #include "controls/StdButtons.h"
@@ -50,9 +50,14 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
     MakeEscapeDoNothing(this); // no cancel button
 }
 
+void TfrmOkSave::SetTotals(qint64 files, qint64 bytes) {
+    Files = files;
+    Bytes = bytes;
+}
+
 void TfrmOkSave::FormActivate() {
-    lblNbFichiers->setText(FormatThousands(RunState.RunFileCount));
-    lblSizeFichiers->setText(FormatSize(RunState.RunTotalBytes));
+    lblNbFichiers->setText(FormatThousands(Files));
+    lblSizeFichiers->setText(FormatSize(Bytes));
     BitBtn1->setFocus();
 }
 

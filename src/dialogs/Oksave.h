@@ -2,6 +2,7 @@
 // The summary shown at the end of a run: how many files were saved and their total size.
 
 #include <QDialog>
+#include <QtGlobal>
 
 class QFrame;
 class QLabel;
@@ -16,10 +17,15 @@ public:
     QFrame *Bevel1, *Bevel2;
     QPushButton* BitBtn1;
 
+    // The run's totals the summary shows: files saved (or counted) and their bytes.
+    void SetTotals(qint64 files, qint64 bytes);
     void FormActivate();
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    qint64 Files = 0, Bytes = 0;
 };
 
 extern TfrmOkSave* frmOkSave;

@@ -87,6 +87,9 @@ void TRunSession::SetDisplay(TRunDisplay* display) {
 
 void TRunSession::Wait() {
     Backup->WaitForEnd();
+    // A wait left while the run works was left by the application's end: the run stops.
+    if (Backup->IsBusy())
+        Backup->Cancel();
     if (Backup->IsCancelled()) {
         TakeResult(false);
         Result.Stop = TRunStop{};

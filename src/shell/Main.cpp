@@ -10,11 +10,11 @@
 #include "controls/ProgressLabel.h"
 #include "controls/StdButtons.h"
 #include "dialogs/About.h"
+#include "engine/RunSession.h"
 #include "platform/Help.h"
 #include "platform/HostFile.h"
 #include "platform/Instance.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "shell/Run.h"
 #include "store/ParFile.h"
 
@@ -294,7 +294,8 @@ void TfrmMain::FormCreate() {
     if (ParFileName.isEmpty())
         ParFileName = ExeDir + "PELKANO.PAR";
     SetHelpFile(ExeDir + "PELKANO.HLP");
-    CheckPrevInstance();
+    if (!CheckPrevInstance())
+        return;
     Notebook->setCurrentIndex(0);
 
     QStringList names;
@@ -360,11 +361,14 @@ void TfrmMain::lstProcedureClick() {
     RunState.CurProcName = index >= 0 ? lstProcedure->item(index)->text() : QString();
 }
 
-void TfrmMain::CheckPrevInstance() {
+bool TfrmMain::CheckPrevInstance() {
     // The instance is the program folder, whatever name or link the program was started by.
     if (!PreviousInstanceRunning(ExeDir))
-        return;
-    FatalStop("Pelkano" + LangText(" est déjà en exécution.", " is already running."));
+        return true;
+    ShowMessage(MsgKind::Error, "Pelkano" + LangText(" est déjà en exécution.", " is already running."),
+                MsgButtons::Ok);
+    AskProgramEnd();
+    return false;
 }
 
 void TfrmMain::ShowRunPage(const TRunState& state) {
@@ -397,8 +401,22 @@ void TfrmMain::FlushProgress() {
     Status->FlushProgress();
 }
 
+void TfrmMain::SetSessionUnderWay(TRunSession* session) {
+    Session = session;
+}
+
+void TfrmMain::AskProgramEnd() {
+    // The run stops at its next step; the copy in flight is left to the program's end,
+    // which removes its temporary.
+    if (Session != nullptr)
+        Session->Cancel();
+    EndAsked = true;
+    emit ProgramEndAsking();
+}
+
 void TfrmMain::btnGOClick() {
-    RunProcedure(RunLists(), *this);
+    if (RunProcedure(RunLists(), *this) == TRunEnd::ProgramEnds)
+        AskProgramEnd();
 }
 
 void TfrmMain::btnAboutClick() {
@@ -417,14 +435,13 @@ void TfrmMain::btnQuitterEnCoursClick() {
                     LangText("Confirmez-vous l'arrêt de la procédure de sauvegarde en cours?",
                              "Do you realy want to quit Pelkano now?"),
                     MsgButtons::YesNo);
-    if (answer == MsgAnswer::No) {
-        HoldRunSteps(false);
-        return;
-    }
-    ProgramEnd();
+    // The run is cancelled before it is let go: it stops at the step where it waited.
+    if (answer != MsgAnswer::No)
+        AskProgramEnd();
+    HoldRunSteps(false);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
-    ProgramEnd();
+    AskProgramEnd();
 }

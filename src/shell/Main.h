@@ -20,6 +20,7 @@ class QPushButton;
 class QFrame;
 class TProgressLabel;
 class TfrmGestionProcedure;
+class TRunSession;
 struct TRunState;
 
 class TfrmMain : public QWidget, public TRunWindow {
@@ -65,12 +66,15 @@ public:
 
     // Hidden lists.
     TextList lstParms{ParListCapacity};
-    TextList lstDir;
     TextList lstDiscardIn;
     TextList lstDiscardOut;
 
     // The lists a run of this window works on.
-    TRunLists RunLists() { return {lstParms, lstDir, lstDiscardIn, lstDiscardOut}; }
+    TRunLists RunLists() { return {lstParms, lstDiscardIn, lstDiscardOut}; }
+
+    // Whether the program is to end (Quit, the close command, the end of a run, another
+    // instance): main() ends it once the event loop is left.
+    bool ProgramEndAsked() const { return EndAsked; }
 
     // The procedure names in list order (the texts of lstProcedure's entries).
     QStringList ProcedureNames() const;
@@ -78,7 +82,9 @@ public:
     void FormCreate();
     void UpdateButtons();
     void lstProcedureClick();
-    void CheckPrevInstance();
+    // False, with the stop shown and the program's end asked for, when another instance
+    // runs on the program folder.
+    bool CheckPrevInstance();
     void btnGOClick();
     // Hands the procedure editor what it works on in a mode (1 add, 2 modify the selected
     // procedure): the procedure names and, to modify, the selected procedure. (MainEdit.cpp)
@@ -102,6 +108,11 @@ public:
     void CommandStarted(const TCommand& command) override;
     void ShowProgress(qint64 count, qint64 size) override;
     void FlushProgress() override;
+    void SetSessionUnderWay(TRunSession* session) override;
+
+signals:
+    // The program is to end: the event loop is left, and main() ends it.
+    void ProgramEndAsking();
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery
@@ -113,7 +124,11 @@ private:
     void BuildRunPage();
     void SetTexts();
     void ApplyOuterHeight();
+    // Asks for the program's end: a run under way is cancelled at its next step first.
+    void AskProgramEnd();
     int OuterHeight = 247;
+    bool EndAsked = false;
+    TRunSession* Session = nullptr;         // the run under way
     std::unique_ptr<TProgressLabel> Status; // lblStatus
 };
 

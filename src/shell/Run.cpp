@@ -1,6 +1,5 @@
-// The backup run: the procedure's line, the run options, the run page, the run of every
-// command on its own thread, the review of the files not saved, the summary, and the end
-// of the program.
+// The backup run: the procedure's line, the run options, the run page, the session that
+// runs the commands, the review of the files not saved and the summary, or the stop's box.
 #include "shell/Run.h"
 
 #include "base/RunState.h"
@@ -8,58 +7,89 @@
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
-#include "engine/BackupRun.h"
-#include "engine/FailText.h"
-#include "engine/RunStart.h"
+#include "engine/RunSession.h"
 #include "platform/MsgBox.h"
-#include "platform/ProgramEnd.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
 
-void RunProcedure(const TRunLists& lists, TRunWindow& window) {
+namespace {
+
+// The box a stop is shown with before the program ends.
+void ShowStop(const QString& text) {
+    ShowMessage(MsgKind::Error, text, MsgButtons::Ok);
+}
+
+// The session for the window's quit, for as long as the run's review lasts.
+class SessionUnderWay {
+public:
+    SessionUnderWay(TRunWindow& window, TRunSession& session) : Window(window) {
+        Window.SetSessionUnderWay(&session);
+    }
+    ~SessionUnderWay() { Window.SetSessionUnderWay(nullptr); }
+    SessionUnderWay(const SessionUnderWay&) = delete;
+    SessionUnderWay& operator=(const SessionUnderWay&) = delete;
+
+private:
+    TRunWindow& Window;
+};
+
+} // namespace
+
+TRunEnd RunProcedure(const TRunLists& lists, TRunWindow& window) {
     const qsizetype line = FindProcLineExact(lists.lstParms, RunState.CurProcName);
-    if (line < 0)
-        FatalStop(LangText("Erreur accès paramètres.", "Parameter access error."));
+    if (line < 0) {
+        ShowStop(LangText("Erreur accès paramètres.", "Parameter access error."));
+        return TRunEnd::ProgramEnds;
+    }
     const TProcedure procedure = ProcedureAt(lists.lstParms, line);
     RunState.CurProcLine = int(procedure.Line);
     RunState.CurDestDir = DirForPaths(procedure.DestDir);
 
     frmStartSave->SetProcedure(RunState.CurProcName, RunState.CurDestDir);
     if (frmStartSave->exec() != QDialog::Accepted)
-        return;
+        return TRunEnd::BackToList;
     const TRunOptions options = frmStartSave->Options();
     RunState.OptSaveAll = options.SaveAll;
     RunState.OptSimulate = options.Simulate;
     window.ShowRunPage(RunState);
 
-    // A destination the run cannot work on stops it before any command.
-    const TStartCheck check = CheckRunStart(procedure, RunState.OptSimulate);
-    if (check.Fault == TStartFault::OtherOwner)
-        FatalStop(InvalidDirectoryText(check.Dir) + "\r\n" + check.Owner);
-    if (check.Fault != TStartFault::None)
-        FatalStop(InvalidDirectoryText(check.Dir));
+    // The window answers while the run works: its events are handled meanwhile.
+    TRunSession session({procedure, options, TRetryPolicy::OnRequest});
+    session.SetDisplay(&window);
+    // Quitting cancels it until its end, its retry passes included.
+    const SessionUnderWay underWay(window, session);
+    const TRunOutcome outcome = session.Run();
+    if (outcome.Stop.Kind == TStopKind::Cancelled)
+        return TRunEnd::ProgramEnds;
+    if (outcome.Stop.Kind != TStopKind::None) {
+        ShowStop(outcome.Stop.Text);
+        return TRunEnd::ProgramEnds;
+    }
 
-    // The window answers while the run works: its events are handled here meanwhile.
-    TBackupRun run(procedure, RunState);
-    run.SetDisplay(&window);
-    run.Start();
-    run.WaitForEnd();
-    const TRunResult& result = run.Result();
-    RunState.RunFileCount = result.FileCount;
-    RunState.RunTotalBytes = result.TotalBytes;
-    if (result.Fatal)
-        FatalStop(*result.Fatal);
-
+    // The run's totals, as the run state holds them for the program.
+    RunState.RunFileCount = outcome.FileCount;
+    RunState.RunTotalBytes = outcome.TotalBytes;
     lists.lstDiscardIn.Clear();
     lists.lstDiscardOut.Clear();
-    for (const TDiscarded& entry : result.Discarded) {
+    for (const TDiscarded& entry : outcome.Discarded) {
         lists.lstDiscardIn.Add(entry.Source);
         lists.lstDiscardOut.Add(entry.Destination);
     }
-    if (!result.Discarded.isEmpty()) {
-        frmDiscard->LoadRun(run);
+    if (!outcome.Discarded.isEmpty()) {
+        frmDiscard->LoadSession(session);
         frmDiscard->exec();
+        // Abort, or quitting meanwhile, leaves at once, without the summary.
+        const TStopKind stop = session.Outcome().Stop.Kind;
+        if (frmDiscard->AbortPressed() || stop == TStopKind::Cancelled)
+            return TRunEnd::ProgramEnds;
+        if (stop != TStopKind::None) {
+            ShowStop(session.Outcome().Stop.Text);
+            return TRunEnd::ProgramEnds;
+        }
     }
+    RunState.RunFileCount = session.Outcome().FileCount;
+    RunState.RunTotalBytes = session.Outcome().TotalBytes;
+    frmOkSave->SetTotals(RunState.RunFileCount, RunState.RunTotalBytes);
     frmOkSave->exec();
-    ProgramEnd();
+    return TRunEnd::ProgramEnds;
 }

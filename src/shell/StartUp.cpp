@@ -7,7 +7,10 @@
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "platform/ProgramEnd.h"
 #include "shell/Main.h"
+
+#include <QApplication>
 
 void CreateProgramWindows() {
     frmMain = new TfrmMain;
@@ -25,4 +28,14 @@ void CreateProgramWindows() {
     frmOkSave = new TfrmOkSave;
     // create: frmAbout
     frmAbout = new TfrmAbout;
+}
+
+void RunUntilProgramEnd(TfrmMain& main) {
+    if (!main.ProgramEndAsked()) {
+        // Every event loop under way is left, a run's wait and a dialog's included.
+        QObject::connect(&main, &TfrmMain::ProgramEndAsking, &main, [] { QCoreApplication::exit(0); });
+        main.show();
+        QApplication::exec();
+    }
+    ProgramEnd();
 }

@@ -1,12 +1,11 @@
 // Start-up: answers --help and --version (and refuses any other argument) before anything
 // else, then names the program, maps the drives, creates every window once, hidden, and
-// runs the event loop. The program never leaves the loop by itself: every end goes
-// through ProgramEnd().
+// runs the event loop until the main window asks for the program's end, which only this
+// function carries out (and the signal handlers).
 #include "shell/Main.h"
 #include "dialogs/MessageWindows.h"
 #include "platform/DosPath.h"
 #include "platform/HostFile.h"
-#include "platform/ProgramEnd.h"
 #include "platform/ProgramSignals.h"
 #include "shell/AppTitle.h"
 #include "shell/CommandLine.h"
@@ -40,8 +39,5 @@ int main(int argc, char** argv) {
     DosInitDrives(HostExeDir());
 
     CreateProgramWindows();
-
-    frmMain->show();
-    app.exec();
-    ProgramEnd();
+    RunUntilProgramEnd(*frmMain);
 }

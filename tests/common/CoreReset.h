@@ -11,7 +11,7 @@
 #include "platform/MsgBox.h"
 
 // Clears the program folder and parameter file, the run state, the message boxes' queued
-// answers and log, the help's recording and file, the file layer's fault switches and the
+// answers, log and sink, the help's recording and file, the file layer's fault switches and the
 // run's copy threads.
 inline void ResetCoreState() {
     ExeDir.clear();
@@ -20,6 +20,7 @@ inline void ResetCoreState() {
     // An answer a test queued but no box took must not answer the next test's box.
     MsgClearAnswers();
     MsgClearLog();
+    MsgSetSink({});
     HelpStopRecording();
     SetHelpFile({});
     DosFaultDiskFullAfter(-1);

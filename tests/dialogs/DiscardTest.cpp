@@ -2,15 +2,20 @@
 #include "DialogsReset.h"
 #include "HoldingProcess.h"
 #include "ModalDriver.h"
+#include "ReviewSession.h"
 #include "RunSteps.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
 #include "engine/FileOps.h"
+#include "engine/RunSession.h"
 
+#include "../engine/EngineSupport.h"
 #include "FileOpsByPath.h"
+#include "engine/CopyPool.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFaults.h"
+#include "platform/ProgramEnd.h"
 #include <cerrno>
 
 #include <QFile>
@@ -18,6 +23,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,12 +36,21 @@ protected:
         Drives.Map('D');
         // The review counts the whole run: earlier commands' files count, the last
         // command's own counters (here smaller) do not.
-        RunState.RunFileCount = 5;
-        RunState.RunTotalBytes = 1000;
         RunState.FileCount = 1;
         RunState.TotalBytes = 10;
     }
     void TearDown() override { ResetDialogsState(); }
+
+    // Loads the review with the entries added, as a session over them would show them:
+    // entry i not saved for reasons[i] (none told when not given), tried again as a file of
+    // its own folder, after a run that saved 5 files of 1 000 bytes.
+    void Load(const TextList& in, const TextList& out, const QList<TFailReason>& reasons = {}) {
+        Session = ReviewSession(in, out, 5, 1000, reasons);
+        dlg.LoadSession(*Session);
+    }
+    void Load(const QList<TFailReason>& reasons = {}) { Load(In, Out, reasons); }
+    qint64 SavedFiles() const { return Session->Outcome().FileCount; }
+    qint64 SavedBytes() const { return Session->Outcome().TotalBytes; }
 
     // Adds one discarded file: its DOS source path (created with `bytes` unless null) and
     // its destination.
@@ -55,6 +70,7 @@ protected:
 
     TempDrives Drives;
     TextList In, Out;
+    std::unique_ptr<TRunSession> Session;
     TfrmDiscard dlg;
 };
 
@@ -66,7 +82,7 @@ TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
     // Held open for writing by another, real process: its copy must fail.
     WriterHolding writer(Drives.Host('C', "DATA/HELD.TXT"));
     ASSERT_TRUE(writer.Ready);
-    dlg.LoadLists(In, Out);
+    Load();
 
     bool openAfterPass = false;
     QString countAfterPass, sizeAfterPass;
@@ -83,8 +99,8 @@ TEST_F(DiscardReview, EntriesThatFailAgainStayInOrderWithTheirDestinations) {
     EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\GONE.TXT \u2014 not found",
                                     "C:\\DATA\\HELD.TXT \u2014 held open for writing by another program"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\GONE.TXT", "D:\\BK\\DATA\\HELD.TXT"}));
-    EXPECT_EQ(RunState.RunFileCount, 6);
-    EXPECT_EQ(RunState.RunTotalBytes, 1000 + middle.size());
+    EXPECT_EQ(SavedFiles(), 6);
+    EXPECT_EQ(SavedBytes(), 1000 + middle.size());
     EXPECT_EQ(countAfterPass, "6");
     EXPECT_EQ(sizeAfterPass, "1 018 bytes");
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/SUB/B.TXT")), middle);
@@ -97,7 +113,7 @@ TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
     AddEntry("DATA/A.TXT", &a, "D:\\BK\\DATA\\A.TXT");
     AddEntry("MAIL/B.TXT", &b, "D:\\BK\\MAIL\\B.TXT");
     AddEntry("C.TXT", &c, "D:\\C.TXT"); // a file saved at the destination drive's root
-    dlg.LoadLists(In, Out);
+    Load();
 
     QString countAtShow;
     int result = ExecWith(dlg, [&] {
@@ -106,8 +122,8 @@ TEST_F(DiscardReview, AllSavedClosesByItselfWithTheCountersIncludingThem) {
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(countAtShow, "5");
-    EXPECT_EQ(RunState.RunFileCount, 8);
-    EXPECT_EQ(RunState.RunTotalBytes, 1000 + 3000 + 2);
+    EXPECT_EQ(SavedFiles(), 8);
+    EXPECT_EQ(SavedBytes(), 1000 + 3000 + 2);
     EXPECT_EQ(dlg.lblTaille->text(), "3 Kb");
     EXPECT_EQ(dlg.lstDiscardIn->count(), 0);
     EXPECT_EQ(dlg.lstDiscardOut.Count(), 0);
@@ -123,7 +139,7 @@ TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
     const QByteArray other("backup of the file DATA"), bytes("retried");
     WriteHostFile(Drives.Host('D', "BK/DATA"), other);
     AddEntry("DATA/A.TXT", &bytes, "D:\\BK\\DATA\\A.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
 
     int result = ExecWith(dlg, [&] {
         dlg.btnRetenter->click();
@@ -134,8 +150,8 @@ TEST_F(DiscardReview, AFileWhereTheDestinationFolderBelongsStaysUntouched) {
     EXPECT_EQ(Shown(), QStringList({"C:\\DATA\\A.TXT \u2014 the destination folder cannot be made or "
                                     "reached: a file stands where a folder belongs"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\DATA\\A.TXT"}));
-    EXPECT_EQ(RunState.RunFileCount, 5);
-    EXPECT_EQ(RunState.RunTotalBytes, 1000);
+    EXPECT_EQ(SavedFiles(), 5);
+    EXPECT_EQ(SavedBytes(), 1000);
 }
 
 TEST_F(DiscardReview, AFileSavedByRetryKeepsItsArchiveAttribute) {
@@ -147,7 +163,7 @@ TEST_F(DiscardReview, AFileSavedByRetryKeepsItsArchiveAttribute) {
 
     const QByteArray bytes("retried");
     AddEntry("DATA/R.TXT", &bytes, "D:\\BK\\DATA\\R.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
     int result = ExecWith(dlg, [&] { dlg.btnRetenter->click(); });
     ASSERT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/R.TXT")), bytes);
@@ -159,7 +175,7 @@ TEST_F(DiscardReview, ASecondRetryDuringAPassIsIgnored) {
     AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
     AddEntry("B.TXT", &b, "D:\\BK\\B.TXT");
     AddEntry("C.TXT", &c, "D:\\BK\\C.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
 
     int listedAtSecondPress = -1;
     int result = ExecWith(dlg, [&] {
@@ -172,8 +188,8 @@ TEST_F(DiscardReview, ASecondRetryDuringAPassIsIgnored) {
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(listedAtSecondPress, 3); // pressed while the first file was being saved
-    EXPECT_EQ(RunState.RunFileCount, 5 + 3);
-    EXPECT_EQ(RunState.RunTotalBytes, 1000 + 600);
+    EXPECT_EQ(SavedFiles(), 5 + 3);
+    EXPECT_EQ(SavedBytes(), 1000 + 600);
 }
 
 TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
@@ -181,7 +197,7 @@ TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
     AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
     AddEntry("B.TXT", &b, "D:\\BK\\B.TXT");
     AddEntry("C.TXT", &c, "D:\\BK\\C.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
 
     // The window is closed from inside the first file's copy: the run waits at its next
     // step until the close has been handled.
@@ -204,14 +220,14 @@ TEST_F(DiscardReview, ClosingDuringAPassStopsItAndGivesCancel) {
     // The file being copied when the window closed is saved and counted; the rest stay.
     EXPECT_EQ(Shown(), QStringList({"C:\\B.TXT", "C:\\C.TXT"}));
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), QStringList({"D:\\BK\\B.TXT", "D:\\BK\\C.TXT"}));
-    EXPECT_EQ(RunState.RunFileCount, 6);
+    EXPECT_EQ(SavedFiles(), 6);
     EXPECT_FALSE(QFile::exists(Drives.Host('D', "BK/B.TXT")));
 }
 
 TEST_F(DiscardReview, RetryHasTheFocusTabSkipsTheListEscapeDoesNothing) {
     const QByteArray a("a");
     AddEntry("A.TXT", &a, "D:\\BK\\A.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
     QList<QWidget*> focus;
     bool openAfterEscape = false;
     int result = ExecWith(dlg, [&] {
@@ -233,13 +249,13 @@ TEST_F(DiscardReview, RetryHasTheFocusTabSkipsTheListEscapeDoesNothing) {
 
 TEST_F(DiscardReview, LoadListsReplacesBothLists) {
     AddEntry("OLD.TXT", nullptr, "D:\\OLD.TXT");
-    dlg.LoadLists(In, Out);
+    Load();
     TextList in, out;
     in.Add("C:\\NEW1.TXT");
     in.Add("C:\\NEW2.TXT");
     out.Add("D:\\NEW1.TXT");
     out.Add("D:\\NEW2.TXT");
-    dlg.LoadLists(in, out);
+    Load(in, out);
     EXPECT_EQ(Shown(), in.Strings());
     EXPECT_EQ(dlg.lstDiscardOut.Strings(), out.Strings());
 }
@@ -267,7 +283,7 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
                                      {TFailCause::DestFolder, ENODEV}};
     WriterHolding writer(Drives.Host('C', "DATA/HELD.TXT"));
     ASSERT_TRUE(writer.Ready);
-    dlg.LoadLists(In, Out, {}, reasons);
+    Load(reasons);
     const QString dash = QString::fromUtf8(" \u2014 ");
     const QStringList heldLine = {"C:\\DATA\\HELD.TXT" + dash + "held open for writing by another program"};
     const QString folder = "C:\\DATA\\SUB\\" + dash + "folder cannot be listed: not found";
@@ -297,19 +313,58 @@ TEST_F(DiscardReview, EachEntryShowsItsOwnReasonAfterItsPath) {
     EXPECT_EQ(ReadHostFile(Drives.Host('D', "BK/DATA/OK.TXT")), saved);
 }
 
-void ShowReviewAndPressAbort() {
-    TfrmDiscard review;
-    TextList in;
-    TextList out;
-    in.Add("C:\\A.TXT");
-    out.Add("D:\\A.TXT");
-    review.LoadLists(in, out);
-    ExecWith(review, [&] { review.btnAbandon->click(); });
-    std::exit(3); // reached only when Abort did not end the program
+// Abort during a pass: the run stops at its next step, inside the copy under way, and the
+// program's end that follows removes that copy's temporary; nothing after it is copied.
+TEST_F(DiscardReview, AbortDuringAPassStopsTheRunAndTheEndRemovesTheCopyInFlight) {
+    const SharedFolder shared; // what the death test's child did is looked at here
+    for (const char letter : {'C', 'D'}) {
+        const QString folder = shared.Path + "/" + QChar(letter);
+        QDir().mkpath(folder);
+        Drives.MapTo(letter, folder);
+    }
+    const QByteArray big(4 << 20, 'a'), small(300, 'c');
+    AddEntry("A.BIN", &big, "D:\\BK\\A.BIN");
+    AddEntry("C.TXT", &small, "D:\\BK\\C.TXT");
+    const QString copies = Drives.Host('D', "BK");
+    EXPECT_EXIT(
+        {
+            SetRunCopyThreads(0); // the copy made on the run's own thread, step by step
+            Load();
+            std::atomic<bool> aborting{false};
+            AtEveryRunStep abortInTheCopy([&] {
+                if (QDir(copies).entryList({".pelkano-*"}, QDir::Files | QDir::Hidden).isEmpty() ||
+                    aborting.exchange(true))
+                    return;
+                HoldRunSteps(true);
+                QMetaObject::invokeMethod(
+                    &dlg,
+                    [&] {
+                        dlg.btnAbandon->click();
+                        HoldRunSteps(false);
+                    },
+                    Qt::QueuedConnection);
+            });
+            const int result = ExecWith(dlg, [&] { dlg.btnRetenter->click(); });
+            QThread::msleep(300); // the run would have copied on meanwhile
+            std::fprintf(stderr, "result %d, aborted %d, in the folder %d\n", result, int(dlg.AbortPressed()),
+                         int(QDir(copies).entryList(QDir::Files | QDir::Hidden).size()));
+            ProgramEnd();
+        },
+        ::testing::ExitedWithCode(0), "result 0, aborted 1, in the folder 1\n");
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-TEST(DiscardReviewDeathTest, AbortEndsTheProgramWithCodeZero) {
-    EXPECT_EXIT(ShowReviewAndPressAbort(), ::testing::ExitedWithCode(0), "");
+// Abort leaves the review at once with Cancel, and says so: no summary follows.
+TEST_F(DiscardReview, AbortRejectsAndSaysSo) {
+    AddEntry("A.TXT", nullptr, "D:\\A.TXT");
+    Load();
+    const int result = ExecWith(dlg, [&] { dlg.btnAbandon->click(); });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(dlg.AbortPressed());
+    // Closing the window is no Abort: the summary follows then.
+    Load();
+    EXPECT_EQ(ExecWith(dlg, [&] { dlg.close(); }), QDialog::Rejected);
+    EXPECT_FALSE(dlg.AbortPressed());
 }
 
 } // namespace

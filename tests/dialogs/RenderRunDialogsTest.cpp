@@ -1,3 +1,4 @@
+#include "ReviewSession.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
 #include "dialogs/About.h"
@@ -45,8 +46,6 @@ TEST(RenderRunDialogsLang, RunOptions) {
 }
 
 TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
-    RunState.RunFileCount = 1234;
-    RunState.RunTotalBytes = 15938355;
     TfrmDiscard dlg;
     TextList in, out;
     for (const char* name :
@@ -55,8 +54,10 @@ TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
         out.Add(QString("F:\\BACKUP\\") + (name + 3));
     }
     // Each entry with its reason after its path.
-    dlg.LoadLists(in, out, {},
-                  {{TFailCause::System, EBUSY}, {TFailCause::Changed}, {TFailCause::System, ENOSPC}});
+    const auto session =
+        ReviewSession(in, out, 1234, 15938355,
+                      {{TFailCause::System, EBUSY}, {TFailCause::Changed}, {TFailCause::System, ENOSPC}});
+    dlg.LoadSession(*session);
     ExpectWindowReadable(dlg, "review", QSize(482, 386));
     EXPECT_EQ(dlg.lstDiscardIn->size(), QSize(457, 153));
     EXPECT_EQ(dlg.Label5->size(), QSize(457, 33));
@@ -68,9 +69,8 @@ TEST(RenderRunDialogsLang, ReviewWithThreeEntries) {
 }
 
 TEST(RenderRunDialogsLang, Summary) {
-    RunState.RunFileCount = 1234;
-    RunState.RunTotalBytes = 2147483647;
     TfrmOkSave dlg;
+    dlg.SetTotals(1234, 2147483647);
     ExpectWindowReadable(dlg, "summary", QSize(312, 145));
     EXPECT_EQ(dlg.lblNbFichiers->x(), 208);
     EXPECT_EQ(dlg.lblSizeFichiers->x(), 208);

@@ -30,9 +30,9 @@ TEST(Summary, ShowsTheCountersAsTheyStandAtEachShowing) {
     TfrmOkSave dlg;
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(c.CountText);
-        // The summary shows the whole run; the current command's counters differ on purpose.
-        RunState.RunFileCount = c.Count;
-        RunState.RunTotalBytes = c.Bytes;
+        // The summary shows the totals it is given; the current command's counters differ on
+        // purpose.
+        dlg.SetTotals(c.Count, c.Bytes);
         RunState.FileCount = 99;
         RunState.TotalBytes = 99;
         QWidget* focus = nullptr;

@@ -146,6 +146,8 @@ TEST_F(RunSessionTest, AResumedRunRetriesOnRequestAndCountsOnFromTheEarlierTotal
 // Quitting during a run: the run stops at its next step, inside the copy of the first big
 // file, and does nothing more; the program's end then removes that copy's temporary.
 TEST_F(RunSessionTest, ACancelledRunStopsAtItsNextStepAndTheEndRemovesTheCopyInFlight) {
+    const SharedFolder shared; // what the death test's child did is looked at here
+    MapDrivesUnder(shared.Path);
     Source("DATA/A.BIN", Pattern(4 << 20));
     Source("DATA/B.BIN", Pattern(4 << 20, 'b'));
     EXPECT_EXIT(

@@ -5,6 +5,7 @@
 
 #include "ParLines.h"
 #include "ProgramReset.h"
+#include "ReviewSession.h"
 #include "TestSupport.h"
 
 #include "base/RunState.h"
@@ -39,6 +40,7 @@ protected:
     std::unique_ptr<TfrmGetPath> Picker;
     std::unique_ptr<TfrmStartSave> RunOptions;
     std::unique_ptr<TfrmDiscard> Review;
+    std::unique_ptr<TRunSession> ReviewRun; // the entries the review shows
     std::unique_ptr<TfrmOkSave> Summary;
     std::unique_ptr<TfrmAbout> About;
 
@@ -75,14 +77,14 @@ protected:
 
         RunState.CurProcName = "Daily";
         RunState.CurDestDir = "F:\\BACKUP\\";
-        RunState.RunFileCount = 1234;
-        RunState.RunTotalBytes = 15938355;
+        Summary->SetTotals(1234, 15938355);
         TextList in, out;
         for (const char* name : {"C:\\DATA\\LETTERS\\CLIENTS.DOC", "C:\\DATA\\ACCOUNTS.XLS"}) {
             in.Add(name);
             out.Add(QString("F:\\BACKUP\\") + (name + 3));
         }
-        Review->LoadLists(in, out);
+        ReviewRun = ReviewSession(in, out, 1234, 15938355);
+        Review->LoadSession(*ReviewRun);
     }
 
     void TearDown() override {
@@ -90,6 +92,7 @@ protected:
         About.reset();
         Summary.reset();
         Review.reset();
+        ReviewRun.reset();
         RunOptions.reset();
         Picker.reset();
         CommandEditor.reset();

@@ -4,6 +4,7 @@
 // on untouched.
 #include "MainFixture.h"
 #include "OpenWatch.h"
+#include "shell/StartUp.h"
 
 #include <QDir>
 #include <QProcess>
@@ -82,6 +83,7 @@ TEST_P(SecondInstanceTest, ShowsErrorAndEndsWithoutReadingTheFile) {
             ParFileName = ExeDir + "PELKANO.PAR";
             MsgQueueAnswer(MsgAnswer::Ok);
             TfrmMain second;
+            RunUntilProgramEnd(second);
         },
         ExitedWithCode(0), HasSubstr("Pelkano is already running."));
 

@@ -3,6 +3,7 @@
 
 #include "base/Texts.h"
 #include "platform/Help.h"
+#include "shell/StartUp.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <gmock/gmock.h>
 
@@ -18,7 +21,6 @@
 
 using ::testing::ExitedWithCode;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 
@@ -224,32 +226,37 @@ TEST_F(MainWindowTest, F1AsksTheMainTopicOnBothPages) {
     EXPECT_EQ(HelpTopicsAsked().size(), before + 4);
 }
 
-// Every way to quit from the procedure list page ends at once, without a question.
+// Every way to quit from the procedure list page asks for the program's end at once,
+// without a question.
 TEST_F(MainWindowTest, QuitOnProcedurePageEndsWithoutQuestion) {
     WriteParFile(TwoProcedures());
-    TfrmMain* w = Create();
-    ShowActive();
-    // A question, should one be asked, is answered so that it cannot block; the answer
-    // is queued inside each statement, in the process that ends.
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::Yes);
-            QTest::mouseClick(w->btnQuitterMain, Qt::LeftButton);
-        },
-        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::Yes);
-            QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier);
-            QTest::qWait(2000); // the accelerator presses the button after a short delay
-        },
-        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::Yes);
-            w->close();
-        },
-        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    const struct {
+        const char* Name;
+        std::function<void(TfrmMain*)> Quit;
+    } ways[] = {
+        {"the quit button", [](TfrmMain* w) { QTest::mouseClick(w->btnQuitterMain, Qt::LeftButton); }},
+        {"Alt+Q",
+         [](TfrmMain* w) {
+             QTest::keyClick(w, Qt::Key_Q, Qt::AltModifier);
+             // The accelerator presses the button after a short delay.
+             for (int waited = 0; waited < 200 && !w->ProgramEndAsked(); ++waited)
+                 QTest::qWait(10);
+         }},
+        {"the close command", [](TfrmMain* w) { w->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TfrmMain* w = Create();
+        ShowActive();
+        QSignalSpy asked(w, &TfrmMain::ProgramEndAsking);
+        // A question, should one be asked, is answered so that it cannot block.
+        MsgQueueAnswer(MsgAnswer::No);
+        way.Quit(w);
+        EXPECT_TRUE(w->ProgramEndAsked());
+        EXPECT_EQ(asked.count(), 1);
+        EXPECT_TRUE(MsgLog().isEmpty());
+        MsgClearAnswers();
+    }
 }
 
 TEST_F(MainWindowTest, QuitDuringRunAnsweredNoGoesOn) {
@@ -282,7 +289,8 @@ TEST_F(MainWindowTest, QuitDuringRunAnsweredOtherwiseEnds) {
         EXPECT_EXIT(
             {
                 MsgQueueAnswer(answer);
-                QTest::mouseClick(w->btnQuitterEnCours, Qt::LeftButton);
+                QTimer::singleShot(0, w, [w] { QTest::mouseClick(w->btnQuitterEnCours, Qt::LeftButton); });
+                RunUntilProgramEnd(*w);
             },
             ExitedWithCode(0), HasSubstr("Do you realy want to quit Pelkano now?"));
     }
@@ -293,10 +301,8 @@ TEST_F(MainWindowTest, CloseDuringRunEndsWithoutQuestion) {
     TfrmMain* w = Create();
     ShowActive();
     EnterRunPage();
-    EXPECT_EXIT(
-        {
-            MsgQueueAnswer(MsgAnswer::No); // would keep the program going, should a question be asked
-            w->close();
-        },
-        ExitedWithCode(0), Not(HasSubstr("MsgBox")));
+    MsgQueueAnswer(MsgAnswer::No); // would keep the program going, should a question be asked
+    w->close();
+    EXPECT_TRUE(w->ProgramEndAsked());
+    EXPECT_TRUE(MsgLog().isEmpty());
 }

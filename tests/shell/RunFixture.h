@@ -1,6 +1,7 @@
 #pragma once
 // The program's windows over drives C: and F:, for the tests of a whole run from the Save
-// now button, mostly as death tests (the run ends the program).
+// now button: the run returns, and the program's end is asked for; the tests of the ends
+// that end the process run as the program does, as death tests.
 
 #include "../engine/EngineSupport.h"
 #include "ModalDriver.h"
@@ -12,18 +13,34 @@
 #include "dialogs/Strtsave.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
+#include "shell/StartUp.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <QListWidget>
+#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 
-// Prints a line to the death test's stderr, backslashes shown as slashes so that the
+// What the tests reported, one line each, backslashes shown as slashes so that the
 // expected output reads plainly.
+inline QStringList& Reported() {
+    static QStringList lines;
+    return lines;
+}
+// Reports a line: kept for an ordinary test, printed to a death test's stderr.
 inline void Report(const QString& line) {
-    fprintf(stderr, "%s\n", QString(line).replace('\\', '/').toLocal8Bit().constData());
+    const QString plain = QString(line).replace('\\', '/');
+    Reported() << plain;
+    fprintf(stderr, "%s\n", plain.toLocal8Bit().constData());
     fflush(stderr);
+}
+// The lines reported, each ended by a line feed, for a match as a death test's output.
+inline std::string ReportedText() {
+    return (Reported().join('\n') + '\n').toStdString();
 }
 
 // The program's windows over drives C: and F: under a folder that a death test's parent
@@ -59,6 +76,7 @@ protected:
         ParFileName = ExeDir + "PELKANO.PAR";
         RunState = TRunState();
         MsgClearLog();
+        Reported().clear();
         Main = std::make_unique<TfrmMain>();
         frmMain = Main.get();
         StartSave = std::make_unique<TfrmStartSave>();
@@ -84,6 +102,13 @@ protected:
         for (const auto& [dialog, act] : stages)
             if (act)
                 WhenShown(*dialog, act);
+    }
+
+    // Presses Save now as the program runs it: in its event loop, which ends the program
+    // once the window asks for its end.
+    void PressGoAndRunAsTheProgram() {
+        QTimer::singleShot(0, Main.get(), [] { QTest::mouseClick(frmMain->btnGO, Qt::LeftButton); });
+        RunUntilProgramEnd(*Main);
     }
 
     static QString ProcedureLine(const QString& name, const QString& dest) {

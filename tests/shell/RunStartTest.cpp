@@ -9,23 +9,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <string>
 #include <unistd.h>
 
-using ::testing::ExitedWithCode;
-
 namespace {
-
-// A text matched literally by a death test's regular expression.
-std::string Literal(const QString& text) {
-    std::string pattern;
-    for (const char c : text.toStdString()) {
-        if (std::string(".[]()*+?{}|^$\\").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
 
 // Every entry below the run's drives, with the contents of the files.
 QStringList Everything(const QStringList& folders) {
@@ -77,29 +63,29 @@ TEST_F(RunTest, ADestinationTheRunCannotWorkOnStopsItBeforeAnyCommand) {
                          LangText("Erreur paramètres de sauvegarde: Répertoire invalide:",
                                   "Parameter error: Invalid directory:") +
                          " | ";
+    const QString savedCurrent = QDir::currentPath();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EXIT(
-            {
-                CreateWindows({c.ProcLine, Command(c.Source, true, false)});
-                Select(0);
-                ASSERT_EQ(::chdir(QFile::encodeName(current).constData()), 0);
-                MsgSetSink([](const MsgRecord& box) {
-                    Report("stop " + QString(box.Text).replace("\r\n", " | "));
-                    return MsgAnswer::Ok;
-                });
-                DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
-                             [] {
-                                 Report("review");
-                                 frmDiscard->close();
-                             },
-                             [] {
-                                 Report("summary");
-                                 QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
-                             });
-                QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-            },
-            ExitedWithCode(0), Literal(QString(stop + c.Named).replace('\\', '/')) + "\n$");
+        CreateWindows({c.ProcLine, Command(c.Source, true, false)});
+        Select(0);
+        ASSERT_EQ(::chdir(QFile::encodeName(current).constData()), 0);
+        MsgSetSink([](const MsgRecord& box) {
+            Report("stop " + QString(box.Text).replace("\r\n", " | "));
+            return MsgAnswer::Ok;
+        });
+        DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                     [] {
+                         Report("review");
+                         frmDiscard->close();
+                     },
+                     [] {
+                         Report("summary");
+                         QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                     });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        ASSERT_TRUE(QDir::setCurrent(savedCurrent));
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_EQ(Reported(), QStringList{QString(stop + c.Named).replace('\\', '/')});
         EXPECT_EQ(Everything({C, current, F}), before);
     }
 }

@@ -16,6 +16,7 @@
 #include "shell/Main.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -24,11 +25,13 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <gmock/gmock.h>
 
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+using ::testing::ContainsRegex;
 using ::testing::ExitedWithCode;
 
 TEST(RunOptionsTextLang, OneLinePerChosenOption) {
@@ -104,8 +107,7 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
                            (frmDiscard->isVisible() ? "still" : "closed"));
                     QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
                 });
-            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-            Report("the run returned");
+            PressGoAndRunAsTheProgram();
         },
         ExitedWithCode(0),
         "options DAILY F:/BACKUP/\n.*"
@@ -138,54 +140,56 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
     // A copy's place taken by an entry of another kind that cannot be moved aside blocks it.
     const DosFaultScope kept(DosFaultNoMoveAside, true);
     const QString outside = Shared.Path + "/OUTSIDE";
-    EXPECT_EXIT(
-        {
-            Source("HELD/H.TXT", Pattern(300));
-            Source("DATA/README.TXT", "upper");
-            Source("DATA/Readme.txt", "lower");
-            Source("DATA/FIRST.BIN", Pattern(2 << 20));
-            Source("DATA/GONE/G.TXT", "g");
-            Source("DATA/SUB/A.TXT", "a");
-            QDir().mkpath(outside);
-            WriteHostFile(FHost("BACKUP/DATA/SUB"), "in the way");
-            CreateWindows({ProcedureLine("HOSTILE", "F:\\BACKUP"), Command("C:\\HELD", false, false),
-                           Command("C:\\DATA", true, false)});
-            Select(0);
-            auto holder = std::make_shared<WriterHolding>(CHost("HELD/H.TXT"));
-            if (!holder->Ready)
-                Report("holder not ready");
-            RewriteDuringCopy vanish(FHost("BACKUP/DATA"),
-                                     [this] { QDir(CHost("DATA/GONE")).removeRecursively(); });
+    {
+        Source("HELD/H.TXT", Pattern(300));
+        Source("DATA/README.TXT", "upper");
+        Source("DATA/Readme.txt", "lower");
+        Source("DATA/FIRST.BIN", Pattern(2 << 20));
+        Source("DATA/GONE/G.TXT", "g");
+        Source("DATA/SUB/A.TXT", "a");
+        QDir().mkpath(outside);
+        WriteHostFile(FHost("BACKUP/DATA/SUB"), "in the way");
+        CreateWindows({ProcedureLine("HOSTILE", "F:\\BACKUP"), Command("C:\\HELD", false, false),
+                       Command("C:\\DATA", true, false)});
+        Select(0);
+        auto holder = std::make_shared<WriterHolding>(CHost("HELD/H.TXT"));
+        if (!holder->Ready)
+            Report("holder not ready");
+        RewriteDuringCopy vanish(FHost("BACKUP/DATA"),
+                                 [this] { QDir(CHost("DATA/GONE")).removeRecursively(); });
 
-            const auto listed = [] {
-                QStringList entries;
-                for (int i = 0; i < frmDiscard->lstDiscardIn->count(); ++i)
-                    entries << frmDiscard->lstDiscardIn->item(i)->text();
-                entries.sort(); // sub-folders are walked in the order the host lists them
-                return entries.join(",");
-            };
-            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
-                         [holder, listed] {
-                             Report("review [" + listed() + "] " + frmDiscard->lblNombre->text());
-                             holder->Release();
-                             QTest::mouseClick(frmDiscard->btnRetenter, Qt::LeftButton);
-                             Report("after retry [" + listed() + "] " + frmDiscard->lblNombre->text());
-                             frmDiscard->close();
-                         },
-                         [] {
-                             Report("summary " + frmOkSave->lblNbFichiers->text());
-                             QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
-                         });
-            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-        },
-        ExitedWithCode(0),
-        // Each entry with its reason (the link's own words left to the file layer).
-        "review \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
-        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^,]*,"
-        "C:/HELD/H.TXT \u2014 held open for writing by another program\\] 3\n.*"
-        "after retry \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
-        "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^]]*\\] 4\n.*"
-        "summary 4\n$");
+        const auto listed = [] {
+            QStringList entries;
+            for (int i = 0; i < frmDiscard->lstDiscardIn->count(); ++i)
+                entries << frmDiscard->lstDiscardIn->item(i)->text();
+            entries.sort(); // sub-folders are walked in the order the host lists them
+            return entries.join(",");
+        };
+        DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
+                     [holder, listed] {
+                         Report("review [" + listed() + "] " + frmDiscard->lblNombre->text());
+                         holder->Release();
+                         QTest::mouseClick(frmDiscard->btnRetenter, Qt::LeftButton);
+                         Report("after retry [" + listed() + "] " + frmDiscard->lblNombre->text());
+                         frmDiscard->close();
+                     },
+                     [] {
+                         Report("summary " + frmOkSave->lblNbFichiers->text());
+                         QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+                     });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_THAT(
+            ReportedText(),
+            ContainsRegex(
+                // Each entry with its reason (the link's own words left to the file layer).
+                "review \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+                "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^,]*,"
+                "C:/HELD/H.TXT \u2014 held open for writing by another program\\] 3\n.*"
+                "after retry \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
+                "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^]]*\\] 4\n.*"
+                "summary 4\n$"));
+    }
 
     // Both names of one letter case each have their own copy; the file in the way stays.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/README.TXT")), "upper");
@@ -276,7 +280,8 @@ TEST_F(RunTest, TheWindowAnswersWhileTheEndOfACommandWaitsForItsFlush) {
                     }
                     MsgQueueAnswer(MsgAnswer::Yes);
                     QTest::mouseClick(frmMain->btnQuitterEnCours, Qt::LeftButton);
-                    Report("the program did not end");
+                    if (!frmMain->ProgramEndAsked())
+                        Report("the program did not end");
                 });
                 DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); }, [] {},
                              [] {
@@ -284,7 +289,7 @@ TEST_F(RunTest, TheWindowAnswersWhileTheEndOfACommandWaitsForItsFlush) {
                                         frmOkSave->lblSizeFichiers->text());
                                  QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
                              });
-                QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+                PressGoAndRunAsTheProgram();
             },
             ExitedWithCode(0), c.Output);
         EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), Pattern(300));
@@ -299,8 +304,9 @@ TEST_F(RunTest, CancelledOptionsLeaveEverythingAsItWas) {
     Select(0);
     DriveDialogs([] { QTest::mouseClick(frmStartSave->btnAnnuler, Qt::LeftButton); }, {}, {});
 
-    RunProcedure(Main->RunLists(), *Main);
+    EXPECT_EQ(RunProcedure(Main->RunLists(), *Main), TRunEnd::BackToList);
 
+    EXPECT_FALSE(Main->ProgramEndAsked());
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
     EXPECT_TRUE(Main->btnGO->isEnabled());
     EXPECT_TRUE(Main->lstProcedure->isEnabled());
@@ -331,23 +337,21 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.Row));
-        EXPECT_EXIT(
-            {
-                CreateWindows(par);
-                Select(c.Row);
-                static bool reviewed = false;
-                DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
-                             [] { reviewed = true; },
-                             [] {
-                                 Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
-                                        frmOkSave->lblSizeFichiers->text() +
-                                        (reviewed ? ", reviewed" : ", no review"));
-                                 QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
-                             });
-                QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-            },
-            ExitedWithCode(0), std::string(c.Summary) + "\n$")
-            << "row " << c.Row;
+        QDir(F).removeRecursively();
+        QDir().mkpath(F);
+        CreateWindows(par);
+        Select(c.Row);
+        bool reviewed = false;
+        DriveDialogs(
+            [] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); }, [&reviewed] { reviewed = true; },
+            [&reviewed] {
+                Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
+                       frmOkSave->lblSizeFichiers->text() + (reviewed ? ", reviewed" : ", no review"));
+                QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+            });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_EQ(ReportedText(), std::string(c.Summary) + "\n") << "row " << c.Row;
         EXPECT_EQ(HostTree(F), c.Tree) << "row " << c.Row;
     }
 }
@@ -356,23 +360,22 @@ TEST_F(RunTest, CommandsRunUpToTheNextLineThatIsNotACommand) {
 // once the run has stopped, and the program ends there, with no review and no summary;
 // the commands after it are not run.
 TEST_F(RunTest, ARunThatCannotGoOnShowsWhyAndEnds) {
-    EXPECT_EXIT(
-        {
-            Source("DATA/A.TXT", Pattern(300));
-            Source("LAST/L.TXT", Pattern(100));
-            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false),
-                           Command("C:\\NOPE", true, false), Command("C:\\LAST", true, false)});
-            Select(0);
-            MsgSetSink([](const MsgRecord& box) {
-                Report("box " + QString(box.Text).replace("\r\n", " | "));
-                return MsgAnswer::Ok;
-            });
-            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
-                         [] { Report("review"); }, [] { Report("summary"); });
-            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-            Report("the run returned");
-        },
-        ExitedWithCode(0), "box Parameter error: Invalid directory: \\| C:/NOPE/\n$");
+    {
+        Source("DATA/A.TXT", Pattern(300));
+        Source("LAST/L.TXT", Pattern(100));
+        CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false),
+                       Command("C:\\NOPE", true, false), Command("C:\\LAST", true, false)});
+        Select(0);
+        MsgSetSink([](const MsgRecord& box) {
+            Report("box " + QString(box.Text).replace("\r\n", " | "));
+            return MsgAnswer::Ok;
+        });
+        DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); }, [] { Report("review"); },
+                     [] { Report("summary"); });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_THAT(ReportedText(), ContainsRegex("box Parameter error: Invalid directory: \\| C:/NOPE/\n$"));
+    }
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/A.TXT")), Pattern(300));
     EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/LAST"))) << "the command after the stop ran";
 }
@@ -380,66 +383,70 @@ TEST_F(RunTest, ARunThatCannotGoOnShowsWhyAndEnds) {
 // A destination that holds the backup of another owner stops the run before any command,
 // as a destination that cannot be reached does, with the reason naming that owner.
 TEST_F(RunTest, ADestinationOfAnotherOwnerStopsTheRunBeforeItCopies) {
-    EXPECT_EXIT(
-        {
-            Source("DATA/A.TXT", Pattern(300));
-            WriteHostFile(FHost("BACKUP/PELKANO.OWN"),
-                          "Pelkano backup destination\nuser=someone\nmachine=elsewhere\nfolder=/other/\n");
-            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
-            Select(0);
-            MsgSetSink([](const MsgRecord& box) {
-                Report("box " + QString(box.Text).replace("\r\n", " | "));
-                return MsgAnswer::Ok;
-            });
-            DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); },
-                         [] { Report("review"); }, [] { Report("summary"); });
-            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-            Report("the run returned");
-        },
-        ExitedWithCode(0),
-        "box Parameter error: Invalid directory: \\| F:/BACKUP/ \\| this destination holds the backup of "
-        "user someone on machine elsewhere, program folder /other/ \\(to take it over, remove "
-        "F:/BACKUP/PELKANO.OWN\\)\n$");
+    {
+        Source("DATA/A.TXT", Pattern(300));
+        WriteHostFile(FHost("BACKUP/PELKANO.OWN"),
+                      "Pelkano backup destination\nuser=someone\nmachine=elsewhere\nfolder=/other/\n");
+        CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
+        Select(0);
+        MsgSetSink([](const MsgRecord& box) {
+            Report("box " + QString(box.Text).replace("\r\n", " | "));
+            return MsgAnswer::Ok;
+        });
+        DriveDialogs([] { QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton); }, [] { Report("review"); },
+                     [] { Report("summary"); });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_THAT(
+            ReportedText(),
+            ContainsRegex(
+                "box Parameter error: Invalid directory: \\| F:/BACKUP/ \\| this destination holds the "
+                "backup of "
+                "user someone on machine elsewhere, program folder /other/ \\(to take it over, remove "
+                "F:/BACKUP/PELKANO.OWN\\)\n$"));
+    }
     EXPECT_FALSE(QFileInfo::exists(FHost("BACKUP/DATA"))) << "a file was copied";
 }
 
 TEST_F(RunTest, UnknownProcedureIsAFatalError) {
-    EXPECT_EXIT(
-        {
-            CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
-            RunState.CurProcName = "daily";
-            MsgQueueAnswer(MsgAnswer::Ok);
-            RunProcedure(Main->RunLists(), *Main);
-        },
-        ExitedWithCode(0), "MsgBox: [^\n]*: Parameter access error\\.\n$");
+    CreateWindows({ProcedureLine("DAILY", "F:\\BACKUP"), Command("C:\\DATA", true, false)});
+    RunState.CurProcName = "daily";
+    MsgQueueAnswer(MsgAnswer::Ok);
+    EXPECT_EQ(RunProcedure(Main->RunLists(), *Main), TRunEnd::ProgramEnds);
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog().first().Kind, MsgKind::Error);
+    EXPECT_EQ(MsgLog().first().Buttons, MsgButtons::Ok);
+    EXPECT_EQ(MsgLog().first().Text, "Parameter access error.");
+    EXPECT_FALSE(frmStartSave->isVisible());
 }
 
 using RenderRunPage = RunTest;
 
 TEST_F(RenderRunPage, BothOptionsOnTwoLines) {
-    EXPECT_EXIT(
-        {
-            const QString deep = "C:\\ACCOUNTS\\2024\\REPORTS";
-            Source("ACCOUNTS/2024/REPORTS/R.TXT", Pattern(1500000));
-            CreateWindows(
-                {ProcedureLine("Weekly accounts", "F:\\BACKUP\\ACCOUNTS"), Command(deep, true, true)});
-            Select(0);
-            DriveDialogs(
-                [] {
-                    frmStartSave->chkSaveAll->setChecked(true);
-                    frmStartSave->chkSimule->setChecked(true);
-                    QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
-                },
-                {},
-                [] {
-                    RenderWindow(frmMain, "RunPage");
-                    Report("options " + QString(frmMain->lblOptions->text()).replace("\r\n", "|") +
-                           "; misfits [" + TextsThatDoNotFit(frmMain).join(",") + "]");
-                    QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
-                });
-            QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
-        },
-        ExitedWithCode(0),
-        "options Save all files \\(even not modified\\)\\|Copy simulation; misfits \\[\\]\n");
+    {
+        const QString deep = "C:\\ACCOUNTS\\2024\\REPORTS";
+        Source("ACCOUNTS/2024/REPORTS/R.TXT", Pattern(1500000));
+        CreateWindows({ProcedureLine("Weekly accounts", "F:\\BACKUP\\ACCOUNTS"), Command(deep, true, true)});
+        Select(0);
+        DriveDialogs(
+            [] {
+                frmStartSave->chkSaveAll->setChecked(true);
+                frmStartSave->chkSimule->setChecked(true);
+                QTest::mouseClick(frmStartSave->btnOK, Qt::LeftButton);
+            },
+            {},
+            [] {
+                RenderWindow(frmMain, "RunPage");
+                Report("options " + QString(frmMain->lblOptions->text()).replace("\r\n", "|") +
+                       "; misfits [" + TextsThatDoNotFit(frmMain).join(",") + "]");
+                QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
+            });
+        QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
+        EXPECT_TRUE(Main->ProgramEndAsked());
+        EXPECT_THAT(
+            ReportedText(),
+            ContainsRegex(
+                "options Save all files \\(even not modified\\)\\|Copy simulation; misfits \\[\\]\n"));
+    }
     EXPECT_TRUE(HostTree(F).isEmpty()) << "a simulation writes nothing";
 }
