@@ -18,6 +18,10 @@ namespace {
 constexpr int CaptionX = 4;
 constexpr int ValueX = 208;
 constexpr RowColumns Rows{CaptionX, ValueX - CaptionX - 2, ValueX};
+
+QString NormalEndText() {
+    return LangText("La sauvegarde s'est terminée normalement.", "Save: Normal termination.");
+}
 } // namespace
 
 TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
@@ -25,9 +29,7 @@ TfrmOkSave::TfrmOkSave(QWidget* parent) : QDialog(parent) {
     SetFixedDialogFrame(this, 312, 145, DialogFrame::WithSystemMenu);
     setWindowTitle("Pelkano");
 
-    Label1 =
-        NewPlainLabel(this, "Label1", QRect(0, 12, width(), 18),
-                      LangText("La sauvegarde s'est terminée normalement.", "Save: Normal termination."));
+    Label1 = NewPlainLabel(this, "Label1", QRect(0, 12, width(), 18), NormalEndText());
     Label1->setAlignment(Qt::AlignCenter);
     SetBoldText(Label1);
     Bevel1 = NewHorizontalRule(this, "Bevel1", 38);
@@ -55,7 +57,16 @@ void TfrmOkSave::SetTotals(qint64 files, qint64 bytes) {
     Bytes = bytes;
 }
 
+void TfrmOkSave::SetNotSaved(qint64 count) {
+    NotSaved = count;
+}
+
 void TfrmOkSave::FormActivate() {
+    // A run that left files unsaved did not end normally: its headline gives their count.
+    Label1->setText(NotSaved == 0
+                        ? NormalEndText()
+                        : LangText("%1 fichier(s) non sauvegardé(s).", "Save: %1 file(s) not saved.")
+                              .arg(FormatThousands(NotSaved)));
     lblNbFichiers->setText(FormatThousands(Files));
     lblSizeFichiers->setText(FormatSize(Bytes));
     BitBtn1->setFocus();

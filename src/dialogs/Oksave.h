@@ -1,5 +1,6 @@
 #pragma once
-// The summary shown at the end of a run: how many files were saved and their total size.
+// The summary shown at the end of a run: how many files were saved and their total size,
+// and, when the review ended with files still not saved, how many.
 
 #include <QDialog>
 #include <QtGlobal>
@@ -19,6 +20,9 @@ public:
 
     // The run's totals the summary shows: files saved (or counted) and their bytes.
     void SetTotals(qint64 files, qint64 bytes);
+    // The number of files the run left unsaved, its review over: the headline says so
+    // instead of telling a normal end (0, the default: every file was saved).
+    void SetNotSaved(qint64 count);
     void FormActivate();
 
 protected:
@@ -26,6 +30,7 @@ protected:
 
 private:
     qint64 Files = 0, Bytes = 0;
+    qint64 NotSaved = 0;
 };
 
 extern TfrmOkSave* frmOkSave;

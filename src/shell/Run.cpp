@@ -90,6 +90,8 @@ TRunEnd RunProcedure(const TRunLists& lists, TRunWindow& window) {
     RunState.RunFileCount = session.Outcome().FileCount;
     RunState.RunTotalBytes = session.Outcome().TotalBytes;
     frmOkSave->SetTotals(RunState.RunFileCount, RunState.RunTotalBytes);
+    // What the review left unsaved, its window closed with entries still listed.
+    frmOkSave->SetNotSaved(session.Outcome().Discarded.size());
     frmOkSave->exec();
     return TRunEnd::ProgramEnds;
 }

@@ -74,6 +74,9 @@ TEST(RenderRunDialogsLang, Summary) {
     ExpectWindowReadable(dlg, "summary", QSize(312, 145));
     EXPECT_EQ(dlg.lblNbFichiers->x(), 208);
     EXPECT_EQ(dlg.lblSizeFichiers->x(), 208);
+    // The headline of a run that left files unsaved, with a long count, fits as well.
+    dlg.SetNotSaved(1234567);
+    ExpectWindowReadable(dlg, "summary-not-saved", QSize(312, 145));
 }
 
 TEST(RenderRunDialogsLang, AboutBox) {

@@ -1,5 +1,6 @@
 #include "ModalDriver.h"
 #include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/About.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
@@ -44,6 +45,32 @@ TEST(Summary, ShowsTheCountersAsTheyStandAtEachShowing) {
         EXPECT_EQ(focus, dlg.BitBtn1);
         EXPECT_EQ(dlg.lblNbFichiers->text(), c.CountText) << c.Count;
         EXPECT_EQ(dlg.lblSizeFichiers->text(), c.SizeText) << c.Bytes;
+    }
+}
+
+// The headline tells a normal end only when the review left nothing unsaved; otherwise it
+// gives the count of the files not saved, at each showing.
+TEST(SummaryLang, HeadlineGivesTheFilesLeftUnsaved) {
+    const bool fr = LanguageCode == 0;
+    const struct {
+        qint64 NotSaved;
+        QString Headline;
+    } cases[] = {
+        {0, fr ? "La sauvegarde s'est terminée normalement." : "Save: Normal termination."},
+        {1, fr ? "1 fichier(s) non sauvegardé(s)." : "Save: 1 file(s) not saved."},
+        {12345, fr ? "12 345 fichier(s) non sauvegardé(s)." : "Save: 12 345 file(s) not saved."},
+        {0, fr ? "La sauvegarde s'est terminée normalement." : "Save: Normal termination."},
+    };
+    TfrmOkSave dlg;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.NotSaved);
+        dlg.SetNotSaved(c.NotSaved);
+        QString shown;
+        ExecWith(dlg, [&] {
+            shown = dlg.Label1->text();
+            dlg.BitBtn1->click();
+        });
+        EXPECT_EQ(shown, c.Headline);
     }
 }
 

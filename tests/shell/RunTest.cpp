@@ -104,7 +104,7 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
                                .arg(w.frameGeometry().height()));
                     Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
                            frmOkSave->lblSizeFichiers->text() + " review shown " +
-                           (frmDiscard->isVisible() ? "still" : "closed"));
+                           (frmDiscard->isVisible() ? "still" : "closed") + " " + frmOkSave->Label1->text());
                     QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
                 });
             PressGoAndRunAsTheProgram();
@@ -114,7 +114,7 @@ TEST_F(RunTest, DailyRunWithAFileHeldOpenUntilRetry) {
         "review \\[C:/MAIL/HELD.TXT \u2014 held open for writing by another program\\] "
         "\\[F:/BACKUP/MAIL/HELD.TXT\\]\n.*"
         "page 1 DAILY F:/BACKUP/ None C:/MAIL/ no no go off list off height 355\n.*"
-        "summary 5 6 Kb review shown closed\n$");
+        "summary 5 6 Kb review shown closed Save: Normal termination.\n$");
 
     // The first command saved the modified files of the whole tree.
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/D1.TXT")), Pattern(1000));
@@ -174,7 +174,8 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
                          frmDiscard->close();
                      },
                      [] {
-                         Report("summary " + frmOkSave->lblNbFichiers->text());
+                         Report("summary " + frmOkSave->lblNbFichiers->text() + " " +
+                                frmOkSave->Label1->text());
                          QTest::mouseClick(frmOkSave->BitBtn1, Qt::LeftButton);
                      });
         QTest::mouseClick(frmMain->btnGO, Qt::LeftButton);
@@ -188,7 +189,7 @@ TEST_F(RunTest, EveryFailureOfAHostileTreeReachesTheReviewAndTheSummaryCountsThe
                 "C:/HELD/H.TXT \u2014 held open for writing by another program\\] 3\n.*"
                 "after retry \\[C:/DATA/GONE/ \u2014 folder cannot be listed: not found,"
                 "C:/DATA/SUB/A.TXT \u2014 the destination folder cannot be made or reached: [^]]*\\] 4\n.*"
-                "summary 4\n$"));
+                "summary 4 Save: 2 file\\(s\\) not saved.\n$"));
     }
 
     // Both names of one letter case each have their own copy; the file in the way stays.
