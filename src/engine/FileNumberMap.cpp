@@ -80,7 +80,8 @@ void TFileNumberMap::SortLatest() {
     const auto byKey = [](const Pair& a, const Pair& b) { return a.Key < b.Key; };
     std::sort(run.begin(), run.end(), byKey);
     Runs.push_back(std::move(run));
-    while (Runs.size() >= 2 && Runs[Runs.size() - 2].size() <= Runs.back().size()) {
+    while (Runs.size() >= 2 && Runs[Runs.size() - 2].size() <= Runs.back().size() &&
+           Runs[Runs.size() - 2].size() + Runs.back().size() <= MostMergedPairs) {
         const std::vector<Pair>& older = Runs[Runs.size() - 2];
         const std::vector<Pair>& newer = Runs.back();
         // No key is in two runs; the pairs removed since are left behind.

@@ -27,13 +27,18 @@ private:
     static constexpr quint32 Gone = 0xFFFFFFFFu;
     // How many pairs the latest table takes before they are sorted into a run of their own.
     static constexpr qsizetype LatestLimit = 8192;
+    // Runs are merged up to this many pairs (1 MiB): a merge holds both runs and their merge
+    // at once, so that merging the largest runs of a million pairs would take twice their
+    // size for a moment; a look-up searches a few more runs instead.
+    static constexpr size_t MostMergedPairs = size_t(1) << 17;
 
     static bool IsNarrow(quint64 key) { return key <= 0xFFFFFFFFu; }
     // The pair of a narrow key in the sorted runs, removed or not; null when none holds it.
     const Pair* SortedPair(quint64 key) const;
     Pair* SortedPair(quint64 key);
     // Sorts the latest pairs into a run, then merges the last runs until each is larger
-    // than the next: a look-up searches about log2(pairs / LatestLimit) runs, and a merge
+    // than the next or a merge would pass MostMergedPairs: a look-up searches about
+    // log2(MostMergedPairs / LatestLimit) runs and one per MostMergedPairs pairs, and a merge
     // needs room for no more than the two runs it joins.
     void SortLatest();
 
