@@ -192,7 +192,7 @@ void QueueArchiveClear(TRunContext& ctx, const TCopyJob& job) {
     if (pending.Items.isEmpty())
         pending.Since.start();
     pending.Items.append({ctx.ClearTree, job.Source, copied.SourceId, copied.Stamp, copied.ManyNames,
-                          job.Destination, CountedSize(ctx, job)});
+                          job.DestDir, CountedSize(ctx, job)});
     pending.Bytes += copied.Stamp.Size;
     if (!copied.ManyNames)
         return;
@@ -275,7 +275,7 @@ bool StopIfDestinationLost(TRunContext& ctx) {
         state.RunFileCount = std::max<qint64>(state.RunFileCount - 1, 0);
         state.RunTotalBytes = std::max<qint64>(state.RunTotalBytes - item.Counted, 0);
         if (ctx.Discarded.size() < ctx.DiscardCapacity)
-            ctx.Discarded.append({item.Source, item.Destination, ctx.Command, why});
+            ctx.Discarded.append({item.Source, DestinationPath(item.Source, item.DestDir), ctx.Command, why});
     }
     if (ctx.Display)
         ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
@@ -376,6 +376,7 @@ std::unique_ptr<TCopyJob> NewJob(const QString& source, const QString& destDir, 
     auto job = std::make_unique<TCopyJob>();
     job->Source = source;
     job->Destination = DestinationPath(source, destDir);
+    job->DestDir = destDir;
     // A file that vanished before it was counted adds nothing to the total.
     job->Size = std::max<qint64>(listed.Size, 0);
     job->Listed = listed.Link      ? TListedKind::Link

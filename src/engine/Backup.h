@@ -50,9 +50,10 @@ struct TPendingClears {
         DosFileId Id;
         DosFileStamp Copied;
         bool ManyNames = false;
-        // Where the copy went and what the run counted for it: a copy the flush could not
-        // put on the disk is recorded as not saved.
-        QString Destination;
+        // The destination directory the copy went to (shared by every item of a command,
+        // its copy's path found again from the source's) and what the run counted for it: a
+        // copy the flush could not put on the disk is recorded as not saved.
+        QString DestDir;
         qint64 Counted = 0;
     };
     // When a flush is due (tests widen or narrow them).

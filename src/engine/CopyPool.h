@@ -35,10 +35,11 @@ struct TCopyJob {
     DosMatch Match = DosMatch::Exact;
     std::shared_ptr<TRunCopies> Copies;
     TListedKind Listed = TListedKind::Unknown;
-    // The walk's own record of the file: its DOS paths, its command's source directory and
-    // its size as listed.
+    // The walk's own record of the file: its DOS paths, the destination directory, its
+    // command's source directory and its size as listed.
     QString Source;
     QString Destination;
+    QString DestDir;
     QString SourceRoot;
     qint64 Size = 0;
     // The outcome, once the copy is done.
