@@ -1,13 +1,16 @@
 // Drives one backup of a source folder into a destination folder, the way a run does, and
 // reports how long it took and the longest time the window went without its events:
-//   pelkano_bench [--windows] [--modified-only] [--copy-threads N] <source folder> <destination folder>
+//   pelkano_bench [--windows] [--modified-only] [--copy-threads N] [--program DIR] <source folder>
+//                 <destination folder>
 // The source folder is saved as drive C:\ into drive F:\ (so F: receives the tree).
 // Without --windows, one command of the engine with a visible status line registered for
 // the progress, as on the run page; with it, the program's own windows: the procedure
 // list, Save now, the run options, the run page, the summary, and the program's end.
 // --copy-threads makes the run's copies on N threads instead of the program's number (0:
-// on the run's own thread). Prints one line: files <n> bytes <n> failed <n> run-ms <ms>
-// max-gap-ms <ms>.
+// on the run's own thread). --program keeps the program folder in DIR (its drive table made
+// anew) rather than in a temporary folder: the destination records the program folder whose
+// backup it holds, so a run with modified files only onto a backup made before needs the
+// same one. Prints one line: files <n> bytes <n> failed <n> run-ms <ms> max-gap-ms <ms>.
 #include "base/RunState.h"
 #include "controls/ProgressLabel.h"
 #include "dialogs/Discard.h"
@@ -172,23 +175,33 @@ int main(int argc, char** argv) {
             SetRunCopyThreads(args[threadsAt + 1].toInt(&threadsOk));
         args.remove(threadsAt, std::min<qsizetype>(2, args.size() - threadsAt));
     }
+    const qsizetype programAt = args.indexOf("--program");
+    QString program;
+    if (programAt >= 0) {
+        threadsOk = threadsOk && programAt + 1 < args.size();
+        if (programAt + 1 < args.size())
+            program = QDir(args[programAt + 1]).absolutePath();
+        args.remove(programAt, std::min<qsizetype>(2, args.size() - programAt));
+    }
     if (args.size() != 2 || !threadsOk) {
-        std::fprintf(
-            stderr,
-            "usage: %s [--windows] [--modified-only] [--copy-threads N] <source folder> <destination "
-            "folder>\n",
-            argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--windows] [--modified-only] [--copy-threads N] [--program DIR] <source "
+                     "folder> <destination folder>\n",
+                     argv[0]);
         return 2;
     }
 
-    QTemporaryDir exeDir;
-    QDir().mkpath(exeDir.path() + "/dosdevices");
-    QFile::link(QDir(args[0]).absolutePath(), exeDir.path() + "/dosdevices/c:");
-    QFile::link(QDir(args[1]).absolutePath(), exeDir.path() + "/dosdevices/f:");
-    DosInitDrives(exeDir.path() + "/");
+    QTemporaryDir temporary;
+    const QString exeDir = program.isEmpty() ? temporary.path() : program;
+    QDir().mkpath(exeDir + "/dosdevices");
+    for (const char* drive : {"/dosdevices/c:", "/dosdevices/f:"})
+        QFile::remove(exeDir + drive);
+    QFile::link(QDir(args[0]).absolutePath(), exeDir + "/dosdevices/c:");
+    QFile::link(QDir(args[1]).absolutePath(), exeDir + "/dosdevices/f:");
+    DosInitDrives(exeDir + "/");
     if (!windows)
         return RunEngine(modifiedOnly);
     // The program ends without unwinding: the folder goes with the process's files.
-    exeDir.setAutoRemove(false);
-    return RunWindows(exeDir.path() + "/", modifiedOnly);
+    temporary.setAutoRemove(false);
+    return RunWindows(exeDir + "/", modifiedOnly);
 }

@@ -169,13 +169,21 @@ fresh() { rm -rf "$out" && mkdir -p "$out" && sync; }
 # run starts with every file marked as modified.
 unmark() { find "$1" -type f -exec setfattr -x user.pelkano.archive {} + 2>/dev/null || true; }
 
-# pelkano <variant> <name> <source> [--modified-only]
+# pelkano <variant> <name> <source> [--modified-only]: each variant keeps its program folder,
+# which the destination records as the one whose backup it holds. A run that does not end
+# with the driver's line of counts (a stop, an error box) fails the benchmark.
 pelkano() {
   local kind=${1%%:*} platform=${1##*:} name=$2 source=$3
   shift 3
   local mode=()
   [ "$kind" = windows ] && mode=(--windows)
-  time_run "$name" env QT_QPA_PLATFORM="$platform" "$driver" "${mode[@]}" "$@" "$source" "$out"
+  time_run "$name" env QT_QPA_PLATFORM="$platform" "$driver" "${mode[@]}" --program "$work/program-$kind" \
+    "$@" "$source" "$out"
+  if ! grep -q '^files ' "$work/last.log"; then
+    echo "$name did not save:"
+    cat "$work/last.log"
+    exit 1
+  fi
 }
 
 # tree_round <tree> [<label>]: one round of every tool over a tree, into $out; the rows are
