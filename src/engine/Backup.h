@@ -32,9 +32,9 @@ constexpr qsizetype DiscardListCapacity = 32767;
 constexpr qint64 FlushIntervalMs = 200;
 constexpr qint64 FlushIntervalBytes = qint64(64) << 20;
 // The archive clears that wait for flushes, the flush in flight's included, before the walk
-// waits for that flush to end: a disk slow to flush would otherwise keep some 250 bytes a
-// copied file until it is done (about 16 MB at most so).
-constexpr qsizetype MostPendingClears = 65536;
+// waits for that flush to end: a disk slow to flush would otherwise keep some 200 bytes a
+// copied file until it is done (about 3 MB at most so, a second of small files' copies).
+constexpr qsizetype MostPendingClears = 16384;
 // How long a wait for a flush sleeps at most before the run takes a step again (RunStep).
 constexpr int FlushWaitSliceMs = 10;
 // The same for a wait for a copy made on a copy thread.
