@@ -18,6 +18,7 @@
 #include "platform/ProgramSignals.h"
 #include "runner/RunnerArgs.h"
 #include "runner/RunnerDisplay.h"
+#include "runner/RunnerNotify.h"
 #include "runner/RunnerRestore.h"
 #include "runner/RunnerTexts.h"
 #include "runner/RunnerVerify.h"
@@ -262,8 +263,13 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
     }
     // The procedures are read once the folder is held, so that a run that waited runs
     // them as the instance it waited for left them (a procedure deleted or moved meanwhile).
-    if (!TakeInstanceLock(output, args.WaitSeconds))
+    // A backup's end is recorded for the Schedule window (not a check, a restore or a simulation).
+    const bool recorded = !args.Verify && !args.Restore && !args.Simulate;
+    if (!TakeInstanceLock(output, args.WaitSeconds)) {
+        if (recorded)
+            RecordRunEnd(args.Name, RunExitOtherInstance, 0, {});
         return RunExitOtherInstance;
+    }
     if (!ReadParameters(output, lstParms, names))
         return RunExitInvalid;
     // The procedure is found as the run button finds it: letter case counts.
@@ -278,5 +284,9 @@ int RunnerMain(const QStringList& arguments, const TRunnerOutput& output) {
         return RestoreProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
     if (args.Verify)
         return VerifyProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
-    return RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
+    const int code = RunProcedureUnattended(output, args, ProcedureAt(lstParms, procLine));
+    if (recorded)
+        RecordRunEnd(args.Name, code, output.Outcome != nullptr ? output.Outcome->Left : 0,
+                     RunState.CurDestDir);
+    return code;
 }

@@ -2,10 +2,12 @@
 #include "runner/RunnerNotify.h"
 
 #include "base/Format.h"
+#include "base/RunState.h"
 #include "base/Texts.h"
 #include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "runner/RunnerTexts.h"
+#include "store/RunRecord.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -54,6 +56,16 @@ QString NotifyCauseText(int code, qint64 left, TNotifyKind kind, const QString& 
     default:
         return LangText("code de sortie ", "exit code ") + QString::number(code);
     }
+}
+
+void RecordRunEnd(const QString& procedure, int code, qint64 left, const QString& destDir) {
+    TRunRecord record;
+    record.Ended = QDateTime::currentDateTimeUtc();
+    record.Code = code;
+    record.Text = code == RunExitSaved ? LangText("tout a été sauvegardé", "all files saved")
+                                       : NotifyCauseText(code, left, TNotifyKind::Run, destDir);
+    record.Folder = ExeDir;
+    (void)WriteRunRecord(procedure, record);
 }
 
 TNotifySent SendDesktopNotification(const QString& body, QString& error) {

@@ -15,6 +15,11 @@ enum class TNotifyKind { Run, Verify, Restore };
 // destination.
 QString NotifyCauseText(int code, qint64 left, TNotifyKind kind, const QString& destDir);
 
+// Records how the unattended run of `procedure` on the program folder ExeDir ended (its
+// exit code, the cause as above), for the Schedule window; a record that cannot be
+// written changes nothing of the run.
+void RecordRunEnd(const QString& procedure, int code, qint64 left, const QString& destDir);
+
 enum class TNotifySent {
     NoBus, // DBUS_SESSION_BUS_ADDRESS names no bus: nothing was tried
     Sent,

@@ -72,6 +72,10 @@ std::unique_ptr<SharedTemp> MakeSharedTemp() {
     ::chmod(path.constData(), 01777);
     qputenv("TMPDIR", path);
     qputenv(SharedTempVariable, path);
+    // The user's configuration and state folders (a schedule's units, the record of a
+    // run) are the test run's own too: no test writes the real ones.
+    qputenv("XDG_CONFIG_HOME", path + "/config");
+    qputenv("XDG_STATE_HOME", path + "/state");
     return std::make_unique<SharedTemp>(path);
 }
 

@@ -1,0 +1,224 @@
+// A procedure's timer: its unit names, its drop-in, the cron line, and the steps through
+// systemctl that make the user's systemd follow it.
+#include "store/Schedule.h"
+
+#include "base/Texts.h"
+#include "platform/HostFile.h"
+#include "platform/Systemctl.h"
+#include "platform/UserFolders.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+constexpr const char* Days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* Templates[] = {"pelkano-run@.service", "pelkano-run@.timer"};
+// systemd's longest unit name.
+constexpr qsizetype UnitNameMax = 255;
+
+bool KeptInInstance(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '_' || c == '.';
+}
+
+// A word as the shell takes it whole: bare when it holds nothing the shell reads, else
+// in single quotes.
+QString ShellWord(const QString& word) {
+    bool bare = !word.isEmpty();
+    for (const QChar c : word)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QString("_.:+@-/,").contains(c))
+            bare = false;
+    if (bare)
+        return word;
+    return "'" + QString(word).replace("'", "'\\''") + "'";
+}
+
+QString StepError(const QString& step, const TSystemctlResult& result) {
+    const QString why = QString::fromUtf8(result.Err).trimmed();
+    return "systemctl --user " + step + ": " +
+           (!result.Started ? LangText("ne répond pas", "does not answer")
+            : why.isEmpty() ? LangText("code de sortie ", "exit code ") + QString::number(result.Code)
+                            : why);
+}
+
+bool Step(const QStringList& args, QString& error) {
+    const TSystemctlResult result = RunSystemctl(args);
+    if (result.Started && result.Code == 0)
+        return true;
+    error = StepError(args.join(' '), result);
+    return false;
+}
+
+// The packaged units, in the user's folder unless a copy is there already.
+bool WriteTemplates(QString& error) {
+    for (const char* name : Templates) {
+        const QString target = UserUnitFolder() + name;
+        if (HostFileExists(target))
+            continue;
+        QFile packaged(QString(":/units/") + name);
+        if (!packaged.open(QIODevice::ReadOnly) || !HostWriteFileAtomic(target, packaged.readAll())) {
+            error = LangText("impossible d'écrire ", "cannot write ") + target;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString UnitInstanceName(const QString& procedure) {
+    const QByteArray bytes = procedure.toUtf8();
+    QString instance;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '/')
+            instance += '-';
+        else if (KeptInInstance(c) && !(i == 0 && c == '.'))
+            instance += QLatin1Char(c);
+        else
+            instance += QString::asprintf("\\x%02x", unsigned(uchar(c)));
+    }
+    return instance;
+}
+
+QString TimerUnitName(const QString& procedure) {
+    return "pelkano-run@" + UnitInstanceName(procedure) + ".timer";
+}
+
+bool FitsUnitName(const QString& procedure) {
+    return !procedure.isEmpty() && TimerUnitName(procedure).size() <= UnitNameMax;
+}
+
+QString OnCalendarText(const TSchedule& schedule) {
+    const QString at = schedule.At.toString("hh:mm") + ":00";
+    switch (schedule.Kind) {
+    case TScheduleKind::Daily:
+        return "*-*-* " + at;
+    case TScheduleKind::Weekly:
+        return QString(Days[qBound(1, schedule.Weekday, 7) - 1]) + " *-*-* " + at;
+    case TScheduleKind::Off:
+        break;
+    }
+    return {};
+}
+
+QString ScheduleDropInText(const TSchedule& schedule) {
+    // The empty OnCalendar= drops the packaged timer's own "daily".
+    return "# Written by Pelkano's Schedule window: the time of this procedure's backup.\n"
+           "[Timer]\nOnCalendar=\nOnCalendar=" +
+           OnCalendarText(schedule) + "\n";
+}
+
+TSchedule ScheduleFromDropIn(const QString& text) {
+    QString value;
+    for (const QString& line : text.split('\n'))
+        if (line.startsWith("OnCalendar="))
+            value = line.mid(11).trimmed();
+    TSchedule schedule;
+    QStringList words = value.split(' ', Qt::SkipEmptyParts);
+    int weekday = 0;
+    if (words.size() == 3) {
+        for (int day = 0; day < 7; ++day)
+            if (words[0] == Days[day])
+                weekday = day + 1;
+        if (weekday == 0)
+            return schedule;
+        words.removeFirst();
+    }
+    const QTime at = QTime::fromString(words.value(1), "hh:mm:ss");
+    if (words.size() != 2 || words[0] != "*-*-*" || !at.isValid() || at.second() != 0)
+        return schedule;
+    schedule.Kind = weekday == 0 ? TScheduleKind::Daily : TScheduleKind::Weekly;
+    schedule.Weekday = weekday == 0 ? 1 : weekday;
+    schedule.At = at;
+    return schedule;
+}
+
+QString CronLine(const QString& procedure, const TSchedule& schedule) {
+    if (schedule.Kind == TScheduleKind::Off)
+        return {};
+    // cron reads % as the end of the command: the name's own are escaped.
+    const QString name = ShellWord(procedure).replace('%', "\\%");
+    return QString::number(schedule.At.minute()) + ' ' + QString::number(schedule.At.hour()) + " * * " +
+           (schedule.Kind == TScheduleKind::Weekly ? QString::number(qBound(1, schedule.Weekday, 7)) : "*") +
+           " pelkano-run --wait 600 " + (procedure.startsWith('-') ? "-- " : "") + name;
+}
+
+QString UserUnitFolder() {
+    const QString config = UserConfigFolder();
+    return config.isEmpty() ? QString() : config + "systemd/user/";
+}
+
+QString ScheduleDropInPath(const QString& procedure) {
+    return UserUnitFolder() + TimerUnitName(procedure) + ".d/pelkano-schedule.conf";
+}
+
+TScheduleState ReadScheduleState(const QString& procedure) {
+    TScheduleState state;
+    const TSystemctlResult running = RunSystemctl({"is-system-running"});
+    const QString answer = QString::fromUtf8(running.Out).trimmed();
+    state.UserManager =
+        running.Started &&
+        QStringList{"initializing", "starting", "running", "degraded", "maintenance"}.contains(answer);
+    QByteArray dropIn;
+    if (FitsUnitName(procedure) &&
+        HostReadFile(ScheduleDropInPath(procedure), dropIn) == HostReadResult::Read)
+        state.Schedule = ScheduleFromDropIn(QString::fromUtf8(dropIn));
+    if (!state.UserManager || !FitsUnitName(procedure))
+        return state;
+    const TSystemctlResult shown =
+        RunSystemctl({"show", "--property=UnitFileState,ActiveState,NextElapseUSecRealtime", "--",
+                      TimerUnitName(procedure)});
+    QString fileState, active;
+    for (const QString& line : QString::fromUtf8(shown.Out).split('\n')) {
+        if (line.startsWith("UnitFileState="))
+            fileState = line.mid(14).trimmed();
+        else if (line.startsWith("ActiveState="))
+            active = line.mid(12).trimmed();
+        else if (line.startsWith("NextElapseUSecRealtime="))
+            state.NextRun = line.mid(23).trimmed();
+    }
+    state.On = shown.Started && shown.Code == 0 && fileState == "enabled" && active == "active";
+    if (!state.On)
+        state.NextRun.clear();
+    return state;
+}
+
+bool ApplySchedule(const QString& procedure, const TSchedule& schedule, QString& error) {
+    if (!FitsUnitName(procedure)) {
+        error = LangText("nom trop long pour un minuteur systemd", "name too long for a systemd timer");
+        return false;
+    }
+    const QString timer = TimerUnitName(procedure);
+    const QString dropIn = ScheduleDropInPath(procedure);
+    if (UserUnitFolder().isEmpty()) {
+        error = LangText("dossier de configuration introuvable (HOME)", "no configuration folder (HOME)");
+        return false;
+    }
+    if (schedule.Kind == TScheduleKind::Off) {
+        // A timer that was never made is off already.
+        const TSystemctlResult disabled = RunSystemctl({"disable", "--now", "--", timer});
+        if (!disabled.Started) {
+            error = StepError("disable --now " + timer, disabled);
+            return false;
+        }
+        if (!HostRemoveFile(dropIn) || !HostRemoveEmptyFolder(dropIn.left(dropIn.lastIndexOf('/')))) {
+            error = LangText("impossible de supprimer ", "cannot remove ") + dropIn;
+            return false;
+        }
+        return Step({"daemon-reload"}, error);
+    }
+    if (!HostMakeUserFolders(dropIn.left(dropIn.lastIndexOf('/') + 1)) || !WriteTemplates(error)) {
+        if (error.isEmpty())
+            error = LangText("impossible de créer ", "cannot create ") + UserUnitFolder();
+        return false;
+    }
+    if (!HostWriteFileAtomic(dropIn, ScheduleDropInText(schedule).toUtf8())) {
+        error = LangText("impossible d'écrire ", "cannot write ") + dropIn;
+        return false;
+    }
+    // A timer already waiting takes its new time when it is started again.
+    return Step({"daemon-reload"}, error) && Step({"enable", "--", timer}, error) &&
+           Step({"restart", "--", timer}, error);
+}
