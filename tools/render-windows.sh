@@ -11,8 +11,13 @@ out=$(realpath -m "${1:-build/renders}")
 make build >/dev/null
 mkdir -p "$out"
 (cd build/en && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R Render --output-on-failure)
+# The program's own windows (not in the design) are looked at in French too: their
+# pictures carry "-fr".
+make build-fr >/dev/null
+(cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R RenderSchedule --output-on-failure)
 
-walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary)
+walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary
+    schedule schedule-fr schedule-dark schedule-fr-dark schedule-cron schedule-cron-fr)
 mkdir -p docs/screenshots
 for name in "${walkthrough[@]}"; do
     [ -f "$out/$name.png" ] || { echo "no rendering of $name" >&2; exit 1; }

@@ -107,6 +107,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
     Notebook->setObjectName("Notebook");
     BuildProcedurePage();
     BuildRunPage();
+    BuildProcedureMenu();
 
     connect(btnQuitterMain, &QToolButton::clicked, this, &TfrmMain::btnQuitterEnCoursClick);
     connect(btnQuitterEnCours, &QToolButton::clicked, this, &TfrmMain::btnQuitterEnCoursClick);

@@ -13,7 +13,9 @@
 
 class QGroupBox;
 class QLabel;
+class QAction;
 class QListWidget;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
@@ -42,6 +44,11 @@ public:
     QPushButton* btnDel = nullptr;
     QFrame* Panel4 = nullptr;
     QLabel* Label1 = nullptr;
+    // The procedure list's context menu. (MainMenu.cpp)
+    QMenu* mnuProcedure = nullptr;
+    QAction* mnuRestore = nullptr;
+    QAction* mnuVerify = nullptr;
+    QAction* mnuSchedule = nullptr;
 
     // Run page (page 1).
     QFrame* Panel3 = nullptr;
@@ -93,6 +100,7 @@ public:
     void btnModClick(); // MainEdit.cpp
     void btnDelClick(); // MainEdit.cpp
     void btnAboutClick();
+    void mnuScheduleClick(); // MainMenu.cpp
     void btnQuitterEnCoursClick();
 
     // Sets the window's outer height (frame included where the frame is known): 247 for
@@ -122,6 +130,8 @@ protected:
 private:
     void BuildProcedurePage();
     void BuildRunPage();
+    void BuildProcedureMenu();                 // MainMenu.cpp
+    void PopUpProcedureMenu(const QPoint& at); // MainMenu.cpp, at a point of the list's viewport
     void SetTexts();
     void ApplyOuterHeight();
     // Asks for the program's end: a run under way is cancelled at its next step first.

@@ -6,6 +6,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "platform/ProgramEnd.h"
 #include "shell/Main.h"
@@ -28,6 +29,8 @@ void CreateProgramWindows() {
     frmOkSave = new TfrmOkSave;
     // create: frmAbout
     frmAbout = new TfrmAbout;
+    // The program's own windows, after the design's.
+    frmSchedule = new TfrmSchedule;
 }
 
 void RunUntilProgramEnd(TfrmMain& main) {

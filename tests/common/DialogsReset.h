@@ -11,6 +11,7 @@
 #include "dialogs/GetPath.h"
 #include "dialogs/MessageWindows.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 
 // Clears the dialogs' global window pointers (before the windows themselves go), then the
@@ -24,6 +25,7 @@ inline void ResetDialogsState() {
     frmDiscard = nullptr;
     frmOkSave = nullptr;
     frmAbout = nullptr;
+    frmSchedule = nullptr;
     ResetCoreState();
     InstallMessageWindows();
 }

@@ -141,6 +141,8 @@ TEST_F(AccessibleNamesLang, ValuesAreReadWithTheirCaptions) {
                  LangText("Taille des fichiers sauvegardés", "Total size of saved files"));
         } else if (name == "about") {
             read(About->lblVersion, "Version");
+        } else if (name == "schedule") {
+            read(Schedule->lblProcedure, LangText("Procédure", "Procedure"));
         }
     });
     // An empty value is read as its caption alone: the run page before a run.

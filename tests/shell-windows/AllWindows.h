@@ -3,6 +3,7 @@
 // program folder whose parameter file holds a procedure of three commands and a drive C:
 // with a few folders and files; each window is shown as the user meets it.
 
+#include "FakeUserSession.h"
 #include "ParLines.h"
 #include "ProgramReset.h"
 #include "ReviewSession.h"
@@ -16,6 +17,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "shell/Main.h"
 
@@ -33,6 +35,8 @@
 class AllWindows : public ::testing::Test {
 protected:
     TempDrives Drives;
+    // The Schedule window asks a user manager of the test's own.
+    FakeUserSession Session;
     QString SavedCurrent;
     std::unique_ptr<TfrmMain> Main;
     std::unique_ptr<TfrmGestionProcedure> ProcEditor;
@@ -43,6 +47,7 @@ protected:
     std::unique_ptr<TRunSession> ReviewRun; // the entries the review shows
     std::unique_ptr<TfrmOkSave> Summary;
     std::unique_ptr<TfrmAbout> About;
+    std::unique_ptr<TfrmSchedule> Schedule;
 
     void SetUp() override {
         Drives.Map('C');
@@ -74,6 +79,9 @@ protected:
         frmOkSave = Summary.get();
         About = std::make_unique<TfrmAbout>();
         frmAbout = About.get();
+        Schedule = std::make_unique<TfrmSchedule>();
+        frmSchedule = Schedule.get();
+        Schedule->SetProcedure("Daily", ExeDir);
 
         RunState.CurProcName = "Daily";
         RunState.CurDestDir = "F:\\BACKUP\\";
@@ -89,6 +97,7 @@ protected:
 
     void TearDown() override {
         ResetProgramState();
+        Schedule.reset();
         About.reset();
         Summary.reset();
         Review.reset();
@@ -141,5 +150,6 @@ protected:
         shown("review", Review.get());
         shown("summary", Summary.get());
         shown("about", About.get());
+        shown("schedule", Schedule.get());
     }
 };

@@ -1,5 +1,6 @@
 // Every window that opens centred stands with its client area in the middle of the screen,
 // at each showing, also after the user moved it.
+#include "FakeUserSession.h"
 #include "TestSupport.h"
 
 #include "base/RunState.h"
@@ -9,6 +10,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ QPoint CentredTopLeft(const QWidget& window) {
 TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
     TempDrives drives;
     drives.Map('C');
+    const FakeUserSession session;
     RunState = TRunState();
     struct Case {
         const char* Name;
@@ -47,6 +50,7 @@ TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
         {"discard review", [] { return std::make_unique<TfrmDiscard>(); }},
         {"summary", [] { return std::make_unique<TfrmOkSave>(); }},
         {"about box", [] { return std::make_unique<TfrmAbout>(); }},
+        {"schedule", [] { return std::make_unique<TfrmSchedule>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

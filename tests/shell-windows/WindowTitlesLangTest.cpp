@@ -2,6 +2,7 @@
 // caption, and the centred windows stand in the middle of the screen. Only a real X display shows it: the
 // check runs in a child process on a private X server, and is skipped with a message where none can be
 // started.
+#include "FakeUserSession.h"
 #include "ModalDriver.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
@@ -66,6 +68,7 @@ QString DesktopTitle(QWidget* window) {
             failures << window->objectName() + ": shown \"" + shown + "\", caption \"" + caption + "\"";
     };
 
+    const FakeUserSession session;
     QTemporaryDir exeDir;
     ExeDir = exeDir.path() + "/";
     ParFileName = ExeDir + "PELKANO.PAR";
@@ -101,6 +104,7 @@ QString DesktopTitle(QWidget* window) {
         {[] { return std::make_unique<TfrmDiscard>(); }, LangText("Bilan de sauvegarde", "Save review")},
         {[] { return std::make_unique<TfrmOkSave>(); }, "Pelkano"},
         {[] { return std::make_unique<TfrmAbout>(); }, LangText("A propos de Pelkano", "About Pelkano")},
+        {[] { return std::make_unique<TfrmSchedule>(); }, LangText("Planifier", "Schedule")},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QDialog> window = c.Make();

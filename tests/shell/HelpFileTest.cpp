@@ -88,6 +88,8 @@ QString ExpectedHeading(int topic) {
         return LangText("éditeur de procédure", "procedure editor");
     case 6030:
         return LangText("Erreur interne accès paramètres.", "Parameters access error.");
+    case 6060:
+        return LangText("planification d'une procédure", "schedule of a procedure");
     default:
         return {};
     }

@@ -1,0 +1,87 @@
+// The procedure list's context menu: its entries, by the right button, the Menu key and
+// Shift+F10, and a timer made for the selected procedure through its Schedule window.
+#include "AllWindows.h"
+#include "ModalDriver.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+
+namespace {
+
+class ProcedureMenuLang : public AllWindows {
+protected:
+    QStringList Entries() const {
+        QStringList entries;
+        for (const QAction* action : Main->mnuProcedure->actions())
+            entries << action->text() + (action->isEnabled() ? "" : " (off)");
+        return entries;
+    }
+};
+
+TEST_F(ProcedureMenuLang, OpensByMouseAndKeyboardWithItsThreeEntries) {
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QListWidget* list = Main->lstProcedure;
+    list->setFocus();
+    const QPoint onEntry = list->visualItemRect(list->item(0)).center();
+    const struct Case {
+        const char* Name;
+        std::function<void()> Open;
+    } cases[] = {
+        // Through the window, as the desktop delivers them: the toolkit turns them into the
+        // request for a context menu.
+        {"right button",
+         [&] {
+             QTest::mouseClick(Main->windowHandle(), Qt::RightButton, {},
+                               list->viewport()->mapTo(Main.get(), onEntry));
+         }},
+        // The desktop's platform layer turns the Menu key into a keyboard request for a
+        // context menu (the headless one does not): that request, to the focused list.
+        {"Menu key",
+         [&] {
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                     list->mapToGlobal(QPoint(4, 4)));
+             QApplication::sendEvent(list, &event);
+         }},
+        {"Shift+F10", [&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
+        EXPECT_EQ(Entries(), (QStringList{LangText("&Restaurer…", "&Restore…") + " (off)",
+                                          LangText("&Vérifier", "&Verify") + " (off)",
+                                          LangText("&Planifier…", "S&chedule…")}));
+        Main->mnuProcedure->hide();
+    }
+}
+
+TEST_F(ProcedureMenuLang, ScheduleMakesTheSelectedProceduresTimer) {
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Main->lstProcedure->setCurrentRow(0);
+    QString shownFor;
+    WhenShown(*Schedule, [&] {
+        shownFor = Schedule->lblProcedure->text();
+        Schedule->rbDaily->click();
+        PressKey(*Schedule, Qt::Key_Return);
+    });
+    QTest::keyClick(Main->lstProcedure, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
+    // The menu's own accelerator: Alt is not needed inside a menu.
+    QTest::keyClick(Main->mnuProcedure, LanguageCode == 0 ? Qt::Key_P : Qt::Key_C);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Session.Active.contains("pelkano-run@Daily.timer"); }, 5000));
+    EXPECT_EQ(shownFor, "Daily");
+    EXPECT_TRUE(Session.Enabled.contains("pelkano-run@Daily.timer"));
+    EXPECT_TRUE(ReadHostFile(Session.Units() + "pelkano-run@Daily.timer.d/pelkano-schedule.conf")
+                    .contains("\nOnCalendar=*-*-* 02:30:00\n"));
+    // Back on the procedure list, with nothing else changed.
+    EXPECT_FALSE(Schedule->isVisible());
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Main->Notebook->currentIndex(), 0);
+}
+
+} // namespace
