@@ -1,6 +1,6 @@
+// The run's steps: the program's end gate, the hold while the quit question is open, the
+// stop of a cancelled run, and the tests' observer.
 #include "base/RunStep.h"
-
-#include "base/Texts.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -21,9 +21,18 @@ StepHold& Hold() {
 
 std::atomic<bool> AnyHold{false};
 
-thread_local const std::atomic<bool>* StepCancel = nullptr;
+// Set once at start-up, before any run begins.
+void (*EndGate)() = nullptr;
+
+thread_local bool NoEventsThread = false;
+thread_local const std::atomic<bool>* CancelAsked = nullptr;
+thread_local TCancelAt CancelMode = TCancelAt::Unwind;
 
 constexpr auto StepWait = std::chrono::milliseconds(20);
+
+bool CancelIsAsked() {
+    return CancelAsked != nullptr && CancelAsked->load();
+}
 
 // A cancelled run's thread: nothing more is done here, the signals are still taken.
 [[noreturn]] void StopForGood() {
@@ -35,8 +44,30 @@ constexpr auto StepWait = std::chrono::milliseconds(20);
 
 } // namespace
 
-void SetRunStepCancel(const std::atomic<bool>* cancel) {
-    StepCancel = cancel;
+RunStepCancelScope::RunStepCancelScope(const std::atomic<bool>& asked, TCancelAt at) {
+    CancelAsked = &asked;
+    CancelMode = at;
+}
+
+RunStepCancelScope::~RunStepCancelScope() {
+    CancelAsked = nullptr;
+}
+
+void MarkNoEventsThread() {
+    NoEventsThread = true;
+}
+
+bool IsNoEventsThread() {
+    return NoEventsThread;
+}
+
+void SetProgramEndGate(void (*gate)()) {
+    EndGate = gate;
+}
+
+void RunProgramGate() {
+    if (EndGate != nullptr)
+        EndGate();
 }
 
 void HoldRunSteps(bool held) {
@@ -50,22 +81,30 @@ void HoldRunSteps(bool held) {
 }
 
 void RunStep() {
-    if (IsNoEventsThread())
+    if (NoEventsThread)
         return;
     RunProgramGate();
     if (AnyHold.load()) {
         StepHold& hold = Hold();
         std::unique_lock<std::mutex> lock(hold.Lock);
         // The signals are still taken while the run is held: a wait never outlives them.
-        while (hold.Held) {
+        while (hold.Held && !CancelIsAsked()) {
             hold.LetGo.wait_for(lock, StepWait);
             lock.unlock();
             RunProgramGate();
             lock.lock();
         }
     }
-    if (StepCancel != nullptr && StepCancel->load())
-        StopForGood();
+    if (CancelIsAsked()) {
+        if (CancelMode == TCancelAt::StopForGood)
+            StopForGood();
+        throw TRunCancelled{};
+    }
     if (void (*observer)() = RunStepObserver.load(std::memory_order_relaxed))
         observer();
+}
+
+void SetRunStepCancel(const std::atomic<bool>* cancel) {
+    CancelAsked = cancel;
+    CancelMode = TCancelAt::StopForGood;
 }

@@ -3,10 +3,6 @@
 
 #include "base/Cp1252.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
 #include <QStringList>
 
 QString LangText(const QString& french, const QString& english) {
@@ -101,87 +97,4 @@ QString RunOptionsText(bool saveAll, bool simulate) {
     if (text.isEmpty())
         text = LangText("Néant", "None");
     return text;
-}
-
-namespace {
-
-// Set once at start-up, before any event is handled.
-void (*EventsGate)() = nullptr;
-
-thread_local bool NoEventsThread = false;
-
-// The engine calls ProcessEvents several times for every small file, far more often than
-// anything can reach the window; a look at the window's events costs system calls (more
-// under a real display). Calls closer together than this after a look that found nothing
-// return at once.
-constexpr qint64 EventsLookIntervalNs = 2'000'000;
-
-// Counts the events delivered on the user-interface thread, from any event loop: a count
-// that moved since the last look means that handlers are at work (an input handled, a
-// timer firing at every look, a dialog's own loop) and that more may be waiting.
-class DeliveredEvents : public QObject {
-public:
-    quint64 Count = 0;
-    bool eventFilter(QObject*, QEvent*) override {
-        ++Count;
-        return false;
-    }
-};
-
-struct EventsLooks {
-    QPointer<DeliveredEvents> Delivered; // owned by the application object
-    quint64 DeliveredAtLast = 0;
-    QElapsedTimer SinceLast;
-};
-
-EventsLooks& Looks() {
-    static EventsLooks looks;
-    return looks;
-}
-
-} // namespace
-
-void SetProgramEndGate(void (*gate)()) {
-    EventsGate = gate;
-}
-
-void MarkNoEventsThread() {
-    NoEventsThread = true;
-}
-
-bool IsNoEventsThread() {
-    return NoEventsThread;
-}
-
-void RunProgramGate() {
-    if (EventsGate != nullptr)
-        EventsGate();
-}
-
-void ProcessEvents() {
-    if (NoEventsThread)
-        return;
-    // The signals that end the program are taken at every call.
-    if (EventsGate != nullptr)
-        EventsGate();
-    EventsLooks& looks = Looks();
-    if (looks.Delivered == nullptr) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr)
-            return; // no event loop: nothing can be waiting
-        looks.Delivered = new DeliveredEvents;
-        looks.Delivered->setParent(app);
-        app->installEventFilter(looks.Delivered);
-        looks.SinceLast.invalidate();
-    }
-    if (looks.SinceLast.isValid() && looks.Delivered->Count == looks.DeliveredAtLast &&
-        looks.SinceLast.nsecsElapsed() < EventsLookIntervalNs) {
-        // What the program has posted to itself waits in its own queue, and is delivered
-        // without a look at the window system.
-        QCoreApplication::sendPostedEvents();
-        return;
-    }
-    looks.DeliveredAtLast = looks.Delivered->Count;
-    looks.SinceLast.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -29,17 +29,3 @@ QString StripBackslash(const QString& text);
 // The run's options as the run page shows them: the save-all line, the simulation line,
 // both (CR LF between them), or the no-option text.
 QString RunOptionsText(bool saveAll, bool simulate);
-// Handles the events that are waiting and returns; never waits for new ones. A call less
-// than about 2 ms after a look that handled nothing, with no event delivered since,
-// returns at once.
-void ProcessEvents();
-// Marks the calling thread as one that handles no events (a copy thread): ProcessEvents
-// returns at once there, since only the user-interface thread may handle them.
-void MarkNoEventsThread();
-bool IsNoEventsThread();
-// A check that ProcessEvents runs before any event, one for the whole program (the
-// signals that end it install theirs); it may end the process.
-void SetProgramEndGate(void (*gate)());
-// Runs that check alone, for a thread that handles no events but must end with the program
-// (the run's own thread, at each of its steps).
-void RunProgramGate();

@@ -2,7 +2,6 @@
 #include "controls/ProgressLabel.h"
 
 #include "base/Format.h"
-#include "base/Texts.h"
 
 #include <QLabel>
 
@@ -39,7 +38,10 @@ void TProgressLabel::ResumeRepaint() {
     if (Held && Label != nullptr) {
         Label->setMinimumSize(SavedMinimum);
         Label->setMaximumSize(SavedMaximum);
-        Label->setUpdatesEnabled(true); // schedules the repaint of the current text
+        Label->setUpdatesEnabled(true);
+        // Painted now, once an interval at most: an update the label asked for before it
+        // was held is lost while it is held.
+        Label->repaint();
     }
     Held = false;
     SinceRepaint.start();
@@ -59,7 +61,6 @@ void TProgressLabel::ShowProgress(qint64 count, qint64 size) {
         if (repaintNow)
             ResumeRepaint();
     }
-    ProcessEvents();
 }
 
 void TProgressLabel::FlushProgress() {

@@ -1,7 +1,7 @@
 // The copy threads of a walk.
 #include "engine/CopyPool.h"
 
-#include "base/Texts.h"
+#include "base/RunStep.h"
 
 #include <algorithm>
 #include <atomic>

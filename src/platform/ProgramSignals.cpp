@@ -2,9 +2,10 @@
 // watches, nothing else done inside the handler.
 #include "platform/ProgramSignals.h"
 
-#include "base/Texts.h"
+#include "base/RunStep.h"
 #include "platform/ProgramEnd.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -60,8 +61,14 @@ void ProgramSignalsInstall(SignalExitCode exitCode) {
         WakeWriteFd = fds[1];
         auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier, &QSocketNotifier::activated, [] { EndBySignal(EndSignal.load()); });
+        // A signal that came while the thread was busy is taken as the event loop wakes or
+        // goes to wait, before it hands on any event that was waiting meanwhile.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, ProgramSignalsCheck);
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, ProgramSignalsCheck);
+        }
     }
-    // Every look at the events, and every step of a run on its own thread, looks first.
+    // Every step of a run on its own thread looks first.
     SetProgramEndGate(ProgramSignalsCheck);
 
     struct sigaction action {};

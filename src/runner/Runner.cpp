@@ -26,7 +26,8 @@
 #include "store/Procedure.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -78,7 +79,7 @@ void PrintList(const TRunnerOutput& output, const TextList& lstParms) {
 }
 
 // Waits for the lock on the program folder; false when another instance still holds it.
-// Signals end the wait (through ProcessEvents).
+// The wait is an event loop: the signals that end the program end it meanwhile.
 bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
     if (!PreviousInstanceRunning(ExeDir))
         return true;
@@ -89,13 +90,20 @@ bool TakeInstanceLock(const TRunnerOutput& output, int waitSeconds) {
                 " s)");
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < qint64(waitSeconds) * 1000) {
-        ProcessEvents();
-        QThread::msleep(LockPollMs);
-        ProcessEvents();
-        if (!PreviousInstanceRunning(ExeDir))
-            return true;
+    bool taken = false;
+    if (waitSeconds > 0) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            taken = !PreviousInstanceRunning(ExeDir);
+            if (taken || waited.elapsed() >= qint64(waitSeconds) * 1000)
+                loop.quit();
+        });
+        poll.start(LockPollMs);
+        loop.exec();
     }
+    if (taken)
+        return true;
     Say(output.Err, Name +
                         LangText("le programme ou une autre sauvegarde est en cours sur ",
                                  "the program or another run is running on ") +

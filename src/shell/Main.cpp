@@ -385,7 +385,6 @@ void TfrmMain::ShowRunPage(const TRunState& state) {
     for (QWidget* control : std::initializer_list<QWidget*>{btnQuitterMain, btnGO, btnAbout, lstProcedure,
                                                             btnMod, btnAdd, btnDel})
         control->setEnabled(false);
-    ProcessEvents();
 }
 
 void TfrmMain::CommandStarted(const TCommand& command) {

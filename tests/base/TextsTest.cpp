@@ -2,11 +2,6 @@
 #include "base/Texts.h"
 #include "Printers.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,79 +116,4 @@ TEST(TextHelpers, StripBackslashRemovesOneOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(StripBackslash(Q(c.Input)), Q(c.Expected)) << Q(c.Input).toStdString();
-}
-
-TEST(TextHelpers, ProcessEventsHandlesWhatIsWaitingAndReturns) {
-    int handled = 0;
-    QTimer::singleShot(0, [&] { ++handled; });
-    QTimer::singleShot(0, [&] { ++handled; });
-    // A timer far in the future must not keep it waiting.
-    QTimer later;
-    later.setSingleShot(true);
-    later.start(60 * 60 * 1000);
-    ProcessEvents();
-    EXPECT_EQ(handled, 2);
-    ProcessEvents(); // nothing waiting: returns at once
-    EXPECT_EQ(handled, 2);
-}
-
-namespace {
-
-// Counts the looks the event dispatcher takes at the waiting events (each pass over them
-// wakes it).
-class LookCounter {
-public:
-    LookCounter() {
-        Connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                      [this] { ++Looks; });
-    }
-    ~LookCounter() { QObject::disconnect(Connection); }
-    int Looks = 0;
-
-private:
-    QMetaObject::Connection Connection;
-};
-
-} // namespace
-
-TEST(ProcessEventsLooks, CallsInQuickSuccessionLookAboutEveryTwoMillisecondsAndStillHandleTimers) {
-    ProcessEvents();
-    LookCounter counter;
-    bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 calls = 0;
-    while (clock.elapsed() < 40 || (!fired && clock.elapsed() < 10000)) {
-        ProcessEvents();
-        ++calls;
-    }
-    const qint64 ms = clock.elapsed();
-    EXPECT_TRUE(fired);
-    // One look per two milliseconds, and one more right after the timer was handled.
-    EXPECT_LE(counter.Looks, ms / 2 + 2) << calls << " calls in " << ms << " ms";
-}
-
-TEST(ProcessEventsLooks, EventsTheProgramPostedToItselfAreDeliveredAtTheNextCall) {
-    ProcessEvents();
-    int delivered = 0;
-    for (int i = 0; i < 3; ++i) {
-        // As QTimer::singleShot(0, ...) does.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { ++delivered; }, Qt::QueuedConnection);
-        ProcessEvents();
-        EXPECT_EQ(delivered, i + 1) << "call " << i;
-    }
-}
-
-TEST(ProcessEventsLooks, AfterAnEventHandledElsewhereTheNextCallLooksAtOnce) {
-    // A handler reached from a dialog's own loop (a button pressed) calls ProcessEvents
-    // right after a look that found nothing: what came with that press may be waiting.
-    QObject receiver;
-    ProcessEvents();
-    LookCounter counter;
-    QEvent press(QEvent::User);
-    QCoreApplication::sendEvent(&receiver, &press);
-    ProcessEvents();
-    EXPECT_EQ(counter.Looks, 1);
 }

@@ -75,10 +75,8 @@ QSize RenderWindow(QWidget* window, const QString& name);
 // its accelerator mark) is wider than the widget that shows it, as "objectName: text".
 QStringList TextsThatDoNotFit(QWidget* root);
 
-// Runs an action at every ProcessEvents of the program until destroyed, for a test that
-// acts at an exact point of a copy or a walk. Events the program has posted to itself are
-// delivered at every call, while timers are looked at only every few milliseconds, so the
-// action reposts itself each time it has run.
+// Runs an action at every pass of the program's event loop until destroyed, for a test
+// that acts while a run is under way: the action reposts itself each time it has run.
 class AtEveryProcessEvents : public QObject {
 public:
     explicit AtEveryProcessEvents(std::function<void()> action);

@@ -3,6 +3,7 @@
 #include "base/Texts.h"
 #include "controls/ProgressLabel.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
@@ -36,13 +37,20 @@ TEST_F(ShowProgressLang, WritesCountAndSizeWithoutGroupingTheCount) {
     }
 }
 
-TEST_F(ShowProgressLang, WithoutALabelOnlyProcessesEvents) {
+// The status line is told from the event loop the window waits in: it never handles the
+// window's events itself, with a label or without one.
+TEST_F(ShowProgressLang, HandlesNoEventsWithOrWithoutALabel) {
     TProgressLabel withoutLabel(nullptr);
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
     withoutLabel.ShowProgress(5, 5);
+    Progress.ShowProgress(6, 6);
+    withoutLabel.FlushProgress();
+    Progress.FlushProgress();
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(Label.text().startsWith("6 ")) << Label.text().toStdString();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(handled);
-    EXPECT_EQ(Label.text(), "");
 }
 
 namespace {

@@ -3,7 +3,7 @@
 // way, and a pool ended early leaves nothing half made.
 #include "engine/CopyPool.h"
 #include "EngineSupport.h"
-#include "base/Texts.h"
+#include "base/RunStep.h"
 #include "engine/Walk.h"
 #include "platform/DosFaults.h"
 #include "platform/ProgramEnd.h"

@@ -1,13 +1,13 @@
 // The signals that end the program (SIGTERM, SIGINT, SIGHUP): noted by the handler, taken
-// by the next ProcessEvents before any other event, or from the modal loop the program
-// waits in; a signal the program was started with ignored stays ignored.
+// at the next look at the events before any other event, or from the modal loop the
+// program waits in; a signal the program was started with ignored stays ignored.
 
 #include "ModalDriver.h"
 
-#include "base/Texts.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramSignals.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
@@ -49,7 +49,7 @@ void Say(const char* line) {
 
 } // namespace
 
-TEST(ProgramSignalsDeathTest, ASignalAlreadyNotedEndsAtTheNextProcessEventsBeforeAnyOtherEvent) {
+TEST(ProgramSignalsDeathTest, ASignalAlreadyNotedEndsAtTheNextLookAtTheEventsBeforeAnyOtherEvent) {
     for (const EndSignal& s : EndSignals) {
         for (const bool onBackgroundThread : {false, true}) {
             SCOPED_TRACE(std::string(s.Name) + (onBackgroundThread ? " on a background thread" : ""));
@@ -63,42 +63,41 @@ TEST(ProgramSignalsDeathTest, ASignalAlreadyNotedEndsAtTheNextProcessEventsBefor
                         std::thread([number = s.Number] { std::raise(number); }).join();
                     else
                         std::raise(s.Number);
-                    ProcessEvents();
+                    QCoreApplication::processEvents();
                 },
                 ExitedWithCode(0), Not(HasSubstr("an event was handled")));
         }
     }
 }
 
-TEST(ProgramSignalsDeathTest, ASignalRightAfterALookEndsAtTheNextProcessEvents) {
+TEST(ProgramSignalsDeathTest, ASignalRightAfterALookEndsAtTheNextLook) {
     for (const EndSignal& s : EndSignals) {
         SCOPED_TRACE(s.Name);
         EXPECT_EXIT(
             {
                 InstallFromDefaults();
-                // The calls come far more often than the window is looked at; the signal
-                // is taken at every one of them.
-                ProcessEvents();
+                // A program busy between two looks takes the signal at the second.
+                QCoreApplication::processEvents();
                 std::raise(s.Number);
-                ProcessEvents();
+                QCoreApplication::processEvents();
                 Say("the program did not end");
             },
             ExitedWithCode(0), Not(HasSubstr("did not end")));
     }
 }
 
-TEST(ProgramSignalsDeathTest, WithoutASignalProcessEventsGoesOn) {
+TEST(ProgramSignalsDeathTest, WithoutASignalTheLookGoesOn) {
     EXPECT_EXIT(
         {
             InstallFromDefaults();
             QTimer::singleShot(0, [] { Say("event handled"); });
-            ProcessEvents();
-            Say("ProcessEvents returned");
+            QCoreApplication::processEvents();
+            Say("the look returned");
             std::raise(SIGTERM);
-            ProcessEvents();
+            QCoreApplication::processEvents();
             Say("the program did not end");
         },
-        ExitedWithCode(0), "event handled\nProcessEvents returned\n$");
+        ExitedWithCode(0), "event handled\nthe look returned\n$");
 }
 
 TEST(ProgramSignalsDeathTest, AProgramWaitingInAModalLoopEnds) {
@@ -126,8 +125,7 @@ TEST(ProgramSignalsDeathTest, AProgramWaitingInAModalLoopEnds) {
             EXPECT_EXIT(
                 {
                     InstallFromDefaults();
-                    // Sent once the window is up, from inside its own event loop; nothing
-                    // calls ProcessEvents there.
+                    // Sent once the window is up, from inside its own event loop.
                     WhenModalShown(c.Name == std::string("message box") ? "MsgBox" : "Dialog",
                                    [number = s.Number](QDialog*) { std::raise(number); });
                     // A window still up long after the signal fails the test instead of
@@ -149,11 +147,11 @@ TEST(ProgramSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored) {
                 std::signal(s.Number, SIG_IGN);
                 ProgramSignalsInstall();
                 std::raise(s.Number);
-                ProcessEvents();
+                QCoreApplication::processEvents();
                 Say("still running");
                 // The others still end the program.
                 std::raise(s.Number == SIGTERM ? SIGHUP : SIGTERM);
-                ProcessEvents();
+                QCoreApplication::processEvents();
                 Say("the program did not end");
             },
             ExitedWithCode(0), "still running\n$");
@@ -170,7 +168,7 @@ TEST(ProgramSignalsDeathTest, OtherSignalsKeepTheirActions) {
             sigaction(SIGPIPE, nullptr, &after);
             Say(after.sa_handler == before.sa_handler ? "SIGPIPE kept" : "SIGPIPE changed");
             std::raise(SIGTERM);
-            ProcessEvents();
+            QCoreApplication::processEvents();
         },
         ExitedWithCode(0), "SIGPIPE kept\n$");
 }
@@ -180,7 +178,7 @@ TEST(ProgramSignalsDeathTest, ARunForScriptsEndsWithTheSignalsShellCode) {
         const EndSignal& s = EndSignals[i];
         for (const bool idle : {false, true}) {
             SCOPED_TRACE(std::string(s.Name) +
-                         (idle ? " while waiting in the event loop" : " at ProcessEvents"));
+                         (idle ? " while waiting in the event loop" : " at a look at the events"));
             EXPECT_EXIT(
                 {
                     InstallFromDefaults(SignalExitCode::FromSignal);
@@ -191,7 +189,7 @@ TEST(ProgramSignalsDeathTest, ARunForScriptsEndsWithTheSignalsShellCode) {
                         loop.exec();
                     } else {
                         std::raise(s.Number);
-                        ProcessEvents();
+                        QCoreApplication::processEvents();
                     }
                     Say("the program did not end");
                 },
