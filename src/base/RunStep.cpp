@@ -103,8 +103,3 @@ void RunStep() {
     if (void (*observer)() = RunStepObserver.load(std::memory_order_relaxed))
         observer();
 }
-
-void SetRunStepCancel(const std::atomic<bool>* cancel) {
-    CancelAsked = cancel;
-    CancelMode = TCancelAt::StopForGood;
-}

@@ -11,12 +11,6 @@
 
 void RunStep();
 
-// The cancel the calling thread's RunStep looks at (null: none), set by a run on its own
-// thread. Once it reads true, the thread stops at that step for good: it does nothing more
-// (the copy in flight is left as it stands, no attribute is cleared) and only takes the
-// signals, until the program ends, which removes the temporary of that copy.
-void SetRunStepCancel(const std::atomic<bool>* cancel);
-
 // While held, every RunStep of the run waits (the program may end meanwhile); let go, the
 // run goes on from where it waited.
 void HoldRunSteps(bool held);

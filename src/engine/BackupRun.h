@@ -1,27 +1,21 @@
 #pragma once
 // The run of a procedure as an object of its own: the start check, every command with its
 // walk, copies, flushes and archive clears, and the retry pass over what was not saved. The
-// work is done on a thread of its own; what the run does reaches the display, and its end
-// the owner, on the thread that made the object, by events queued there. Qt Core only: the
-// windows and the unattended run drive the same object.
+// work is done on a thread of the Runs pool (RunWork.h); what the run does reaches the
+// display, and its end the owner, on the thread that made the object. Cancelled, it stops
+// at its next step for good (the program's end follows). Qt Core only: the windows and the
+// unattended run drive the same object.
 
 #include "base/RunState.h"
 #include "engine/Backup.h"
-#include "engine/RunDisplay.h"
+#include "engine/RunWork.h"
 #include "store/Procedure.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <optional>
-
-class HostTask;
-class QEventLoop;
-class HostWake;
 
 struct TRunResult {
     // What stopped the run when it could not go on: the message the program ends with.
@@ -35,7 +29,7 @@ struct TRunResult {
     std::optional<TFailReason> DestinationLost;
 };
 
-class TBackupRun : public QObject {
+class TBackupRun : public TRunWork {
     Q_OBJECT
 public:
     // A run of `procedure` with the options of `options` (OptSaveAll, OptSimulate); its
@@ -45,9 +39,6 @@ public:
     ~TBackupRun() override;
     TBackupRun(const TBackupRun&) = delete;
     TBackupRun& operator=(const TBackupRun&) = delete;
-
-    // Told, on the owner's thread, what the run does (may be null).
-    void SetDisplay(TRunDisplay* display);
 
     // Starts the run of every command (the caller has checked the procedure with
     // CheckRunStart); returns at once. Ended follows once the last command is over or the
@@ -63,33 +54,18 @@ public:
     // Ends the retry pass after the entry being tried.
     void StopRetry();
 
-    // Cancels the work under way (owner's thread): the run stops at its next step for good,
-    // the copy in flight left as it stands, and WaitForEnd returns at once. What follows is
-    // the program's end, which removes that copy's temporary: a run cancelled while busy is
-    // never destroyed (its thread still refers to it).
-    void Cancel();
-    bool IsCancelled() const { return CancelAsked.load(); }
-
-    bool IsBusy() const { return Busy; }
-    // Handles the owner's events until the work under way has ended or is cancelled.
-    void WaitForEnd();
-
     // The outcome so far, complete once Ended is emitted (owner's thread).
     const TRunResult& Result() const { return Shown; }
 
 signals:
     // A retry tried entry `index` of the entries as they stand (those done before it in
     // this pass are gone): done, and then gone from the entries, or failed again for `why`.
-    void EntryTried(int index, bool done, int cause, int error);
-    // The work started last is over; Result() tells how it went.
-    void Ended();
+    // Result() holds the counts up to it meanwhile.
+    void EntryTried(int index, bool done, const TFailReason& why);
 
 private:
-    class Reports;
-    using Work = std::function<void()>;
-    void Launch(Work work);
-    void Post(std::function<void()> onOwner);
-    void Deliver();
+    // Starts `work`; Ended follows with its result.
+    void LaunchRun(Work work);
     void Execute();
     void Retry();
     // The outcome of the work, made on the thread that did it.
@@ -100,14 +76,6 @@ private:
     TRunState State;
     TextList Dir;
     TRunContext Ctx;
-    std::unique_ptr<Reports> Reporter;
-    HostWake* Wake; // the reports' wake-up of the owner's thread (a child of this object)
-    TRunDisplay* Display = nullptr;
     TRunResult Shown;
-    std::unique_ptr<HostTask> Worker;
-    std::function<void()> Body; // the work handed to Worker, done here if it never begins
-    bool Busy = false;
     std::atomic<bool> StopAsked{false};
-    std::atomic<bool> CancelAsked{false}; // read at every step of the work's thread
-    QEventLoop* Waiting = nullptr;        // the loop of WaitForEnd, while it runs
 };

@@ -7,6 +7,7 @@
 #include "platform/DosFolder.h"
 
 #include <QHash>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <QtGlobal>
@@ -69,6 +70,8 @@ struct TFailReason {
     int Error = 0;
     bool operator==(const TFailReason&) const = default;
 };
+// Carried as itself by the run objects' signals.
+Q_DECLARE_METATYPE(TFailReason)
 // The system's error of the call that has just failed.
 TFailReason SystemFailure();
 // The same for a call about a name: one that the destination cannot hold apart from another

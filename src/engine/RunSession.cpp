@@ -68,10 +68,11 @@ TRunStop StartStop(const TStartCheck& check) {
 TRunSession::TRunSession(TRunRequest request, QObject* parent)
     : QObject(parent), Request(std::move(request)),
       Backup(std::make_unique<TBackupRun>(Request.Procedure, StateOf(Request))) {
-    connect(Backup.get(), &TBackupRun::EntryTried, this, [this](int index, bool done, int cause, int error) {
-        TakeResult(true);
-        emit EntryTried(index, done, TFailReason{TFailCause(cause), error});
-    });
+    connect(Backup.get(), &TBackupRun::EntryTried, this,
+            [this](int index, bool done, const TFailReason& why) {
+                TakeResult(true);
+                emit EntryTried(index, done, why);
+            });
 }
 
 TRunSession::~TRunSession() {

@@ -1,0 +1,230 @@
+// The run objects' worker: the work on the Runs pool, its reports carried to the owner's
+// thread by events of Qt's queue, the folder and counts merged, and the end, cancel and
+// wait.
+#include "engine/RunWork.h"
+
+#include "base/RunStep.h"
+#include "platform/HostThread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace {
+
+// A step of the work for the owner's thread. Each event is made on the work's thread,
+// handed to Qt's queue and deleted by the owner's thread once run: its ownership passes
+// once, which a queued signal's call does not (the work's thread may let go of the call
+// last), so that the hand-over can be told to ThreadSanitizer, for which Qt's queue is not
+// built.
+class StepEvent : public QEvent {
+public:
+    explicit StepEvent(std::function<void()> step) : QEvent(Kind()), Step(std::move(step)) {}
+    static QEvent::Type Kind() {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    std::function<void()> Step;
+};
+
+void HandedOver([[maybe_unused]] void* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+}
+
+void TakenOver([[maybe_unused]] void* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+}
+
+} // namespace
+
+QString Unshared(const QString& text) {
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
+TCommand Unshared(const TCommand& command) {
+    TCommand copy = command;
+    copy.SourceDir = Unshared(command.SourceDir);
+    return copy;
+}
+
+// The display the work tells on its own thread. A command's start, the end of its counts
+// and a copy moved aside reach the display in their order, each as a step of its own; the
+// folder and the counts travel as a snapshot of their latest values, one per report, and
+// the owner shows only the newest of a row of them, so that a run of small files costs the
+// owner's thread a look at each report, not a repaint.
+class TRunWork::Reporter : public TRunDisplay {
+public:
+    explicit Reporter(TRunWork& work) : Work(work) {}
+
+    void CommandStarted(const TCommand& command) override {
+        Tell([command = Unshared(command)](TRunDisplay& d) { d.CommandStarted(command); });
+    }
+    void FolderStarted(const QString& dir) override {
+        Latest.Folder = Unshared(dir);
+        Latest.FolderNumber = Latest.Number + 1;
+        Send();
+    }
+    void ShowProgress(qint64 count, qint64 size) override {
+        Latest.Count = count;
+        Latest.Size = size;
+        Latest.ProgressNumber = Latest.Number + 1;
+        Send();
+    }
+    void FlushProgress() override {
+        Tell([](TRunDisplay& d) { d.FlushProgress(); });
+    }
+    void MovedAside(const QString& copy, const QString& movedTo) override {
+        Tell([copy = Unshared(copy), movedTo = Unshared(movedTo)](TRunDisplay& d) {
+            d.MovedAside(copy, movedTo);
+        });
+    }
+
+private:
+    void Tell(std::function<void(TRunDisplay&)> call) {
+        Work.Post([this, call = std::move(call)] {
+            if (Work.Display != nullptr)
+                call(*Work.Display);
+        });
+    }
+    void Send() {
+        ++Latest.Number;
+        Work.NewestSent.store(Latest.Number, std::memory_order_relaxed);
+        TRunSnapshot snapshot = Latest;
+        snapshot.Folder = Unshared(Latest.Folder);
+        Work.Send([&work = Work, snapshot = std::move(snapshot)] { work.Received(snapshot); });
+    }
+
+    TRunWork& Work;
+    TRunSnapshot Latest;
+};
+
+TRunWork::TRunWork(TCancelAt cancelAt, QObject* parent)
+    : QObject(parent), Reporting(std::make_unique<Reporter>(*this)), CancelAt(cancelAt) {}
+
+TRunWork::~TRunWork() {
+    Join();
+}
+
+void TRunWork::SetDisplay(TRunDisplay* display) {
+    Display = display;
+}
+
+TRunDisplay* TRunWork::Reports() const {
+    return Reporting.get();
+}
+
+void TRunWork::Launch(Work work, std::function<Work()> outcome) {
+    Busy = true;
+    CancelAsked = false;
+    Worker.reset(); // the work before this one has ended
+    // The pool's thread blocks the signals that end the program: they are taken by the
+    // owner's thread and at the work's steps, never in the middle of one of its calls.
+    Body = [this, work = std::move(work), outcome = std::move(outcome)] {
+        {
+            const RunStepCancelScope cancel(CancelAsked, CancelAt);
+            try {
+                work();
+            } catch (const TRunCancelled&) {
+                // Unwound from its step: what it had done stays, its result tells it.
+            }
+        }
+        // The result is made where the work was done and handed over with the last step, so
+        // that the owner reads nothing the worker may still be writing.
+        Post([this, publish = outcome()] {
+            publish();
+            Busy = false;
+            emit Ended();
+        });
+    };
+    Worker = std::make_unique<HostTask>();
+    if (!Worker->Start(HostPool::Runs, Body)) {
+        // No thread could be started (a memory or process limit): the work is done here,
+        // and the owner waits for it.
+        Body();
+    }
+}
+
+void TRunWork::Post(Work onOwner) {
+    Send([this, onOwner = std::move(onOwner)] {
+        ShowReceived();
+        onOwner();
+    });
+}
+
+void TRunWork::Send(Work step) {
+    // Queued even when the work is done on this thread: every step keeps its place.
+    auto* event = new StepEvent(std::move(step));
+    HandedOver(event);
+    QCoreApplication::postEvent(this, event);
+}
+
+bool TRunWork::event(QEvent* event) {
+    TakenOver(event); // before anything of it is read; of no effect on Qt's own events
+    if (event->type() != StepEvent::Kind())
+        return QObject::event(event);
+    static_cast<StepEvent*>(event)->Step();
+    return true;
+}
+
+void TRunWork::Received(const TRunSnapshot& snapshot) {
+    Last = snapshot;
+    ReceivedUnshown = true;
+    // An older snapshot is passed over when a newer one is on its way; a step posted
+    // between them shows it first.
+    if (snapshot.Number == NewestSent.load(std::memory_order_relaxed))
+        ShowReceived();
+}
+
+void TRunWork::ShowReceived() {
+    if (!ReceivedUnshown)
+        return;
+    ReceivedUnshown = false;
+    const bool folder = Last.FolderNumber != ToldFolder;
+    const bool progress = Last.ProgressNumber != ToldProgress;
+    ToldFolder = Last.FolderNumber;
+    ToldProgress = Last.ProgressNumber;
+    if (Display == nullptr)
+        return;
+    if (folder)
+        Display->FolderStarted(Last.Folder);
+    if (progress)
+        Display->ShowProgress(Last.Count, Last.Size);
+}
+
+void TRunWork::Cancel() {
+    CancelAsked = true;
+    if (CancelAt == TCancelAt::StopForGood && Waiting != nullptr)
+        Waiting->quit();
+}
+
+void TRunWork::Join() {
+    Worker.reset();
+}
+
+void TRunWork::WaitForEnd() {
+    if (!Busy || (CancelAsked && CancelAt == TCancelAt::StopForGood))
+        return;
+    QEventLoop loop;
+    Waiting = &loop;
+    connect(this, &TRunWork::Ended, &loop, &QEventLoop::quit);
+    // A work that no thread of the pool ever begins is taken back and done here.
+    QTimer stalled;
+    connect(&stalled, &QTimer::timeout, this, [this] {
+        if (Worker != nullptr && Worker->TakeBackIfStalled())
+            Body();
+    });
+    stalled.start(int(HostTaskStall.count()) / 4);
+    loop.exec();
+    Waiting = nullptr;
+}
