@@ -6,6 +6,7 @@
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "engine/Restore.h"
+#include "engine/RestoreRun.h"
 #include "engine/RunStart.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
@@ -148,35 +149,38 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
 
     QElapsedTimer took;
     took.start();
-    TRestore restore(options);
-    restore.Display = &display;
-    restore.CommandStarted = [&display](const QString& copiesDir, const QString& targetDir) {
-        display.Line(LangText("Copies: ", "Copies: ") + PrintableText(copiesDir) + " -> " +
-                     PrintableText(targetDir));
-    };
-    restore.WouldRestore = [&display](const QString& target) {
+    // The restore works on its own thread; this one takes the signals meanwhile.
+    TRestoreRun restore(procedure, options);
+    restore.SetDisplay(&display);
+    QObject::connect(&restore, &TRestoreRun::CommandStarted, &restore,
+                     [&display](const QString& copiesDir, const QString& targetDir) {
+                         display.Line(LangText("Copies: ", "Copies: ") + PrintableText(copiesDir) + " -> " +
+                                      PrintableText(targetDir));
+                     });
+    QObject::connect(&restore, &TRestoreRun::WouldRestore, &restore, [&display](const QString& target) {
         display.Line(LangText("À restaurer: ", "Would restore: ") + PrintableText(target));
-    };
-    restore.NotRestored = [&display](const TRestoreFailure& failure) {
-        display.Line(LangText("Non restauré: ", "Not restored: ") + PrintableText(failure.Target) + ": " +
-                     RestoreFailText(failure));
-    };
-    for (const TCommand& command : procedure.Commands)
-        restore.RestoreCommand(command);
-    // Success is told once the restored files are on their disks.
-    const bool flushed = restore.Flush();
+    });
+    QObject::connect(&restore, &TRestoreRun::NotRestored, &restore,
+                     [&display](const TRestoreFailure& failure) {
+                         display.Line(LangText("Non restauré: ", "Not restored: ") +
+                                      PrintableText(failure.Target) + ": " + RestoreFailText(failure));
+                     });
+    restore.Start();
+    restore.WaitForEnd();
+    const TRestoreResult& result = restore.Result();
+    const bool flushed = result.Flushed;
     display.Finish();
     if (!flushed)
         display.LineTo(output.Err,
                        Name + LangText("les fichiers restaurés n'ont pas pu être écrits sur le disque",
                                        "the restored files could not be put on the disk"));
     display.Line((args.Simulate ? LangText("Simulation: ", "Simulation: ") : QString()) +
-                 LangText("Fichiers restaurés: ", "Restored files: ") + FormatThousands(restore.Files) +
-                 " - " + FormatSize(restore.Bytes) + " - " + LangText("déjà en place: ", "already there: ") +
-                 FormatThousands(restore.Identical) + " - " + LangText("non restaurés: ", "not restored: ") +
-                 FormatThousands(restore.Failures) + " - " + LangText("durée: ", "time: ") +
+                 LangText("Fichiers restaurés: ", "Restored files: ") + FormatThousands(result.Files) +
+                 " - " + FormatSize(result.Bytes) + " - " + LangText("déjà en place: ", "already there: ") +
+                 FormatThousands(result.Identical) + " - " + LangText("non restaurés: ", "not restored: ") +
+                 FormatThousands(result.Failures) + " - " + LangText("durée: ", "time: ") +
                  FormatDuration(took.elapsed()));
     if (output.Outcome)
-        output.Outcome->Left = restore.Failures;
-    return restore.Failures == 0 && flushed ? RunExitSaved : RunExitNotSaved;
+        output.Outcome->Left = result.Failures;
+    return result.Failures == 0 && flushed ? RunExitSaved : RunExitNotSaved;
 }

@@ -7,6 +7,7 @@
 #include "base/Texts.h"
 #include "engine/FailText.h"
 #include "engine/RunStart.h"
+#include "engine/VerifyRun.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFolder.h"
 #include "platform/DosPath.h"
@@ -89,9 +90,14 @@ int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& ar
     TVerifyOptions options;
     options.Quick = args.Quick;
     options.Extra = args.Extra;
-    const TVerifyResult result =
-        VerifyProcedure(procedure, options, &display,
-                        [&](const TVerifyFinding& found) { display.Line(VerifyFindingText(found)); });
+    // The check works on its own thread; this one takes the signals meanwhile.
+    TVerifyRun verify(procedure, options);
+    verify.SetDisplay(&display);
+    QObject::connect(&verify, &TVerifyRun::Found, &verify,
+                     [&display](const TVerifyFinding& found) { display.Line(VerifyFindingText(found)); });
+    verify.Start();
+    verify.WaitForEnd();
+    const TVerifyResult& result = verify.Result();
     display.Finish();
     if (!result.Unlisted.isEmpty()) {
         display.LineTo(
