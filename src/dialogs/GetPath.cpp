@@ -330,8 +330,10 @@ bool TfrmGetPath::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmGetPath::showEvent(QShowEvent* event) {
     // The first showing opens the program's current directory; later ones keep where the
-    // previous showing ended, listed afresh so that changes on disk since then show.
+    // previous showing ended, listed afresh so that changes on disk since then show. The
+    // drive table is read again too: a drive mapped since the program started is listed.
     if (!event->spontaneous()) {
+        DosReadDrivesAgain();
         OpenDirectory(CurrentDir.isEmpty() ? DosCurrentDir() : CurrentDir);
         CentreOnScreen(this);
     }

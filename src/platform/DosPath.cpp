@@ -38,6 +38,7 @@ struct ShareEntry {
 
 std::array<TableEntry, 26> Drives;
 std::vector<ShareEntry> Shares;
+QString TableFolder; // the folder DosInitDrives was given
 
 QByteArray RealFolder(const QByteArray& path) {
     char resolved[PATH_MAX];
@@ -161,6 +162,7 @@ QByteArray DosFindFoldedIn(const QByteArray& folder, const QByteArray& name, int
 // ---- Drive table
 
 void DosInitDrives(const QString& hostExeDir) {
+    TableFolder = hostExeDir;
     QByteArray devices = hostExeDir.toUtf8();
     while (devices.endsWith('/') && devices.size() > 1)
         devices.chop(1);
@@ -188,6 +190,11 @@ void DosInitDrives(const QString& hostExeDir) {
     const std::lock_guard lock(CacheLock);
     for (FolderNames& f : Cache)
         f.Folder.clear();
+}
+
+void DosReadDrivesAgain() {
+    if (!TableFolder.isEmpty())
+        DosInitDrives(QString(TableFolder));
 }
 
 QString DosMappedDrives() {

@@ -26,6 +26,11 @@ struct stat;
 // executable's folder; tests call it with a temporary folder of their own. A folder in
 // other users' hands (CheckProgramFolder) maps no drive but Z:.
 void DosInitDrives(const QString& hostExeDir);
+// Reads the drive table again from the folder DosInitDrives was last given, so that a drive
+// mapped (or unmapped) since is seen: when a run starts and when the directory picker opens.
+// The runs' threads read the table: call it while no run works. Nothing before a first
+// DosInitDrives.
+void DosReadDrivesAgain();
 
 // The drive letters that are mapped (Z: included), upper case, in alphabetical order.
 QString DosMappedDrives();

@@ -8,6 +8,7 @@
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/RunSession.h"
+#include "platform/DosPath.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
@@ -36,6 +37,9 @@ private:
 } // namespace
 
 TRunEnd RunProcedure(const TRunLists& lists, TRunWindow& window) {
+    // A drive mapped since the program started (the backup disk plugged in meanwhile) is
+    // one the run can reach.
+    DosReadDrivesAgain();
     const qsizetype line = FindProcLineExact(lists.lstParms, RunState.CurProcName);
     if (line < 0) {
         ShowStop(LangText("Erreur accès paramètres.", "Parameter access error."));

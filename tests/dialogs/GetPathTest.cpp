@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -76,6 +77,36 @@ TEST_F(GetPathTest, DrivesListedAreTheMappedOnes) {
     for (int i = 0; i < Picker->DriveComboBox1->count(); ++i)
         drives << Picker->DriveComboBox1->itemText(i);
     EXPECT_EQ(drives, QStringList({"C:", "D:", "Z:"}));
+}
+
+// A drive mapped while the program runs (a link made in dosdevices/ after the table was
+// read) is listed, and can be opened, at the picker's next showing; one removed is gone.
+TEST_F(GetPathTest, EachShowingListsTheDrivesMappedSinceTheLast) {
+    const auto listed = [this] {
+        QStringList drives;
+        for (int i = 0; i < Picker->DriveComboBox1->count(); ++i)
+            drives << Picker->DriveComboBox1->itemText(i);
+        return drives;
+    };
+    QStringList first, second;
+    ExecWith(*Picker, [&] {
+        first = listed();
+        Picker->btnAnnuler->click();
+    });
+    const QString disk = Drives.Host('C') + "-disk";
+    QDir().mkpath(disk + "/BACKUP");
+    ASSERT_TRUE(QFile::link(disk, Drives.ExeDir() + "dosdevices/f:"));
+    ASSERT_TRUE(QFile::remove(Drives.ExeDir() + "dosdevices/d:"));
+    ExecWith(*Picker, [&] {
+        second = listed();
+        Picker->DriveComboBox1->setFocus();
+        QTest::keyClick(Picker->DriveComboBox1, Qt::Key_Down); // from C: to the next drive
+        Picker->btnOK->click();
+    });
+    EXPECT_EQ(first, QStringList({"C:", "D:", "Z:"}));
+    EXPECT_EQ(second, QStringList({"C:", "F:", "Z:"}));
+    EXPECT_EQ(Picker->Directory(), "F:\\");
+    EXPECT_EQ(DirLines(), QStringList({"F:\\", " BACKUP"}));
 }
 
 TEST_F(GetPathTest, EachDriveShowsItsHostFolderAsItsToolTip) {

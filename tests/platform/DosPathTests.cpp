@@ -102,6 +102,29 @@ TEST(DosDriveTable, ADriveBecomesReadyWhenItsFolderAppears) {
     EXPECT_EQ(HostOf("D:\\X"), Canonical(folder) + "/X");
 }
 
+// Links made or removed in dosdevices/ after the table was read count once it is read
+// again from the same folder, and only then.
+TEST(DosDriveTable, ReadingAgainFindsDrivesMappedAndUnmappedSince) {
+    TempDrives drives;
+    const QString c = Canonical(drives.Map('C'));
+    const QString exe = drives.ExeDir();
+    const QString f = Canonical(exe) + "/disk";
+    QDir().mkpath(f);
+    QFile::link(f, exe + "dosdevices/f:");
+    QDir().mkpath(exe + "dosdevices/unc/SRV");
+    QFile::link(c, exe + "dosdevices/unc/SRV/share");
+    QFile::remove(exe + "dosdevices/c:");
+    EXPECT_EQ(DosMappedDrives(), "CZ");
+    EXPECT_EQ(HostOf("F:\\BACKUP"), "");
+    EXPECT_EQ(HostOf("\\\\SRV\\SHARE\\X"), "");
+
+    DosReadDrivesAgain();
+    EXPECT_EQ(DosMappedDrives(), "FZ");
+    EXPECT_EQ(HostOf("F:\\BACKUP"), f + "/BACKUP");
+    EXPECT_EQ(HostOf("\\\\SRV\\SHARE\\X"), c + "/X");
+    EXPECT_EQ(HostOf("C:\\X"), "");
+}
+
 TEST(DosDriveTable, NetworkSharesMapThroughTheUncFolderCaseInsensitively) {
     TempDrives drives;
     const QString share = Canonical(drives.Map('C'));
