@@ -49,8 +49,10 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     btnParcourir->setObjectName("btnParcourir");
     btnParcourir->setGeometry(466, 13, 25, 20);
     btnParcourir->setIcon(ProgramIcon("ellipsis"));
-    btnParcourir->setFocusPolicy(Qt::NoFocus);
+    // In the Tab order right after the box it fills, so that the keyboard reaches the picker.
+    btnParcourir->setFocusPolicy(Qt::TabFocus);
     btnParcourir->setAccessibleName(BrowseButtonName());
+    setTabOrder(txtDir, btnParcourir);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName("GroupBox1");

@@ -88,7 +88,7 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     btnParcourir->setIcon(ProgramIcon("ellipsis"));
     btnParcourir->setIconSize(QSize(BrowseSize - 6, BrowseSize - 6));
     btnParcourir->setFixedSize(BrowseSize, BrowseSize);
-    btnParcourir->setFocusPolicy(Qt::NoFocus);
+    btnParcourir->setFocusPolicy(Qt::TabFocus);
     btnParcourir->setAccessibleName(BrowseButtonName());
 
     GroupBox1 = new QGroupBox(this);
@@ -135,9 +135,10 @@ TfrmGestionProcedure::TfrmGestionProcedure(QWidget* parent) : QDialog(parent) {
     btnAnnuler->setAutoDefault(false);
     btnAide->setAutoDefault(false);
 
-    // Tab order: name, destination, grid, then the push buttons.
+    // Tab order: name, destination and its "..." button, grid, then the push buttons.
     setTabOrder(txtProcName, txtDestDir);
-    setTabOrder(txtDestDir, GridCommande);
+    setTabOrder(txtDestDir, btnParcourir);
+    setTabOrder(btnParcourir, GridCommande);
     setTabOrder(GridCommande, btnOK);
     setTabOrder(btnOK, btnAnnuler);
     setTabOrder(btnAnnuler, btnAide);

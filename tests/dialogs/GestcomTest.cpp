@@ -305,15 +305,31 @@ TEST_F(GestcomTest, PickedPathLongerThanTheBoxIsRefusedNotCut) {
     EXPECT_EQ(MsgLog()[0].Text, "Invalid source directory.");
 }
 
-TEST_F(GestcomTest, BrowseButtonShowsThreeDotsAndTakesNoFocus) {
+TEST_F(GestcomTest, BrowseButtonShowsThreeDotsAndFollowsTheSourceBoxInTheTabOrder) {
     Editor->show();
     EXPECT_EQ(Editor->btnParcourir->size(), QSize(25, 20));
     EXPECT_FALSE(Editor->btnParcourir->icon().isNull());
     EXPECT_TRUE(Editor->btnParcourir->text().isEmpty());
-    EXPECT_EQ(Editor->btnParcourir->focusPolicy(), Qt::NoFocus);
-    // Tab order: the source box, then the two options.
-    EXPECT_EQ(NextTabStop(Editor->txtDir), Editor->chkIncludeSubDir);
-    EXPECT_EQ(NextTabStop(Editor->chkIncludeSubDir), Editor->chkArcOnly);
+    // Tab order: the source box, its "..." button, then the two options; Space on the
+    // button opens the picker, as a click does.
+    Editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
+    Editor->txtDir->setFocus();
+    for (QWidget* next : std::initializer_list<QWidget*>{Editor->btnParcourir, Editor->chkIncludeSubDir,
+                                                         Editor->chkArcOnly}) {
+        PressKey(*Editor, Qt::Key_Tab);
+        EXPECT_EQ(Editor->focusWidget(), next) << next->objectName().toStdString();
+    }
+    PressKey(*Editor, Qt::Key_Tab, Qt::ShiftModifier);
+    PressKey(*Editor, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(Editor->focusWidget(), Editor->btnParcourir);
+    bool opened = false;
+    WhenShown(*Picker, [&] {
+        opened = true;
+        Picker->btnAnnuler->click();
+    });
+    QTest::keyClick(Editor->btnParcourir, Qt::Key_Space);
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(GestcomTest, AcceleratorsMoveTheFocus) {

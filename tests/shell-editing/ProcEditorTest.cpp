@@ -533,8 +533,8 @@ TEST_F(ProcEditorTest, WindowLayout) {
     EXPECT_FALSE(grid->font().bold());
     EXPECT_EQ(Editor->btnParcourir->size(), QSize(20, 20));
     EXPECT_FALSE(Editor->btnParcourir->icon().isNull());
-    for (QWidget* w : std::initializer_list<QWidget*>{Editor->btnParcourir, Editor->btnModifier,
-                                                      Editor->btnCreer, Editor->btnSupprimer})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Editor->btnModifier, Editor->btnCreer, Editor->btnSupprimer})
         EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
     for (QToolButton* b : {Editor->btnModifier, Editor->btnCreer, Editor->btnSupprimer}) {
         EXPECT_TRUE(b->autoRaise());
@@ -543,11 +543,12 @@ TEST_F(ProcEditorTest, WindowLayout) {
     EXPECT_TRUE(Editor->btnOK->isDefault());
     EXPECT_EQ(Editor->txtProcName->maxLength(), 40);
     EXPECT_EQ(Editor->txtDestDir->maxLength(), 80);
-    // Tab order: name, destination, grid, OK.
+    // Tab order: name, destination, its "..." button, grid, OK.
     Editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Editor.get()));
     Editor->txtProcName->setFocus();
-    for (QWidget* next : std::initializer_list<QWidget*>{Editor->txtDestDir, grid, Editor->btnOK}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{Editor->txtDestDir, Editor->btnParcourir, grid, Editor->btnOK}) {
         PressKey(*Editor, Qt::Key_Tab);
         EXPECT_EQ(Editor->focusWidget(), next) << next->objectName().toStdString();
     }
