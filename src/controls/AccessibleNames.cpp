@@ -3,7 +3,9 @@
 
 #include "base/Texts.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -65,6 +67,52 @@ private:
     }
 };
 
+// A drop-down list named by its caption: its value is the item it shows, its one child the
+// list that drops down, and its actions open that list besides those of any control.
+class DropDownListAccessible : public QAccessibleWidget {
+public:
+    explicit DropDownListAccessible(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return List()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = List()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(List()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == List()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction())
+            List()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* List() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* DropDownListFactory(const QString&, QObject* object) {
+    auto* list = qobject_cast<QComboBox*>(object);
+    if (list != nullptr && list->property(CaptionTextProperty).isValid())
+        return new DropDownListAccessible(list);
+    return nullptr;
+}
+
 QAccessibleInterface* ValueLabelFactory(const QString&, QObject* object) {
     auto* label = qobject_cast<QLabel*>(object);
     if (label != nullptr &&
@@ -104,6 +152,12 @@ void ReadValueWithCaption(QLabel* value, QWidget* caption) {
 void ReadValueWithCaption(QLabel* value, const QString& caption) {
     value->setProperty(CaptionTextProperty, caption);
     UseProgramAccessibility(value, ValueLabelFactory);
+}
+
+void NameDropDownList(QComboBox* list, const QString& caption) {
+    NameAfterCaption(list, caption);
+    list->setProperty(CaptionTextProperty, caption);
+    UseProgramAccessibility(list, DropDownListFactory);
 }
 
 void UseProgramAccessibility(QObject* object, QAccessible::InterfaceFactory factory) {

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QObject;
 class QWidget;
@@ -26,6 +27,10 @@ void NameAfterCaption(QWidget* control, const QString& caption);
 // text of its own for a value without a caption on the screen.
 void ReadValueWithCaption(QLabel* value, QWidget* caption);
 void ReadValueWithCaption(QLabel* value, const QString& caption);
+
+// A drop-down list read by the name of its caption ("Drives"), with the item it shows as its
+// value: the toolkit's own reading on this desktop names the list by that item alone.
+void NameDropDownList(QComboBox* list, const QString& caption);
 
 // Makes assistive technologies read the control through the program's own accessible
 // interface, the one `factory` makes for it (the string grid's table, a value label), from

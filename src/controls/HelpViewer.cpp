@@ -19,6 +19,7 @@ public:
         setWindowTitle(LangText("Aide de Pelkano", "Pelkano Help"));
         Browser = new QTextBrowser(this);
         Browser->setObjectName("txtHelp");
+        Browser->setAccessibleName(LangText("Texte de l'aide", "Help text"));
         // The help file is shown, never followed out of the program.
         Browser->setOpenExternalLinks(false);
         Browser->setOpenLinks(true);

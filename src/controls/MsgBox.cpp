@@ -48,14 +48,18 @@ public:
         const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         icon->setPixmap(style()->standardIcon(KindIcon(kind), nullptr, this).pixmap(iconSize));
         icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        // Read as the kind of box it marks, whatever the box's title.
+        icon->setAccessibleName(MsgKindTitle(kind));
 
         auto* message = new QLabel(this);
         message->setObjectName("lblText");
-        // The text may hold file names: never read as markup.
+        // The text may hold file names: never read as markup. Its lines are shown, and read,
+        // as lines: the CR LF pairs of the program's texts become line ends.
         message->setTextFormat(Qt::PlainText);
-        message->setText(text);
+        const QString shown = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        message->setText(shown);
         const int wrapWidth = 420;
-        if (message->fontMetrics().horizontalAdvance(text) > wrapWidth || text.contains('\n')) {
+        if (message->fontMetrics().horizontalAdvance(shown) > wrapWidth || shown.contains('\n')) {
             message->setWordWrap(true);
             message->setFixedWidth(wrapWidth);
         }

@@ -197,7 +197,8 @@ void TfrmGetPath::FormCreate() {
     NameAfterCaption(FileListBox1, Label3->text());
     NameAfterCaption(DirList, Label1->text());
     DirList->setHeaderLabel(NameFromCaption(Label1->text())); // read for its hidden header
-    // The drive list itself is read as the drive it shows, and labelled by Label4.
+    // The drive list is named by its caption, the drive it shows being its value.
+    NameDropDownList(DriveComboBox1, Label4->text());
     NameAfterCaption(DriveComboBox1->view(), Label4->text());
 }
 

@@ -31,18 +31,6 @@ MsgBoxWindow& BoxWindow() {
     return window;
 }
 
-QString KindTitle(MsgKind kind) {
-    switch (kind) {
-    case MsgKind::Warning:
-        return LangText("Avertissement", "Warning");
-    case MsgKind::Error:
-        return LangText("Erreur", "Error");
-    case MsgKind::Confirmation:
-        break;
-    }
-    return LangText("Confirmation", "Confirm");
-}
-
 MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons, int helpTopic) {
     Log().append(MsgRecord{kind, title, text, buttons, helpTopic});
     if (Sink())
@@ -62,7 +50,7 @@ MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButto
 } // namespace
 
 MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic) {
-    return Show(kind, KindTitle(kind), text, buttons, helpTopic);
+    return Show(kind, MsgKindTitle(kind), text, buttons, helpTopic);
 }
 
 void FatalStop(const QString& text, int helpTopic) {

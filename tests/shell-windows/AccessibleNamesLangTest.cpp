@@ -90,10 +90,21 @@ TEST_F(AccessibleNamesLang, ControlsWithoutATextOfTheirOwnAreNamedInTheBuildsLan
         SCOPED_TRACE(c.Control->objectName().toStdString());
         EXPECT_EQ(Name(c.Control), c.Name);
     }
-    // The drive list is read as the drive it shows, labelled by its caption, as the toolkit
-    // reads a drop-down list on this desktop.
+    // The drive list is read by its caption, the drive it shows as its value, and labelled by
+    // its caption; its list drops down through it, and a drive chosen there is its value.
     QAccessibleInterface* drives = QAccessible::queryAccessibleInterface(Picker->DriveComboBox1);
-    EXPECT_EQ(drives->text(QAccessible::Name), Picker->DriveComboBox1->currentText());
+    ASSERT_EQ(drives->role(), QAccessible::ComboBox);
+    EXPECT_EQ(drives->text(QAccessible::Name), LangText("Lecteurs", "Drives"));
+    EXPECT_EQ(drives->text(QAccessible::Value), "C:");
+    ASSERT_EQ(drives->childCount(), 1);
+    EXPECT_EQ(drives->child(0)->object(), Picker->DriveComboBox1->view());
+    ASSERT_NE(drives->actionInterface(), nullptr);
+    EXPECT_TRUE(
+        drives->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(drives->state().collapsed);
+    Picker->DriveComboBox1->setCurrentIndex(Picker->DriveComboBox1->findText("Z:"));
+    EXPECT_EQ(drives->text(QAccessible::Name), LangText("Lecteurs", "Drives"));
+    EXPECT_EQ(drives->text(QAccessible::Value), "Z:");
     bool labelled = false;
     for (const auto& [other, relation] : drives->relations(QAccessible::Label))
         labelled = labelled || other->object() == Picker->Label4;

@@ -9,6 +9,7 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
@@ -137,6 +138,19 @@ TEST_F(HelpLang, MissingFileText) {
     ASSERT_EQ(MsgLog().size(), 1);
     EXPECT_EQ(MsgLog()[0].Text, LanguageCode == 0 ? "Le fichier d'aide PELKANO.HLP est introuvable."
                                                   : "Cannot find the help file PELKANO.HLP.");
+}
+
+// The viewer is read as its title and its text as the help it is, in the build's language.
+TEST_F(HelpLang, TheViewerAndItsTextAreNamed) {
+    WriteHelpFile(LongHelpFile());
+    ShowHelpTopic(10);
+    ASSERT_NE(Browser(), nullptr);
+    QAccessibleInterface* viewer = QAccessible::queryAccessibleInterface(ShownTopLevel("HelpViewer"));
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(Browser());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(viewer->text(QAccessible::Name), LangText("Aide de Pelkano", "Pelkano Help"));
+    EXPECT_EQ(text->text(QAccessible::Name), LangText("Texte de l'aide", "Help text"));
 }
 
 using HelpRecording = HelpFixture;

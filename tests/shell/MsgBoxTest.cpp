@@ -9,6 +9,7 @@
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -148,6 +151,50 @@ TEST_F(MsgBoxLang, ButtonCaptionsOfEverySet) {
         });
         ShowMessage(MsgKind::Warning, "text", c.Buttons);
         EXPECT_EQ(captions, LanguageCode == 0 ? c.French : c.English);
+    }
+}
+
+// What a screen reader reads of a real box: its icon by the box's kind (a platform error
+// too, whose title is the program's), and every name without the CR LF pairs of the texts,
+// their lines read as lines.
+TEST_F(MsgBoxLang, TheIconIsNamedByItsKindAndNoNameHoldsACarriageReturn) {
+    const QString text = "Parameter error: Invalid directory: F:\\BACKUP\\\r\ndrive F: not mapped";
+    const struct {
+        MsgKind Kind;
+        bool Platform;
+        QString Icon;
+    } cases[] = {
+        {MsgKind::Error, false, LangText("Erreur", "Error")},
+        {MsgKind::Warning, false, LangText("Avertissement", "Warning")},
+        {MsgKind::Confirmation, false, LangText("Confirmation", "Confirm")},
+        {MsgKind::Error, true, LangText("Erreur", "Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Icon.toStdString() + (c.Platform ? " (platform)" : ""));
+        QStringList names;
+        QString iconName, textName;
+        WhenModalShown("MsgBox", [&](QDialog* box) {
+            std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+                names << iface->text(QAccessible::Name);
+                if (iface->object() == box->findChild<QLabel*>("lblIcon"))
+                    iconName = iface->text(QAccessible::Name);
+                if (iface->object() == box->findChild<QLabel*>("lblText"))
+                    textName = iface->text(QAccessible::Name);
+                for (int i = 0; i < iface->childCount(); ++i)
+                    walk(iface->child(i));
+            };
+            walk(QAccessible::queryAccessibleInterface(box));
+            box->reject();
+        });
+        if (c.Platform)
+            ShowPlatformError(text);
+        else
+            ShowMessage(c.Kind, text, MsgButtons::OkHelp, 6000);
+        EXPECT_EQ(iconName, c.Icon);
+        EXPECT_EQ(textName, "Parameter error: Invalid directory: F:\\BACKUP\\\ndrive F: not mapped");
+        EXPECT_GE(names.size(), 4); // the box, its icon, its text and its buttons
+        for (const QString& name : std::as_const(names))
+            EXPECT_FALSE(name.contains('\r')) << name.toStdString();
     }
 }
 
