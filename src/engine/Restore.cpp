@@ -18,6 +18,7 @@
 #include "platform/DosFolder.h"
 #include "platform/DosLinks.h"
 #include "platform/DosNames.h"
+#include "platform/DosPath.h"
 #include "platform/DosVolumeFlush.h"
 
 #include <QByteArray>
@@ -400,13 +401,29 @@ private:
     TFailReason ToFailure;
 };
 
+namespace {
+
+// The folder a command's copies go back to below another folder: the copies' layout, with
+// the names the destination holds for them (C:\DOCUMENTS saved from a host folder Documents
+// goes back to <folder>\Documents\), not the command's own upper-case spelling.
+QString TargetBelow(const QString& root, const QString& copiesRoot, const QString& toDir) {
+    const QString below = DestinationPath(root, QString());
+    const qsizetype levels = below.split('\\', Qt::SkipEmptyParts).size();
+    const QStringList held = DosActualPath(copiesRoot).split('\\', Qt::SkipEmptyParts);
+    if (levels == 0 || held.size() < levels)
+        return toDir + below;
+    return toDir + held.mid(held.size() - levels).join('\\') + '\\';
+}
+
+} // namespace
+
 void TRestore::RestoreCommand(const TCommand& command) {
     const QString root = CommandSourceDir(command);
     if (!Covers(root))
         return;
     const QString copiesRoot = DestinationPath(root, Options.DestDir);
     const bool inPlace = Options.ToDir.isEmpty();
-    const QString targetRoot = inPlace ? root : DestinationPath(root, Options.ToDir);
+    const QString targetRoot = inPlace ? root : TargetBelow(root, copiesRoot, Options.ToDir);
     if (CommandStarted)
         CommandStarted(copiesRoot, targetRoot);
 

@@ -272,6 +272,31 @@ TEST_F(PelkanoRunRestoreLang, RestoresBelowAnotherFolderKeepingTheLayoutAndTheFo
     EXPECT_TRUE(missing.Err.contains("--to")) << missing.Err.constData();
 }
 
+// Commands name their folders in upper case (C:\DOCUMENTS) while the host folders and their
+// copies are Documents and Pictures: below another folder the copies go back under the
+// names the copies have, as the line of each command says.
+TEST_F(PelkanoRunRestoreLang, BelowAnotherFolderTheCopiesKeepTheNamesTheyHave) {
+    FreshDrives();
+    Source("Documents/Work/A.TXT", "a");
+    Source("Pictures/P.JPG", "p");
+    WriteProcedure("Daily", "F:\\BACKUP",
+                   {{"C:\\DOCUMENTS\\WORK", true, true}, {"C:\\PICTURES", true, true}});
+    const ToolRun saved = Run({"Daily"});
+    ASSERT_EQ(saved.Code, 0) << saved.Out.constData() << saved.Err.constData();
+    ASSERT_EQ(HostTree(FHost("BACKUP")), (QStringList{"Documents", "Documents/Work", "Documents/Work/A.TXT",
+                                                      "PELKANO.OWN", "Pictures", "Pictures/P.JPG"}));
+
+    QTemporaryDir target;
+    const ToolRun run = Run({"--restore", "Daily", "--to", target.path()});
+    EXPECT_EQ(run.Code, 0) << run.Out.constData() << run.Err.constData();
+    EXPECT_EQ(HostTree(target.path()), (QStringList{"Documents", "Documents/Work", "Documents/Work/A.TXT",
+                                                    "Pictures", "Pictures/P.JPG"}));
+    EXPECT_EQ(ReadHostFile(target.path() + "/Documents/Work/A.TXT"), "a");
+    // The command's line names the folder restored into as it is made.
+    EXPECT_TRUE(run.Out.contains("\\Documents\\Work\\\n")) << run.Out.constData();
+    EXPECT_FALSE(run.Out.contains("\\DOCUMENTS\\WORK\\\n")) << run.Out.constData();
+}
+
 TEST_F(PelkanoRunRestoreLang, RestoresOnlyBelowTheSourcePathsGiven) {
     struct Case {
         const char* Name;
