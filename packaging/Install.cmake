@@ -145,6 +145,13 @@ if(BUILD_TESTING)
              COMMAND sh -c "! MANWIDTH=80 man --warnings -E UTF-8 -l \"$0\" 2>&1 >/dev/null | grep ."
                      ${CMAKE_BINARY_DIR}/packaging/${page}.1)
   endforeach()
+  # The program's page sends the reader to pelkano-run(1), which restores and checks the
+  # copies, in its text and in its SEE ALSO.
+  add_test(NAME InstallManualPageSeeAlso
+           COMMAND sh -c "page=$(MANWIDTH=80 man -E ascii -l \"$0\") && \
+                          echo \"$page\" | tr -s ' ' | grep -q 'pelkano-run --restore' && \
+                          echo \"$page\" | sed -n '/^SEE ALSO/,/^[A-Z]/p' | grep -q 'pelkano-run(1)'"
+                   ${CMAKE_BINARY_DIR}/packaging/pelkano.1)
   # The example units pass systemd's own check, where systemd is there.
   find_program(PELKANO_SYSTEMD_ANALYZE systemd-analyze)
   if(PELKANO_SYSTEMD_ANALYZE)
