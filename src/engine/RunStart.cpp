@@ -4,10 +4,12 @@
 #include "base/Texts.h"
 #include "engine/Backup.h"
 #include "engine/DestMarks.h"
+#include "engine/FailText.h"
 #include "engine/Walk.h"
 #include "platform/DosAttr.h"
 #include "platform/DosEntry.h"
 #include "platform/DosFolder.h"
+#include "platform/DosNames.h"
 #include "platform/DosPath.h"
 #include "store/ParFile.h"
 
@@ -19,6 +21,17 @@ bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir) {
     if (DosGetFileId(copies, copiesId) && DosGetFileId(sourceDir, sourceId))
         return copiesId == sourceId;
     return UpperAZ(copies) == UpperAZ(sourceDir);
+}
+
+QString NotReadyText(const TStartCheck& check) {
+    const DosDriveInfo drive = DosDriveOf(check.Dir);
+    const QString folder = drive.Mapped ? DosPrintableText(DosNameFromHost(drive.Folder))
+                                        : LangText("absent de dosdevices/", "not in dosdevices/");
+    return LangText("destination inaccessible: ", "destination not reachable: ") +
+           DosPrintableText(check.Dir) + " - " + LangText("lecteur ", "drive ") +
+           DosPrintableText(drive.Name) + " = " + folder + " - " +
+           (check.Fault == TStartFault::OtherOwner ? DosPrintableText(check.Owner)
+                                                   : FailReasonText(check.Reason, false));
 }
 
 namespace {

@@ -34,6 +34,12 @@ struct TStartCheck {
 // DOS directories ending with a backslash.
 bool CopiesLandOnSource(const QString& sourceDir, const QString& destDir);
 
+// The line that says why the destination of a start check cannot be reached: where it is,
+// its drive, the drive's folder on the host, and why (for a destination of another owner,
+// whose backup it holds), fit for a terminal or a log as pelkano-run prints it and shown
+// under the window's stop.
+QString NotReadyText(const TStartCheck& check);
+
 // Checks a procedure, in this order: its destination, its commands' sources, their copies,
 // then, for a procedure with a command that copies (not `simulate`), its destination
 // folder, which is made when missing, as the first copy would make it, and its owner mark,

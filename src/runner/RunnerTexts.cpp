@@ -4,7 +4,6 @@
 #include "base/Texts.h"
 #include "engine/FailText.h"
 #include "platform/DosNames.h"
-#include "platform/DosPath.h"
 
 QString RunnerHelpText() {
     return LangText("Utilisation: pelkano-run [options] PROCÉDURE\n"
@@ -114,16 +113,6 @@ QString FormatDuration(qint64 milliseconds) {
         .arg(seconds / 3600)
         .arg(seconds / 60 % 60, 2, 10, QChar('0'))
         .arg(seconds % 60, 2, 10, QChar('0'));
-}
-
-QString NotReadyText(const TStartCheck& check) {
-    const DosDriveInfo drive = DosDriveOf(check.Dir);
-    const QString folder = drive.Mapped ? PrintableText(DosNameFromHost(drive.Folder))
-                                        : LangText("absent de dosdevices/", "not in dosdevices/");
-    return LangText("destination inaccessible: ", "destination not reachable: ") + PrintableText(check.Dir) +
-           " - " + LangText("lecteur ", "drive ") + PrintableText(drive.Name) + " = " + folder + " - " +
-           (check.Fault == TStartFault::OtherOwner ? PrintableText(check.Owner)
-                                                   : FailReasonText(check.Reason, false));
 }
 
 QString StartFaultText(const TStartCheck& check) {

@@ -26,10 +26,6 @@ QString PrintableText(const QString& text);
 // A duration in seconds as h:mm:ss.
 QString FormatDuration(qint64 milliseconds);
 
-// The line that says why the destination of a start check cannot be reached: where it is,
-// its drive, the drive's folder on the host, and why (for a destination of another owner,
-// whose backup it holds).
-QString NotReadyText(const TStartCheck& check);
 // The one line of a start check that failed: that line, or the directory the run cannot
 // work on.
 QString StartFaultText(const TStartCheck& check);

@@ -8,6 +8,7 @@
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
 #include "engine/RunSession.h"
+#include "engine/RunStart.h"
 #include "platform/DosPath.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
@@ -15,9 +16,22 @@
 
 namespace {
 
+constexpr int HelpTopicNotReady = 217;
+
 // The box a stop is shown with before the program ends.
 void ShowStop(const QString& text) {
     ShowMessage(MsgKind::Error, text, MsgButtons::Ok);
+}
+
+// The box of the stop, as ShowStop shows it; for a destination that cannot be reached, with
+// the line pelkano-run prints (the drive, its host folder, why) and a help topic of its own.
+void ShowStop(const TRunStop& stop) {
+    if (stop.Kind != TStopKind::NotReady) {
+        ShowStop(stop.Text);
+        return;
+    }
+    const QString line = NotReadyText({TStartFault::NotReady, stop.Dir, stop.Reason});
+    ShowMessage(MsgKind::Error, stop.Text + "\r\n" + line, MsgButtons::OkHelp, HelpTopicNotReady);
 }
 
 // The session for the window's quit, for as long as the run's review lasts.
@@ -66,7 +80,7 @@ TRunEnd RunProcedure(const TRunLists& lists, TRunWindow& window) {
     if (outcome.Stop.Kind == TStopKind::Cancelled)
         return TRunEnd::ProgramEnds;
     if (outcome.Stop.Kind != TStopKind::None) {
-        ShowStop(outcome.Stop.Text);
+        ShowStop(outcome.Stop);
         return TRunEnd::ProgramEnds;
     }
 
@@ -87,7 +101,7 @@ TRunEnd RunProcedure(const TRunLists& lists, TRunWindow& window) {
         if (frmDiscard->AbortPressed() || stop == TStopKind::Cancelled)
             return TRunEnd::ProgramEnds;
         if (stop != TStopKind::None) {
-            ShowStop(session.Outcome().Stop.Text);
+            ShowStop(session.Outcome().Stop);
             return TRunEnd::ProgramEnds;
         }
     }

@@ -90,6 +90,8 @@ QString ExpectedHeading(int topic) {
         return LangText("Erreur interne accès paramètres.", "Parameters access error.");
     case 6060:
         return LangText("planification d'une procédure", "schedule of a procedure");
+    case 217:
+        return LangText("destination inaccessible", "destination not reachable");
     default:
         return {};
     }
