@@ -1,6 +1,7 @@
 // Fixed colours that stay readable on dark palettes.
 #include "controls/FixedColours.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -43,6 +44,69 @@ double NearestReadableLightness(const QColor& colour, const QColor& back, double
     return to;
 }
 
+// The palette a widget's own colours are chosen against: the one it inherits (its parent's,
+// or the application's for its kind), without the colours set on the widget itself.
+QPalette SchemeOf(const QWidget* widget) {
+    return widget->parentWidget() != nullptr ? widget->parentWidget()->palette()
+                                             : QApplication::palette(widget);
+}
+
+// The role that draws text on a background role.
+QPalette::ColorRole TextRoleOn(QPalette::ColorRole background) {
+    switch (background) {
+    case QPalette::Base:
+        return QPalette::Text;
+    case QPalette::Button:
+        return QPalette::ButtonText;
+    default:
+        return QPalette::WindowText;
+    }
+}
+
+// How much darker than the window colour the toolkit's own style draws a box's frame.
+constexpr int FrameDarkerPercent = 140;
+constexpr int LightnessSteps = 50;
+
+// Raises the window colour of a check box on a dark palette until the frame drawn from it
+// stands out against the window behind; on a light one, the window colour of its parent.
+class CheckBoxKeeper : public QObject {
+public:
+    explicit CheckBoxKeeper(QWidget* button) : QObject(button), Button(button) {
+        button->installEventFilter(this);
+        Apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Button && event->type() == QEvent::PaletteChange)
+            Apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Apply() {
+        const QPalette scheme = SchemeOf(Button);
+        QPalette palette = Button->palette();
+        bool changed = false;
+        for (QPalette::ColorGroup group : Groups) {
+            const QColor window = scheme.color(group, QPalette::Window);
+            QColor shown = window;
+            const double own = window.toHsl().lightnessF();
+            for (int step = 0; IsDarkPalette(scheme) && step <= LightnessSteps; ++step) {
+                shown = WithLightness(window, own + (1.0 - own) * step / LightnessSteps);
+                if (ContrastRatio(shown.darker(FrameDarkerPercent), window) >= MinVisibleContrast)
+                    break;
+            }
+            changed = changed || palette.color(group, QPalette::Window) != shown;
+            palette.setColor(group, QPalette::Window, shown);
+        }
+        if (changed)
+            Button->setPalette(palette);
+    }
+
+    QWidget* const Button;
+};
+
 // Sets the colours again when the palette they are read against changes.
 class FixedColourKeeper : public QObject {
 public:
@@ -81,9 +145,10 @@ private:
     // own, in which nothing changes any more.
     void Apply(bool first) {
         QPalette palette = Widget->palette();
+        const QPalette scheme = SchemeOf(Widget);
         bool changed = first;
         for (QPalette::ColorGroup group : Groups) {
-            const QColor shown = ReadableColour(Fixed, palette, Background, group);
+            const QColor shown = ReadableColour(Fixed, scheme, Background, group);
             changed = changed || palette.color(group, Role) != shown;
             palette.setColor(group, Role, shown);
         }
@@ -116,6 +181,9 @@ QColor ReadableColour(const QColor& fixed, const QPalette& palette, QPalette::Co
     const QColor back = palette.color(group, background);
     if (ContrastRatio(fixed, back) >= MinReadableContrast)
         return fixed;
+    const QColor text = palette.color(group, TextRoleOn(background));
+    if (fixed == QColor(Qt::black) && ContrastRatio(text, back) >= MinReadableContrast)
+        return text;
     const double own = fixed.toHsl().lightnessF();
     // Lighter first, as a dark window asks; darker where even the lightest cannot reach it.
     if (ContrastRatio(WithLightness(fixed, 1.0), back) >= MinReadableContrast)
@@ -132,4 +200,8 @@ QColor ReadableColour(const QColor& fixed, const QPalette& palette, QPalette::Co
 void SetFixedColour(QWidget* widget, QPalette::ColorRole role, const QColor& fixed,
                     QPalette::ColorRole background) {
     FixedColourKeeper::Of(widget, role)->Keep(fixed, background);
+}
+
+void KeepCheckBoxVisible(QWidget* button) {
+    new CheckBoxKeeper(button);
 }

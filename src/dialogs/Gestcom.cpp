@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "dialogs/EditBoxes.h"
 #include "dialogs/GetPath.h"
@@ -62,7 +63,9 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
     MakeAcceleratorImmediate(chkIncludeSubDir);
+    KeepCheckBoxVisible(chkIncludeSubDir);
     MakeAcceleratorImmediate(chkArcOnly);
+    KeepCheckBoxVisible(chkArcOnly);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);

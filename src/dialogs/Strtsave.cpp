@@ -3,6 +3,7 @@
 
 #include "base/Texts.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "platform/Help.h"
 
@@ -52,7 +53,9 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     chkSimule->setObjectName("chkSimule");
     chkSimule->setGeometry(12, 46, 345, 20);
     MakeAcceleratorImmediate(chkSaveAll);
+    KeepCheckBoxVisible(chkSaveAll);
     MakeAcceleratorImmediate(chkSimule);
+    KeepCheckBoxVisible(chkSimule);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(38, 152, 80, 27));
     btnOK->setDefault(true);

@@ -80,6 +80,8 @@ TEST(FixedColour, DarkPalettesShowTheSameHueAtTheNearestReadableLightness) {
                               WindowOf(QColor(0x7f, 0x7f, 0x7f), QColor(0x7f, 0x7f, 0x7f))};
     for (const QPalette& palette : darks) {
         for (const NamedColour& fixed : FixedColours) {
+            if (fixed.Colour == QColor(Qt::black))
+                continue; // the plain text of light windows: see below
             for (auto background : {QPalette::Window, QPalette::Base}) {
                 const QColor back = palette.color(background);
                 SCOPED_TRACE(back.name().toStdString() + " " + fixed.Name);
@@ -102,6 +104,46 @@ TEST(FixedColour, DarkPalettesShowTheSameHueAtTheNearestReadableLightness) {
             }
         }
     }
+}
+
+// Black is the plain text of the light windows: on a dark palette it is the palette's own
+// text colour for its background, not a grey just light enough (which reads as disabled),
+// and the nearest readable grey only where that text colour does not read either.
+TEST(FixedColour, BlackShowsThePalettesOwnTextOnADarkPalette) {
+    QPalette tinted = DarkPalette();
+    tinted.setColor(QPalette::WindowText, QColor(0xe8, 0xe0, 0xd0));
+    tinted.setColor(QPalette::Text, QColor(0xd0, 0xe0, 0xe8));
+    const QPalette grey = WindowOf(QColor(0x7f, 0x7f, 0x7f), QColor(0x7f, 0x7f, 0x7f)); // white reads 4:1
+    const struct {
+        const char* Name;
+        QPalette Palette;
+        QPalette::ColorRole Background;
+        QColor Shown;
+    } cases[] = {
+        {"dark, on the window", DarkPalette(), QPalette::Window, Qt::white},
+        {"dark, in a box", DarkPalette(), QPalette::Base, Qt::white},
+        {"tinted, on the window", tinted, QPalette::Window, QColor(0xe8, 0xe0, 0xd0)},
+        {"tinted, in a box", tinted, QPalette::Base, QColor(0xd0, 0xe0, 0xe8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReadableColour(Qt::black, c.Palette, c.Background), c.Shown);
+    }
+    const QColor onGrey = ReadableColour(Qt::black, grey, QPalette::Window);
+    EXPECT_NE(onGrey, grey.color(QPalette::WindowText));
+    EXPECT_GE(ContrastRatio(onGrey, grey.color(QPalette::Window)), MinReadableContrast);
+    EXPECT_EQ(onGrey.hslSaturation(), 0);
+
+    // A black label follows the text colour of the scheme it is shown on, not its own.
+    QWidget window;
+    window.setPalette(DarkPalette());
+    auto* title = new QLabel("Pelkano", &window);
+    SetFixedColour(title, QPalette::WindowText, Qt::black);
+    EXPECT_EQ(title->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::white));
+    window.setPalette(tinted);
+    EXPECT_EQ(title->palette().color(QPalette::Active, QPalette::WindowText), QColor(0xe8, 0xe0, 0xd0));
+    window.setPalette(WindowOf(Qt::white, Qt::white));
+    EXPECT_EQ(title->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
 }
 
 TEST(FixedColour, WidgetFollowsItsPaletteWhileTheProgramRuns) {

@@ -6,8 +6,13 @@
 
 #include "controls/FixedColours.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -115,6 +120,50 @@ int PixelsOf(QWidget* widget, const QColor& colour) {
         for (int x = 0; x < picture.width(); ++x)
             count += QColor(picture.pixel(x, y)) == colour ? 1 : 0;
     return count;
+}
+
+// On a dark scheme the about box's name and version are drawn in the scheme's own text
+// colour, not in a grey near its disabled text.
+TEST_F(DarkFromTheStart, TheAboutBoxTitlesAreTheSchemesText) {
+    ForEachWindow([](const QString&, QWidget*) {});
+    for (QLabel* label : {About->Label1, About->lblVersion}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText),
+                  DarkPalette().color(QPalette::Active, QPalette::WindowText));
+    }
+}
+
+// The largest contrast against `back` of any pixel of a widget's picture within `area`.
+double MostContrastIn(QWidget* widget, const QRect& area, const QColor& back) {
+    const QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    double most = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            most = std::max(most, ContrastRatio(QColor(picture.pixel(x, y)), back));
+    return most;
+}
+
+// An unchecked box stands out against a dark window: its frame is drawn in a colour that
+// reaches the contrast of a control's outline; checked, its mark shows too.
+TEST_F(DarkFromTheStart, UncheckedBoxesStandOutAgainstTheWindow) {
+    ForEachWindow([](const QString&, QWidget*) {});
+    const QColor window = DarkPalette().color(QPalette::Active, QPalette::Window);
+    for (QCheckBox* box : {RunOptions->chkSaveAll, RunOptions->chkSimule, CommandEditor->chkIncludeSubDir,
+                           CommandEditor->chkArcOnly}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        for (bool checked : {false, true}) {
+            SCOPED_TRACE(checked ? "checked" : "unchecked");
+            box->setChecked(checked);
+            EXPECT_GE(MostContrastIn(box, indicator, window), MinVisibleContrast);
+        }
+        box->setChecked(false);
+        box->window()->hide();
+    }
 }
 
 using RenderDarkLang = DarkFromTheStart;
