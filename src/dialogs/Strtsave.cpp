@@ -10,8 +10,11 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 #include <QShowEvent>
+
+#include <algorithm>
 
 TfrmStartSave* frmStartSave = nullptr;
 
@@ -21,6 +24,23 @@ constexpr int HelpTopic = 6000;
 constexpr int CaptionX = 4;
 constexpr int ValueX = 144;
 constexpr RowColumns Rows{CaptionX, ValueX - CaptionX - 2, ValueX};
+// The least room between a caption's text and its value.
+constexpr int ValueGap = 6;
+
+// Moves the values of the rows right where a caption's text, in the desktop's font and the
+// build's language, would reach them ("Destination directory:F:\BACKUP\" read as one).
+void KeepValuesClearOfCaptions(const QList<CaptionValueRow>& rows) {
+    int captionEnd = 0;
+    for (const CaptionValueRow& row : rows)
+        captionEnd = std::max(
+            captionEnd, row.Caption->x() + row.Caption->fontMetrics().horizontalAdvance(row.Caption->text()));
+    const int valueX = std::max(ValueX, captionEnd + ValueGap);
+    for (const CaptionValueRow& row : rows) {
+        row.Caption->resize(valueX - row.Caption->x() - 2, row.Caption->height());
+        const QRect value = row.Value->geometry();
+        row.Value->setGeometry(QRect(QPoint(valueX, value.top()), value.bottomRight()));
+    }
+}
 } // namespace
 
 TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
@@ -38,6 +58,7 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
                            LangText("Répertoire destination:", "Destination directory:"), "lblDestPath");
     Label2 = destination.Caption;
     lblDestPath = destination.Value;
+    KeepValuesClearOfCaptions({procedure, destination});
 
     GroupBox1 = new QGroupBox(LangText("Options particulières", "Save options"), this);
     GroupBox1->setObjectName("GroupBox1");

@@ -39,8 +39,9 @@ TEST(RenderRunDialogsLang, RunOptions) {
     TfrmStartSave dlg;
     dlg.SetProcedure("DAILY", "F:\\BACKUP\\");
     ExpectWindowReadable(dlg, "run-options", QSize(381, 190));
-    EXPECT_EQ(dlg.lblProcedure->x(), 144);
-    EXPECT_EQ(dlg.lblDestPath->x(), 144);
+    // The values at the design's column, or further right where a caption's text needs it.
+    EXPECT_GE(dlg.lblProcedure->x(), 144);
+    EXPECT_EQ(dlg.lblDestPath->x(), dlg.lblProcedure->x());
     for (QPushButton* button : {dlg.btnOK, dlg.btnAnnuler, dlg.btnAide})
         EXPECT_EQ(button->size(), QSize(80, 27));
 }

@@ -4,10 +4,13 @@
 #include "dialogs/Strtsave.h"
 #include "platform/Help.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -150,6 +153,33 @@ TEST_F(StartSave, TabGoesThroughOkCancelSaveAllSimulationHelp) {
     });
     const QList<QWidget*> expected{dlg.btnAnnuler, dlg.chkSaveAll, dlg.chkSimule, dlg.btnAide, dlg.btnOK};
     EXPECT_EQ(visited, expected);
+}
+
+// In the build's language and in larger desktop fonts, each value stands clear of its
+// caption's text, on the caption's line and inside the window.
+TEST(StartSaveLang, ValuesStandClearOfTheirCaptionsInLargerFonts) {
+    const QFont before = QApplication::font();
+    for (int pixels : {11, 14, 17}) {
+        SCOPED_TRACE(pixels);
+        QFont font = before;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        TfrmStartSave window;
+        window.SetProcedure("DAILY", "F:\\BACKUP\\");
+        window.show();
+        const std::pair<QLabel*, QLabel*> rows[] = {{window.Label1, window.lblProcedure},
+                                                    {window.Label2, window.lblDestPath}};
+        for (const auto& [caption, value] : rows) {
+            SCOPED_TRACE(caption->text().toStdString());
+            const int textEnd = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+            EXPECT_GE(value->x() - textEnd, 6);
+            EXPECT_GE(caption->width(), textEnd - caption->x());
+            EXPECT_EQ(value->y(), caption->y());
+            EXPECT_LT(value->geometry().right(), window.width());
+        }
+        window.hide();
+    }
+    QApplication::setFont(before);
 }
 
 } // namespace
