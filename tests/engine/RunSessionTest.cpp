@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -157,6 +158,7 @@ TEST_F(RunSessionTest, ACancelledRunStopsAtItsNextStepAndTheEndRemovesTheCopyInF
             // The cancel comes while the run waits at its next step, as the quit question
             // holds it.
             std::atomic<bool> asked{false};
+            std::atomic<bool> held{false};
             AtEveryRunStep inTheCopy([&] {
                 const bool temp = !QDir(FHost("BACKUP/DATA"))
                                        .entryList({".pelkano-*"}, QDir::Files | QDir::Hidden)
@@ -164,11 +166,20 @@ TEST_F(RunSessionTest, ACancelledRunStopsAtItsNextStepAndTheEndRemovesTheCopyInF
                 if (!temp || asked.exchange(true))
                     return;
                 HoldRunSteps(true);
-                QMetaObject::invokeMethod(&session, [&session] {
-                    session.Cancel();
-                    HoldRunSteps(false);
-                });
+                held = true;
             });
+            // Cancelled on the owner's thread, as the quit button cancels it. A flag the
+            // owner looks at rather than a call queued from the run's thread: that call's
+            // slot object may be let go last by the run's thread, inside Qt, where the
+            // thread sanitizer cannot see it.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!held.exchange(false))
+                    return;
+                session.Cancel();
+                HoldRunSteps(false);
+            });
+            poll.start(1);
             const TRunOutcome& outcome = session.Run();
             QThread::msleep(300); // the run would have copied on meanwhile
             std::fprintf(stderr, "stop %d, left %d\n", int(outcome.Stop.Kind),
