@@ -16,11 +16,25 @@ mkdir -p "$out"
 make build-fr >/dev/null
 (cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R RenderSchedule --output-on-failure)
 
+# The design's windows in French go to a folder of their own (their pictures keep their names).
+(cd build/fr && PELKANO_RENDER_DIR="$out/fr" QT_QPA_PLATFORM=offscreen ctest -R 'RenderRunDialogs|RenderDark' --output-on-failure)
+
 walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary
     schedule schedule-fr schedule-dark schedule-fr-dark schedule-cron schedule-cron-fr)
+# Design windows whose looks in French or on a dark scheme are kept too: <name>-dark, and
+# from the French build <name>-fr and <name>-fr-dark.
+looks=(run-options-dark about-dark command-editor-dark)
+french=(run-options run-options-dark about-dark command-editor-dark)
 mkdir -p docs/screenshots
-for name in "${walkthrough[@]}"; do
+for name in "${walkthrough[@]}" "${looks[@]}"; do
     [ -f "$out/$name.png" ] || { echo "no rendering of $name" >&2; exit 1; }
     cp "$out/$name.png" docs/screenshots/
+done
+for name in "${french[@]}"; do
+    [ -f "$out/fr/$name.png" ] || { echo "no French rendering of $name" >&2; exit 1; }
+    case $name in
+    *-dark) cp "$out/fr/$name.png" "docs/screenshots/${name%-dark}-fr-dark.png" ;;
+    *) cp "$out/fr/$name.png" "docs/screenshots/$name-fr.png" ;;
+    esac
 done
 echo "Renders in $out; the walkthrough's in docs/screenshots"

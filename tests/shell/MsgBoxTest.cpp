@@ -357,6 +357,12 @@ TEST_F(RenderMsgBox, WarningConfirmationAndError) {
         {MsgKind::Error, "Parameters access error.", MsgButtons::OkHelp, "msgbox-error-okhelp"},
         {MsgKind::Error, "Too many procedures and commands: the procedure was not saved.", MsgButtons::Ok,
          "msgbox-error-ok"},
+        // The stop of a destination that cannot be reached: its lines as lines.
+        {MsgKind::Error,
+         "Parameter error: Invalid directory:\r\nF:\\BACKUP\\\r\ndestination not reachable: F:\\BACKUP\\ - "
+         "drive F: = "
+         "/media/you/BACKUP - drive not ready or network share not reachable",
+         MsgButtons::OkHelp, "msgbox-error-notready"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
