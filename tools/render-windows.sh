@@ -14,13 +14,14 @@ mkdir -p "$out"
 # The program's own windows (not in the design) are looked at in French too: their
 # pictures carry "-fr".
 make build-fr >/dev/null
-(cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R RenderSchedule --output-on-failure)
+(cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R 'RenderSchedule|RenderRestore' --output-on-failure)
 
 # The design's windows in French go to a folder of their own (their pictures keep their names).
 (cd build/fr && PELKANO_RENDER_DIR="$out/fr" QT_QPA_PLATFORM=offscreen ctest -R 'RenderRunDialogs|RenderDark' --output-on-failure)
 
 walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary
-    schedule schedule-fr schedule-dark schedule-fr-dark schedule-cron schedule-cron-fr)
+    schedule schedule-fr schedule-dark schedule-fr-dark schedule-cron schedule-cron-fr
+    restore restore-fr restore-dark restore-fr-dark)
 # Design windows whose looks in French or on a dark scheme are kept too: <name>-dark, and
 # from the French build <name>-fr and <name>-fr-dark.
 looks=(run-options-dark about-dark command-editor-dark)

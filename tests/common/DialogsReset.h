@@ -11,6 +11,7 @@
 #include "dialogs/GetPath.h"
 #include "dialogs/MessageWindows.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 
@@ -26,6 +27,7 @@ inline void ResetDialogsState() {
     frmOkSave = nullptr;
     frmAbout = nullptr;
     frmSchedule = nullptr;
+    frmRestore = nullptr;
     ResetCoreState();
     InstallMessageWindows();
 }

@@ -85,6 +85,10 @@ TEST_F(AccessibleNamesLang, ControlsWithoutATextOfTheirOwnAreNamedInTheBuildsLan
         {Review->lstDiscardIn, LangText("Les fichiers suivants n'ont pas pu être sauvegardés",
                                         "The following files have not been saved")},
         {About->Image1, "Pelkano"},
+        {Restore->btnParcourir, LangText("Choisir un répertoire", "Choose a directory")},
+        {Restore->tvCopies, "Copies"},
+        {Restore->lstNotRestored, LangText("Entrées non restaurées", "Entries not restored")},
+        {Restore->pbRestore, LangText("Progression", "Progress")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control->objectName().toStdString());
@@ -154,6 +158,9 @@ TEST_F(AccessibleNamesLang, ValuesAreReadWithTheirCaptions) {
             read(About->lblVersion, "Version");
         } else if (name == "schedule") {
             read(Schedule->lblProcedure, LangText("Procédure", "Procedure"));
+        } else if (name == "restore") {
+            read(Restore->lblProcedure, LangText("Procédure", "Procedure"));
+            read(Restore->lblDestPath, LangText("Répertoire destination", "Destination directory"));
         }
     });
     // An empty value is read as its caption alone: the run page before a run.

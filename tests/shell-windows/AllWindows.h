@@ -17,16 +17,22 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "shell/Main.h"
+#include "store/Procedure.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,12 +54,18 @@ protected:
     std::unique_ptr<TfrmOkSave> Summary;
     std::unique_ptr<TfrmAbout> About;
     std::unique_ptr<TfrmSchedule> Schedule;
+    std::unique_ptr<TfrmRestore> Restore;
 
     void SetUp() override {
         Drives.Map('C');
         QDir().mkpath(Drives.Host('C', "DATA/LETTERS"));
         QDir().mkpath(Drives.Host('C', "MAIL"));
         WriteHostFile(Drives.Host('C', "DATA/ACCOUNTS.XLS"), "a");
+        // The procedure's copies, which the restore window shows.
+        Drives.Map('F');
+        WriteHostFile(Drives.Host('F', "BACKUP/DATA/ACCOUNTS.XLS"), QByteArray(15360, 'a'));
+        WriteHostFile(Drives.Host('F', "BACKUP/DATA/LETTERS/CLIENTS.DOC"), QByteArray(2048, 'c'));
+        WriteHostFile(Drives.Host('F', "BACKUP/MAIL/INBOX.MBX"), QByteArray(524288, 'm'));
         SavedCurrent = QDir::currentPath();
         QDir::setCurrent(Drives.Host('C', "DATA"));
         ExeDir = Drives.ExeDir();
@@ -93,11 +105,14 @@ protected:
         }
         ReviewRun = ReviewSession(in, out, 1234, 15938355);
         Review->LoadSession(*ReviewRun);
+        Restore = std::make_unique<TfrmRestore>();
+        frmRestore = Restore.get();
     }
 
     void TearDown() override {
         ResetProgramState();
         Schedule.reset();
+        Restore.reset();
         About.reset();
         Summary.reset();
         Review.reset();
@@ -151,5 +166,9 @@ protected:
         shown("summary", Summary.get());
         shown("about", About.get());
         shown("schedule", Schedule.get());
+        // The restore window as it opens for the procedure, its first folder opened.
+        Restore->SetProcedure(ProceduresOf(Main->lstParms).first());
+        Restore->tvCopies->expandItem(Restore->tvCopies->topLevelItem(0));
+        shown("restore", Restore.get());
     }
 };

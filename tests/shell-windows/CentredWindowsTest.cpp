@@ -10,6 +10,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 
@@ -51,6 +52,7 @@ TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
         {"summary", [] { return std::make_unique<TfrmOkSave>(); }},
         {"about box", [] { return std::make_unique<TfrmAbout>(); }},
         {"schedule", [] { return std::make_unique<TfrmSchedule>(); }},
+        {"restore window", [] { return std::make_unique<TfrmRestore>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -149,7 +149,7 @@ TEST_F(DarkFromTheStart, UncheckedBoxesStandOutAgainstTheWindow) {
     ForEachWindow([](const QString&, QWidget*) {});
     const QColor window = DarkPalette().color(QPalette::Active, QPalette::Window);
     for (QCheckBox* box : {RunOptions->chkSaveAll, RunOptions->chkSimule, CommandEditor->chkIncludeSubDir,
-                           CommandEditor->chkArcOnly}) {
+                           CommandEditor->chkArcOnly, Restore->chkReplace}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));

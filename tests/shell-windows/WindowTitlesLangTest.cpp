@@ -14,6 +14,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "platform/MsgBox.h"
@@ -105,6 +106,7 @@ QString DesktopTitle(QWidget* window) {
         {[] { return std::make_unique<TfrmOkSave>(); }, "Pelkano"},
         {[] { return std::make_unique<TfrmAbout>(); }, LangText("A propos de Pelkano", "About Pelkano")},
         {[] { return std::make_unique<TfrmSchedule>(); }, LangText("Planifier", "Schedule")},
+        {[] { return std::make_unique<TfrmRestore>(); }, LangText("Restaurer", "Restore")},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QDialog> window = c.Make();

@@ -92,6 +92,8 @@ QString ExpectedHeading(int topic) {
         return LangText("planification d'une procédure", "schedule of a procedure");
     case 217:
         return LangText("destination inaccessible", "destination not reachable");
+    case 345:
+        return LangText("fenêtre Restaurer", "Restore window");
     default:
         return {};
     }
