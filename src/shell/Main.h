@@ -100,6 +100,8 @@ public:
     void btnModClick(); // MainEdit.cpp
     void btnDelClick(); // MainEdit.cpp
     void btnAboutClick();
+    // Opens the restore window for the selected procedure, once its copies can be read.
+    void mnuRestoreClick();  // MainMenu.cpp
     void mnuScheduleClick(); // MainMenu.cpp
     void btnQuitterEnCoursClick();
 

@@ -5,7 +5,13 @@
 
 #include "base/RunState.h"
 #include "base/Texts.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
+#include "engine/FailText.h"
+#include "engine/RestoreChoice.h"
+#include "platform/MsgBox.h"
+#include "store/ParFile.h"
+#include "store/Procedure.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -21,9 +27,9 @@ void TfrmMain::BuildProcedureMenu() {
     mnuVerify->setObjectName("mnuVerify");
     mnuSchedule = mnuProcedure->addAction(LangText("&Planifier…", "S&chedule…"));
     mnuSchedule->setObjectName("mnuSchedule");
-    // The restore and verify windows are not there yet.
-    mnuRestore->setEnabled(false);
+    // The verify window is not there yet.
     mnuVerify->setEnabled(false);
+    connect(mnuRestore, &QAction::triggered, this, &TfrmMain::mnuRestoreClick);
     connect(mnuSchedule, &QAction::triggered, this, &TfrmMain::mnuScheduleClick);
 
     // The right button and the Menu key ask for the menu; Shift+F10 too, as on every desktop.
@@ -40,7 +46,9 @@ void TfrmMain::BuildProcedureMenu() {
 
 void TfrmMain::PopUpProcedureMenu(const QPoint& at) {
     // The entries work on the selected procedure: none without one.
-    mnuSchedule->setEnabled(SelectedIndex() >= 0);
+    const bool selected = SelectedIndex() >= 0;
+    mnuRestore->setEnabled(selected);
+    mnuSchedule->setEnabled(selected);
     mnuProcedure->popup(lstProcedure->viewport()->mapToGlobal(at));
 }
 
@@ -49,4 +57,38 @@ void TfrmMain::mnuScheduleClick() {
         return;
     frmSchedule->SetProcedure(RunState.CurProcName, ExeDir);
     frmSchedule->exec();
+}
+
+namespace {
+// The topic of a destination that cannot be reached: the drive, its folder, what to do.
+constexpr int HelpTopicNotReady = 217;
+} // namespace
+
+void TfrmMain::mnuRestoreClick() {
+    const int index = SelectedIndex();
+    if (index < 0)
+        return;
+    const qsizetype line = FindProcLineExact(lstParms, lstProcedure->item(index)->text());
+    if (line < 0) {
+        ShowMessage(MsgKind::Error, LangText("Erreur accès paramètres.", "Parameter access error."),
+                    MsgButtons::Ok);
+        return;
+    }
+    const TProcedure procedure = ProcedureAt(lstParms, line);
+    // Copies that cannot be read are said before the window opens.
+    const TStartCheck check = CheckRestoreStart(procedure);
+    if (check.Fault == TStartFault::NotReady) {
+        ShowMessage(MsgKind::Error,
+                    LangText("Les copies ne peuvent pas être lues: ", "The copies cannot be read: ") +
+                        check.Dir + "\r\n" + NotReadyText(check),
+                    MsgButtons::Ok, HelpTopicNotReady);
+        return;
+    }
+    if (check.Fault != TStartFault::None) {
+        ShowMessage(MsgKind::Error, InvalidDirectoryText(check.Dir), MsgButtons::Ok);
+        return;
+    }
+    frmRestore->SetProcedure(procedure);
+    frmRestore->exec();
+    lstProcedure->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "dialogs/Gestproc.h"
 #include "dialogs/GetPath.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
 #include "platform/ProgramEnd.h"
@@ -31,6 +32,7 @@ void CreateProgramWindows() {
     frmAbout = new TfrmAbout;
     // The program's own windows, after the design's.
     frmSchedule = new TfrmSchedule;
+    frmRestore = new TfrmRestore;
 }
 
 void RunUntilProgramEnd(TfrmMain& main) {

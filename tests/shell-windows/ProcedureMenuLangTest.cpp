@@ -1,13 +1,17 @@
 // The procedure list's context menu: its entries, by the right button, the Menu key and
-// Shift+F10, and a timer made for the selected procedure through its Schedule window.
+// Shift+F10, a timer made for the selected procedure through its Schedule window, and its
+// Restore window.
 #include "AllWindows.h"
 #include "ModalDriver.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -52,7 +56,7 @@ TEST_F(ProcedureMenuLang, OpensByMouseAndKeyboardWithItsThreeEntries) {
         SCOPED_TRACE(c.Name);
         c.Open();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
-        EXPECT_EQ(Entries(), (QStringList{LangText("&Restaurer…", "&Restore…") + " (off)",
+        EXPECT_EQ(Entries(), (QStringList{LangText("&Restaurer…", "&Restore…"),
                                           LangText("&Vérifier", "&Verify") + " (off)",
                                           LangText("&Planifier…", "S&chedule…")}));
         Main->mnuProcedure->hide();
@@ -82,6 +86,54 @@ TEST_F(ProcedureMenuLang, ScheduleMakesTheSelectedProceduresTimer) {
     EXPECT_FALSE(Schedule->isVisible());
     EXPECT_TRUE(Main->isVisible());
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
+}
+
+// Restore opens the window titled Restore for the selected procedure, its copies shown;
+// closed, it leaves the main window on its procedure list, the program running.
+TEST_F(ProcedureMenuLang, RestoreOpensTheRestoreWindowWhichReturnsToTheList) {
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Main->lstProcedure->setCurrentRow(0);
+    QString title, procedure, firstCopy;
+    WhenShown(*Restore, [&] {
+        title = Restore->windowTitle();
+        procedure = Restore->lblProcedure->text();
+        firstCopy = Restore->tvCopies->topLevelItem(0)->text(0);
+        PressKey(*Restore, Qt::Key_Escape);
+    });
+    QTest::keyClick(Main->lstProcedure, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
+    QTest::keyClick(Main->mnuProcedure, Qt::Key_R);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty() && !Restore->isVisible(); }, 5000));
+    EXPECT_EQ(title, LangText("Restaurer", "Restore"));
+    EXPECT_EQ(procedure, "Daily");
+    EXPECT_EQ(firstCopy, "C:\\DATA\\");
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Main->Notebook->currentIndex(), 0);
+    EXPECT_EQ(Main->focusWidget(), Main->lstProcedure);
+}
+
+// Copies that cannot be read are said in a box before any window opens.
+TEST_F(ProcedureMenuLang, CopiesThatCannotBeReadAreSaidBeforeTheWindow) {
+    ASSERT_TRUE(QDir(Drives.Host('F', "BACKUP")).removeRecursively());
+    Main->lstProcedure->setCurrentRow(0);
+    MsgClearLog();
+    MsgQueueAnswer(MsgAnswer::Ok);
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        opened = opened || Restore->isVisible();
+        if (Restore->isVisible())
+            Restore->reject();
+    });
+    poll.start(5);
+    Main->mnuRestore->trigger();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog().last().Kind, MsgKind::Error);
+    EXPECT_TRUE(MsgLog().last().Text.startsWith(LangText("Les copies ne peuvent pas être lues: F:\\BACKUP\\",
+                                                         "The copies cannot be read: F:\\BACKUP\\")))
+        << MsgLog().last().Text.toStdString();
 }
 
 } // namespace
