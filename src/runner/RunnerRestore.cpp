@@ -6,6 +6,7 @@
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "engine/Restore.h"
+#include "engine/RestoreChoice.h"
 #include "engine/RestoreRun.h"
 #include "engine/RunStart.h"
 #include "engine/Walk.h"
@@ -19,9 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 namespace {
 
@@ -116,25 +115,20 @@ int RestoreProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& a
                         RunExitInvalid);
     }
     // Restoring into the copies, or into a source, would mix the restored files with what
-    // the next run saves or compares: the --to folder is compared with them as host folders.
-    std::vector<DosFileId> toAndAbove;
-    if (!options.ToDir.isEmpty() && DosFolderAndAbove(options.ToDir, toAndAbove)) {
-        const auto holdsTo = [&toAndAbove](const QString& dir) {
-            DosFileId id;
-            return DosGetFileId(dir, id) &&
-                   std::find(toAndAbove.begin(), toAndAbove.end(), id) != toAndAbove.end();
-        };
-        if (holdsTo(destDir))
-            return stop(LangText("--to désigne un dossier des copies de la procédure: ",
-                                 "--to names a folder of the procedure's copies: ") +
-                            PrintableText(args.To),
-                        RunExitInvalid);
-        for (const TCommand& command : procedure.Commands)
-            if (holdsTo(CommandSourceDir(command)))
-                return stop(LangText("--to désigne un dossier d'une source de la procédure: ",
-                                     "--to names a folder of a source of the procedure: ") +
-                                PrintableText(args.To),
-                            RunExitInvalid);
+    // the next run saves or compares.
+    switch (options.ToDir.isEmpty() ? TRestoreToFault::None : RestoreToFault(procedure, options.ToDir)) {
+    case TRestoreToFault::InCopies:
+        return stop(LangText("--to désigne un dossier des copies de la procédure: ",
+                             "--to names a folder of the procedure's copies: ") +
+                        PrintableText(args.To),
+                    RunExitInvalid);
+    case TRestoreToFault::InSource:
+        return stop(LangText("--to désigne un dossier d'une source de la procédure: ",
+                             "--to names a folder of a source of the procedure: ") +
+                        PrintableText(args.To),
+                    RunExitInvalid);
+    case TRestoreToFault::None:
+        break;
     }
 
     display.Line(
