@@ -79,3 +79,17 @@ TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate) {
         return {TStartFault::OtherOwner, destDir, {}, OtherOwnerText(destDir, claim.Owner)};
     return {};
 }
+
+TStartCheck CheckVerifyStart(const TProcedure& procedure) {
+    // As a simulated run checks it: nothing is made, the destination folder included.
+    TStartCheck check = CheckRunStart(procedure, true);
+    if (check.Fault != TStartFault::None || procedure.Commands.isEmpty())
+        return check;
+    const QString destDir = DirForPaths(procedure.DestDir);
+    if (!DosDriveOf(destDir).Ready) {
+        errno = ENODEV;
+    } else if (DosFolder folder; DosOpenFolder(destDir, folder)) {
+        return check;
+    }
+    return {TStartFault::NotReady, destDir, SystemFailure()};
+}

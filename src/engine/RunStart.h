@@ -45,3 +45,7 @@ QString NotReadyText(const TStartCheck& check);
 // folder, which is made when missing, as the first copy would make it, and its owner mark,
 // written when missing (DestMarks.h).
 TStartCheck CheckRunStart(const TProcedure& procedure, bool simulate);
+
+// Checks a procedure before its copies are compared with their sources: as a simulated run
+// checks it, then its destination folder, which must be there (it is never made).
+TStartCheck CheckVerifyStart(const TProcedure& procedure);

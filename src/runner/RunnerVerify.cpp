@@ -2,66 +2,21 @@
 // comparison, its findings and its summary.
 #include "runner/RunnerVerify.h"
 
-#include "base/Format.h"
 #include "base/RunState.h"
 #include "base/Texts.h"
 #include "engine/FailText.h"
 #include "engine/RunStart.h"
 #include "engine/VerifyRun.h"
-#include "platform/DosEntry.h"
-#include "platform/DosFolder.h"
-#include "platform/DosPath.h"
+#include "engine/VerifyText.h"
 #include "runner/RunnerDisplay.h"
 #include "runner/RunnerTexts.h"
 #include "store/ParFile.h"
 
 #include <QElapsedTimer>
 
-#include <cerrno>
-
 namespace {
-
 constexpr const char* Name = "pelkano-run: ";
-
-// The destination folder as it stands: never made, never written.
-bool DestinationThere(const QString& destDir, TStartCheck& check) {
-    if (!DosDriveOf(destDir).Ready)
-        errno = ENODEV;
-    else if (DosFolder folder; DosOpenFolder(destDir, folder))
-        return true;
-    check = {TStartFault::NotReady, destDir, SystemFailure()};
-    return false;
-}
-
-QString ReasonText(const TFailReason& why, bool isFolder) {
-    if (why.Cause == TFailCause::Changed)
-        return LangText("modifié pendant la comparaison", "changed while it was compared");
-    return FailReasonText(why, isFolder);
-}
-
 } // namespace
-
-QString VerifyFindingText(const TVerifyFinding& finding) {
-    switch (finding.Kind) {
-    case TVerifyKind::Missing:
-        return LangText("Absent: ", "Missing: ") + PrintableText(finding.Source);
-    case TVerifyKind::NoFolder:
-        return LangText("Dossier absent: ", "Missing folder: ") + PrintableText(finding.Source);
-    case TVerifyKind::Different:
-        return LangText("Différent: ", "Different: ") + PrintableText(finding.Source);
-    case TVerifyKind::OtherLink:
-        return LangText("Lien vers une autre cible: ", "Link with another target: ") +
-               PrintableText(finding.Source);
-    case TVerifyKind::Extra:
-        return LangText("En trop: ", "Extra: ") + PrintableText(finding.Copy);
-    case TVerifyKind::Replaced:
-        return LangText("Remplacés, mis de côté: ", "Replaced, kept aside: ") + PrintableText(finding.Copy);
-    case TVerifyKind::NotCompared:
-        break;
-    }
-    return LangText("Non comparé: ", "Not compared: ") + PrintableText(finding.Source) + ": " +
-           ReasonText(finding.Why, finding.Source.endsWith('\\'));
-}
 
 int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                               const TProcedure& procedure) {
@@ -76,10 +31,7 @@ int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& ar
                              : LangText("contenu octet par octet", "content byte for byte")) +
                  (args.Extra ? LangText(", copies de fichiers supprimés", ", copies of deleted files") : ""));
 
-    // As a simulated run checks it: nothing is made, the destination folder included.
-    TStartCheck check = CheckRunStart(procedure, true);
-    if (check.Fault == TStartFault::None && !procedure.Commands.isEmpty())
-        DestinationThere(RunState.CurDestDir, check);
+    const TStartCheck check = CheckVerifyStart(procedure);
     if (check.Fault != TStartFault::None) {
         display.LineTo(output.Err, Name + StartFaultText(check));
         return check.Fault == TStartFault::NotReady ? RunExitNotReady : RunExitInvalid;
@@ -105,9 +57,7 @@ int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& ar
             Name + PrintableText(QString(InvalidDirectoryText(result.Unlisted)).replace("\r\n", " ")));
         return RunExitInvalid;
     }
-    display.Line(LangText("Fichiers vérifiés: ", "Verified files: ") + FormatThousands(result.Files) + " - " +
-                 FormatSize(result.Bytes) + " - " + LangText("différences: ", "differences: ") +
-                 FormatThousands(result.Findings) + " - " + LangText("durée: ", "time: ") +
+    display.Line(VerifyTotalsText(result) + " - " + LangText("durée: ", "time: ") +
                  FormatDuration(took.elapsed()));
     if (output.Outcome)
         output.Outcome->Left = result.Findings;

@@ -12,6 +12,3 @@
 // cannot be checked, 4 when its destination cannot be reached.
 int VerifyProcedureUnattended(const TRunnerOutput& output, const TRunnerArgs& args,
                               const TProcedure& procedure);
-
-// The line that names one difference, its path escaped.
-QString VerifyFindingText(const TVerifyFinding& finding);
