@@ -18,6 +18,10 @@ public:
     // The current command's file count and byte total: 0, 0 as it begins, then after every
     // file saved or counted.
     virtual void ShowProgress(qint64 count, qint64 size) = 0;
+    // How far the current command is, told at a bounded rate while it works: `done` bytes
+    // saved (or counted), those written so far by the copies under way included, of `found`,
+    // the bytes of the files its walk has selected so far (0 while it has selected none).
+    virtual void ShowWork(qint64 /*done*/, qint64 /*found*/) {}
     // The command is over: its last counts are to be seen now.
     virtual void FlushProgress() {}
     // The copy `copy` was of another kind than its source is now (a file that became a

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -134,7 +135,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window) {
                     lstProcedure->item(row)->setToolTip(lstProcedure->item(row)->text());
             });
 
-    Status = std::make_unique<TProgressLabel>(lblStatus);
+    Status = std::make_unique<TProgressLabel>(lblStatus, pbProgress);
     HookHelpKey(this, [] { ShowHelpTopic(HelpTopicMain); });
 
     FormCreate();
@@ -244,6 +245,15 @@ void TfrmMain::BuildRunPage() {
         command->addLayout(row);
     }
     page->addWidget(GroupBox3);
+
+    pbProgress = Named(new QProgressBar(owner), "pbProgress");
+    pbProgress->setTextVisible(false);
+    pbProgress->setFixedHeight(14);
+    pbProgress->setAccessibleName(LangText("Avancement de la commande", "Command progress"));
+    auto* progress = new QHBoxLayout;
+    progress->setContentsMargins(8, 6, 8, 0);
+    progress->addWidget(pbProgress);
+    page->addLayout(progress);
 
     page->addStretch(1);
 
@@ -388,6 +398,7 @@ void TfrmMain::ShowRunPage(const TRunState& state) {
 }
 
 void TfrmMain::CommandStarted(const TCommand& command) {
+    Status->Restart();
     lblSourcePath->setText(command.SourceDir);
     lblIncludeSubDir->setText(YesNoText(command.SubDirs));
     lblArcFilesOnly->setText(YesNoText(command.ModifiedOnly));
@@ -395,6 +406,10 @@ void TfrmMain::CommandStarted(const TCommand& command) {
 
 void TfrmMain::ShowProgress(qint64 count, qint64 size) {
     Status->ShowProgress(count, size);
+}
+
+void TfrmMain::ShowWork(qint64 done, qint64 found) {
+    Status->ShowWork(done, found);
 }
 
 void TfrmMain::FlushProgress() {

@@ -19,6 +19,7 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
+class QProgressBar;
 class QFrame;
 class TProgressLabel;
 class TfrmGestionProcedure;
@@ -70,6 +71,7 @@ public:
     QFrame* Panel2 = nullptr;
     QFrame* panel9 = nullptr;
     QLabel* lblStatus = nullptr;
+    QProgressBar* pbProgress = nullptr; // how far the current command is
 
     // Hidden lists.
     TextList lstParms{ParListCapacity};
@@ -117,6 +119,7 @@ public:
     // The run page's command labels and status line.
     void CommandStarted(const TCommand& command) override;
     void ShowProgress(qint64 count, qint64 size) override;
+    void ShowWork(qint64 done, qint64 found) override;
     void FlushProgress() override;
     void SetSessionUnderWay(TRunSession* session) override;
 

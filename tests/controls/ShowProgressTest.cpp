@@ -1,5 +1,6 @@
 // The status line of a run: the counts it shows and how often it repaints.
 #include "Printers.h"
+#include "base/Format.h"
 #include "base/Texts.h"
 #include "controls/ProgressLabel.h"
 
@@ -7,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 class ShowProgressLang : public ::testing::Test {
 protected:
@@ -34,6 +38,48 @@ TEST_F(ShowProgressLang, WritesCountAndSizeWithoutGroupingTheCount) {
         SCOPED_TRACE(c.English);
         Progress.ShowProgress(c.Count, c.Size);
         EXPECT_EQ(Label.text(), LanguageCode == 0 ? c.French : c.English);
+    }
+}
+
+// Within a command the bytes of the copies under way show on the status line as soon as
+// they are ahead of the files counted, and the bar shows the work done of the work found;
+// the command's end shows its counts alone, and the next command starts again.
+TEST_F(ShowProgressLang, TheBytesOfCopiesUnderWayAndTheBarFollowTheWork) {
+    QProgressBar bar;
+    TProgressLabel progress(&Label, &bar);
+    const auto state = [&] {
+        return Label.text() + (bar.maximum() == 0 ? QString(" busy") : QString(" %1").arg(bar.value()));
+    };
+    progress.Restart();
+    EXPECT_EQ(state(), " busy") << "nothing found yet";
+    const struct {
+        const char* Step;
+        std::function<void()> Act;
+        QString Expected;
+    } steps[] = {
+        {"counts at the start", [&] { progress.ShowProgress(0, 0); }, ProgressText(0, 0) + " busy"},
+        {"a large file found, its copy under way", [&] { progress.ShowWork(700 << 20, 1500 << 20); },
+         ProgressText(0, 700 << 20) + " 466"},
+        {"more of it copied", [&] { progress.ShowWork(1400 << 20, 1500 << 20); },
+         ProgressText(0, 1400 << 20) + " 933"},
+        {"counted: the counts are exact", [&] { progress.ShowProgress(1, 1500 << 20); },
+         ProgressText(1, 1500 << 20) + " 933"},
+        {"a report a little behind the count", [&] { progress.ShowWork(1499 << 20, 1600 << 20); },
+         ProgressText(1, 1500 << 20) + " 936"},
+        {"the walk found more than was done", [&] { progress.ShowWork(100, 0); },
+         ProgressText(1, 1500 << 20) + " busy"},
+        {"the command's end", [&] { progress.FlushProgress(); }, ProgressText(1, 1500 << 20) + " 1000"},
+        {"the next command",
+         [&] {
+             progress.Restart();
+             progress.ShowProgress(0, 0);
+         },
+         ProgressText(0, 0) + " busy"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Act();
+        EXPECT_EQ(state(), step.Expected);
     }
 }
 

@@ -3,11 +3,14 @@
 #include "MainFixture.h"
 
 #include "TestSupport.h"
+#include "base/Format.h"
 #include "base/Texts.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStackedWidget>
+#include <QTest>
 
 using RenderMainLang = MainWindowTest;
 
@@ -50,7 +53,12 @@ TEST_F(RenderMainLang, BothPagesShowEveryText) {
     EnterRunPage();
     w->ShowProgress(12345, 987654321);
     w->FlushProgress();
+    // A large copy under way, a third of the command's work found so far done.
+    w->ShowWork(1234567890, 3703703670LL);
+    QTest::qWait(100); // the status line's next repaint
 
+    EXPECT_EQ(w->lblStatus->text(), ProgressText(12345, 1234567890));
+    EXPECT_EQ(w->pbProgress->value(), w->pbProgress->maximum() / 3);
     EXPECT_EQ(w->frameGeometry().height(), 355);
     EXPECT_EQ(RenderWindow(w, "main-run"), QSize(407, w->height()));
     EXPECT_EQ(TextsThatDoNotFit(w), QStringList());
