@@ -9,6 +9,7 @@
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
 #include "platform/ProgramEnd.h"
 #include "shell/Main.h"
 
@@ -33,6 +34,7 @@ void CreateProgramWindows() {
     // The program's own windows, after the design's.
     frmSchedule = new TfrmSchedule;
     frmRestore = new TfrmRestore;
+    frmVerifier = new TfrmVerifier;
 }
 
 void RunUntilProgramEnd(TfrmMain& main) {

@@ -14,6 +14,7 @@
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
 
 // Clears the dialogs' global window pointers (before the windows themselves go), then the
 // state below the windows (ResetCoreState), and installs the box window and help viewer
@@ -28,6 +29,7 @@ inline void ResetDialogsState() {
     frmAbout = nullptr;
     frmSchedule = nullptr;
     frmRestore = nullptr;
+    frmVerifier = nullptr;
     ResetCoreState();
     InstallMessageWindows();
 }

@@ -5,23 +5,30 @@
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
+#include "engine/VerifyText.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
 // Shows a window as the user sees it, saves its picture and checks that every text fits
 // and that the window has its fixed client size. Runs on both language builds: the
 // French texts are the longer ones.
-void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize) {
+void ExpectWindowReadable(QDialog& window, const QString& name, QSize clientSize,
+                          const std::function<void()>& fill = {}) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    if (fill)
+        fill(); // what the window shows once it works
     EXPECT_EQ(RenderWindow(&window, name), clientSize);
     EXPECT_EQ(window.minimumSize(), clientSize);
     EXPECT_EQ(window.maximumSize(), clientSize);
@@ -78,6 +85,34 @@ TEST(RenderRunDialogsLang, Summary) {
     // The headline of a run that left files unsaved, with a long count, fits as well.
     dlg.SetNotSaved(1234567);
     ExpectWindowReadable(dlg, "summary-not-saved", QSize(312, 145));
+}
+
+TEST(RenderRunDialogsLang, VerifyWithItsDifferences) {
+    TfrmVerifier dlg;
+    TProcedure daily;
+    daily.Name = "DAILY";
+    daily.DestDir = "F:\\BACKUP";
+    dlg.SetProcedure(daily);
+    ExpectWindowReadable(dlg, "verify", QSize(482, 412), [&] {
+        for (const TVerifyFinding& finding :
+             {TVerifyFinding{TVerifyKind::Different, "C:\\DATA\\LETTERS\\CLIENTS.DOC", {}, {}},
+              TVerifyFinding{TVerifyKind::Missing, "C:\\DATA\\ACCOUNTS.XLS", {}, {}},
+              TVerifyFinding{
+                  TVerifyKind::NotCompared, "C:\\MAIL\\INBOX.MBX", {}, {TFailCause::System, EBUSY}},
+              TVerifyFinding{TVerifyKind::Extra, {}, "F:\\BACKUP\\DATA\\OLD.TXT", {}}})
+            dlg.lstDifferences->addItem(VerifyFindingText(finding));
+        TVerifyResult totals;
+        totals.Files = 1234;
+        totals.Bytes = 15938355;
+        totals.Findings = 4;
+        dlg.lblStatus->setText(VerifyTotalsText(totals));
+        dlg.pbProgress->setValue(1);
+    });
+    EXPECT_EQ(dlg.lstDifferences->width(), 466);
+    for (QPushButton* button : {dlg.btnStart, dlg.btnAnnuler, dlg.btnAide})
+        EXPECT_EQ(button->size(), QSize(88, 27));
+    EXPECT_EQ(dlg.lblProcedure->text(), "DAILY");
+    EXPECT_EQ(dlg.lblDestPath->text(), "F:\\BACKUP\\");
 }
 
 TEST(RenderRunDialogsLang, AboutBox) {

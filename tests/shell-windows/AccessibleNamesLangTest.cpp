@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -89,6 +90,9 @@ TEST_F(AccessibleNamesLang, ControlsWithoutATextOfTheirOwnAreNamedInTheBuildsLan
         {Restore->tvCopies, "Copies"},
         {Restore->lstNotRestored, LangText("Entrées non restaurées", "Entries not restored")},
         {Restore->pbRestore, LangText("Progression", "Progress")},
+        {Verifier->lstDifferences, LangText("Différences", "Differences")},
+        {Verifier->pbProgress, LangText("Progression", "Progress")},
+        {Main->pbProgress, LangText("Avancement de la commande", "Command progress")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control->objectName().toStdString());
@@ -161,6 +165,10 @@ TEST_F(AccessibleNamesLang, ValuesAreReadWithTheirCaptions) {
         } else if (name == "restore") {
             read(Restore->lblProcedure, LangText("Procédure", "Procedure"));
             read(Restore->lblDestPath, LangText("Répertoire destination", "Destination directory"));
+        } else if (name == "verify") {
+            read(Verifier->lblProcedure, LangText("Procédure", "Procedure"));
+            read(Verifier->lblDestPath, LangText("Répertoire destination", "Destination directory"));
+            read(Verifier->lblStatus, LangText("État", "Status"));
         }
     });
     // An empty value is read as its caption alone: the run page before a run.

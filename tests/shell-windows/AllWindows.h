@@ -20,6 +20,8 @@
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
+#include "engine/VerifyText.h"
 #include "shell/Main.h"
 #include "store/Procedure.h"
 
@@ -55,6 +57,7 @@ protected:
     std::unique_ptr<TfrmAbout> About;
     std::unique_ptr<TfrmSchedule> Schedule;
     std::unique_ptr<TfrmRestore> Restore;
+    std::unique_ptr<TfrmVerifier> Verifier;
 
     void SetUp() override {
         Drives.Map('C');
@@ -94,6 +97,8 @@ protected:
         Schedule = std::make_unique<TfrmSchedule>();
         frmSchedule = Schedule.get();
         Schedule->SetProcedure("Daily", ExeDir);
+        Verifier = std::make_unique<TfrmVerifier>();
+        frmVerifier = Verifier.get();
 
         RunState.CurProcName = "Daily";
         RunState.CurDestDir = "F:\\BACKUP\\";
@@ -103,6 +108,7 @@ protected:
             in.Add(name);
             out.Add(QString("F:\\BACKUP\\") + (name + 3));
         }
+        Verifier->SetProcedure(ProcedureAt(Main->lstParms, 0));
         ReviewRun = ReviewSession(in, out, 1234, 15938355);
         Review->LoadSession(*ReviewRun);
         Restore = std::make_unique<TfrmRestore>();
@@ -113,6 +119,7 @@ protected:
         ResetProgramState();
         Schedule.reset();
         Restore.reset();
+        Verifier.reset();
         About.reset();
         Summary.reset();
         Review.reset();
@@ -170,5 +177,14 @@ protected:
         Restore->SetProcedure(ProceduresOf(Main->lstParms).first());
         Restore->tvCopies->expandItem(Restore->tvCopies->topLevelItem(0));
         shown("restore", Restore.get());
+        // The check of a backup, as it shows its end.
+        Verifier->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Verifier.get()));
+        Verifier->lstDifferences->addItem(
+            VerifyFindingText({TVerifyKind::Missing, "C:\\DATA\\ACCOUNTS.XLS", {}, {}}));
+        Verifier->lblStatus->setText(VerifyTotalsText({3, 1234, 1, {}}));
+        QApplication::processEvents();
+        look("verify", Verifier.get());
+        Verifier->hide();
     }
 };

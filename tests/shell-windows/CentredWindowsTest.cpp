@@ -13,6 +13,7 @@
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,6 +54,7 @@ TEST(CentredWindows, ClientAreaIsCentredOnTheScreenAtEachShowing) {
         {"about box", [] { return std::make_unique<TfrmAbout>(); }},
         {"schedule", [] { return std::make_unique<TfrmSchedule>(); }},
         {"restore window", [] { return std::make_unique<TfrmRestore>(); }},
+        {"verify", [] { return std::make_unique<TfrmVerifier>(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

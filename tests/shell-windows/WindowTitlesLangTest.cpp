@@ -17,6 +17,7 @@
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
 #include "dialogs/Strtsave.h"
+#include "dialogs/Verifier.h"
 #include "platform/MsgBox.h"
 #include "shell/Main.h"
 
@@ -107,6 +108,7 @@ QString DesktopTitle(QWidget* window) {
         {[] { return std::make_unique<TfrmAbout>(); }, LangText("A propos de Pelkano", "About Pelkano")},
         {[] { return std::make_unique<TfrmSchedule>(); }, LangText("Planifier", "Schedule")},
         {[] { return std::make_unique<TfrmRestore>(); }, LangText("Restaurer", "Restore")},
+        {[] { return std::make_unique<TfrmVerifier>(); }, LangText("Vérifier", "Verify")},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QDialog> window = c.Make();

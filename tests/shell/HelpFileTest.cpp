@@ -94,6 +94,8 @@ QString ExpectedHeading(int topic) {
         return LangText("destination inaccessible", "destination not reachable");
     case 345:
         return LangText("fenêtre Restaurer", "Restore window");
+    case 6050:
+        return LangText("vérification d'une sauvegarde", "check of a backup");
     default:
         return {};
     }
