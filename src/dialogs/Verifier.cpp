@@ -179,9 +179,8 @@ void TfrmVerifier::btnStartClick() {
     Done = {};
     Check = std::make_unique<TVerifyRun>(Procedure, options);
     Check->SetDisplay(this);
-    connect(Check.get(), &TVerifyRun::Found, this, [this](const TVerifyFinding& finding) {
-        lstDifferences->addItem(VerifyFindingText(finding));
-    });
+    connect(Check.get(), &TVerifyRun::Found, this,
+            [this](const TVerifyFinding& finding) { lstDifferences->addItem(VerifyFindingText(finding)); });
     connect(Check.get(), &TVerifyRun::Ended, this, &TfrmVerifier::CheckEnded);
     SetChecking(true);
     Check->Start();

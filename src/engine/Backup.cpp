@@ -213,6 +213,7 @@ void CountFile(TRunContext& ctx, qint64 size) {
     state.RunTotalBytes += size;
     if (ctx.Display)
         ctx.Display->ShowProgress(state.FileCount, state.TotalBytes);
+    TellWork(ctx);
     RunStep();
 }
 
@@ -347,6 +348,9 @@ void KeepModified(TPendingClears& pending, const DosFileId& id) {
 // What follows a file's copy: the file counted and its archive attribute queued for the
 // next flush, or the file recorded in the discard lists.
 void FinishFile(TRunContext& ctx, const TCopyJob& job) {
+    // What the copy wrote is counted with its file from now on, or not at all.
+    if (job.Copies)
+        job.Copies->AddUnderWay(-job.Copied.Written);
     // A run that cannot go on records nothing more.
     if (ctx.Fatal)
         return;
@@ -399,6 +403,8 @@ void TakeBackCopies(TRunContext& ctx, bool waitForOldest) {
         std::unique_ptr<TCopyJob> job = ctx.Pool->TakeDone();
         while (!job && waitForOldest && !ctx.Pool->IsEmpty()) {
             ctx.Pool->WaitFor(CopyWaitSliceMs);
+            // A long copy shows how far it is while the walk waits for it.
+            TellWork(ctx);
             RunStep();
             job = ctx.Pool->TakeDone();
         }
@@ -420,6 +426,7 @@ void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir)
 
 void BackupFile(TRunContext& ctx, const QString& source, const QString& destDir, const DosDirEntry& listed) {
     const std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listed);
+    ctx.FoundBytes += job->Size;
     if (ctx.State.OptSimulate) {
         CountFile(ctx, job->Size);
         return;
@@ -438,6 +445,7 @@ void BackupListedFile(TRunContext& ctx, const QString& source, const QString& de
         return;
     }
     std::unique_ptr<TCopyJob> job = NewJob(source, destDir, listed);
+    ctx.FoundBytes += job->Size;
     if (!PlaceCopy(ctx, destDir, *job)) {
         // Recorded in the walk's order: the copies handed over before it are taken back first.
         FinishListedFiles(ctx);
@@ -509,6 +517,13 @@ void FinishListedFiles(TRunContext& ctx) {
 void EndListedFiles(TRunContext& ctx) {
     FinishListedFiles(ctx);
     ctx.Pool.reset();
+}
+
+void TellWork(TRunContext& ctx) {
+    if (!ctx.Display || (ctx.WorkTold.isValid() && ctx.WorkTold.elapsed() < WorkReportMs))
+        return;
+    ctx.WorkTold.start();
+    ctx.Display->ShowWork(ctx.State.TotalBytes + ctx.Copies->BytesUnderWay(), ctx.FoundBytes);
 }
 
 void DiscardEntry(TRunContext& ctx, const QString& source, const QString& destination,

@@ -139,6 +139,10 @@ struct TRunContext {
     std::shared_ptr<TCopyTree> ClearTree;
     // The review's retry: copies leave their sources' archive attributes set.
     bool Retry = false;
+    // The bytes of the files the current command's walk has selected so far, and since when
+    // the display was told how far the command is (TellWork).
+    qint64 FoundBytes = 0;
+    QElapsedTimer WorkTold;
     // Where this run moves aside copies whose sources changed kind (made at the first one).
     std::unique_ptr<TReplacedPlace> Replaced;
     // The copy threads, started with the walk's first copy (RunCopyThreads of them) and
@@ -194,6 +198,12 @@ bool SaveCopyFolder(TRunContext& ctx, const QString& sourceDir, const QString& d
 void FinishListedFiles(TRunContext& ctx);
 // The same at the end of a walk; the copy threads end.
 void EndListedFiles(TRunContext& ctx);
+
+// Tells the display how far the current command is (the bytes counted, those the copies
+// under way have written, and the bytes found so far), at most once every WorkReportMs.
+void TellWork(TRunContext& ctx);
+// The shortest time between two such reports: a run of small files would send one a file.
+constexpr int WorkReportMs = 200;
 
 // Records an entry that was not saved in the discard lists, with the command it belongs to
 // and why; when the lists can take no more, the run cannot go on (ctx.Fatal).

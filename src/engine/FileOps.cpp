@@ -171,6 +171,13 @@ int CopyOwnerOf(quint32 sourceOwner, const DosFolder& sourceFolder, const DosFol
 
 namespace {
 
+// A copy's progress, told to its run as it goes.
+void AddWritten(TRunCopies* copies, TCopied& copied, qint64 bytes) {
+    copied.Written += bytes;
+    if (copies != nullptr)
+        copies->AddUnderWay(bytes);
+}
+
 // Saves the link sourceName as the link targetName with the same target text.
 bool CopyLink(const DosFolder& sourceFolder, const QString& sourceName, const DosFolder& targetFolder,
               const QString& targetName, DosMatch match, TRunCopies* copies, TCopied& copied,
@@ -262,6 +269,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
                 break;
             }
             copiedBytes += hole;
+            AddWritten(copies, copied, hole);
         }
         // The data goes on in pieces, the run's steps taken between them.
         const qint64 wanted = dataAhead < 0 ? CopyPieceSize : std::min<qint64>(CopyPieceSize, dataAhead);
@@ -273,6 +281,7 @@ bool CopyInFolders(const DosFolder& sourceFolder, const QString& sourceName, con
         if (got > 0) {
             RunStep();
             copiedBytes += got;
+            AddWritten(copies, copied, got);
         }
         // The end: a read short of what was asked, or no data left.
         if (got < wanted || wanted == 0) {

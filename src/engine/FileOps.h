@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -35,8 +36,14 @@ public:
     void Record(const DosFileId& target, const DosFileId& source);
     // What each destination volume of the run does with names (probed once per volume).
     DosVolumeNames Names;
+    // The bytes the run's copies have written and the run has not yet counted: each copy
+    // adds them as it goes, on whatever thread makes it, and the run takes a copy's back
+    // once it has taken its outcome (TCopied::Written).
+    void AddUnderWay(qint64 bytes) { UnderWay.fetch_add(bytes, std::memory_order_relaxed); }
+    qint64 BytesUnderWay() const { return UnderWay.load(std::memory_order_relaxed); }
 
 private:
+    std::atomic<qint64> UnderWay{0};
     mutable std::mutex Lock;
     // Most copies of a run go from one file system to one other: those are kept by their
     // file numbers alone (a million copies take some 8 MB), the others in full.
@@ -92,6 +99,8 @@ struct TCopied {
     bool Link = false;
     // The copy's own identity once it is committed.
     DosFileId TargetId;
+    // The bytes the copy wrote (holes included), added to its run's bytes under way.
+    qint64 Written = 0;
     TFailReason Failure;
 };
 

@@ -60,9 +60,9 @@ TCommand Unshared(const TCommand& command) {
 
 // The display the work tells on its own thread. A command's start, the end of its counts
 // and a copy moved aside reach the display in their order, each as a step of its own; the
-// folder and the counts travel as a snapshot of their latest values, one per report, and
-// the owner shows only the newest of a row of them, so that a run of small files costs the
-// owner's thread a look at each report, not a repaint.
+// folder, the counts and how far the command is travel as a snapshot of their latest
+// values, one per report, and the owner shows only the newest of a row of them, so that a
+// run of small files costs the owner's thread a look at each report, not a repaint.
 class TRunWork::Reporter : public TRunDisplay {
 public:
     explicit Reporter(TRunWork& work) : Work(work) {}
@@ -79,6 +79,12 @@ public:
         Latest.Count = count;
         Latest.Size = size;
         Latest.ProgressNumber = Latest.Number + 1;
+        Send();
+    }
+    void ShowWork(qint64 done, qint64 found) override {
+        Latest.Done = done;
+        Latest.Found = found;
+        Latest.WorkNumber = Latest.Number + 1;
         Send();
     }
     void FlushProgress() override {
@@ -192,14 +198,18 @@ void TRunWork::ShowReceived() {
     ReceivedUnshown = false;
     const bool folder = Last.FolderNumber != ToldFolder;
     const bool progress = Last.ProgressNumber != ToldProgress;
+    const bool work = Last.WorkNumber != ToldWork;
     ToldFolder = Last.FolderNumber;
     ToldProgress = Last.ProgressNumber;
+    ToldWork = Last.WorkNumber;
     if (Display == nullptr)
         return;
     if (folder)
         Display->FolderStarted(Last.Folder);
     if (progress)
         Display->ShowProgress(Last.Count, Last.Size);
+    if (work)
+        Display->ShowWork(Last.Done, Last.Found);
 }
 
 void TRunWork::Cancel() {

@@ -24,9 +24,9 @@ class QEventLoop;
 QString Unshared(const QString& text);
 TCommand Unshared(const TCommand& command);
 
-// The reports a display may take merged into their latest value: the folder being listed
-// and the current counts, each with the number of the snapshot that last set it, so that
-// the owner tells the display only what changed since it last told it.
+// The reports a display may take merged into their latest value: the folder being listed,
+// the current counts and how far the command is, each with the number of the snapshot that
+// last set it, so that the owner tells the display only what changed since it last told it.
 struct TRunSnapshot {
     quint64 Number = 0; // counted over the object's life
     quint64 FolderNumber = 0;
@@ -34,6 +34,9 @@ struct TRunSnapshot {
     quint64 ProgressNumber = 0;
     qint64 Count = 0;
     qint64 Size = 0;
+    quint64 WorkNumber = 0;
+    qint64 Done = 0;
+    qint64 Found = 0;
 };
 
 class TRunWork : public QObject {
@@ -104,6 +107,7 @@ private:
     bool ReceivedUnshown = false;
     quint64 ToldFolder = 0;
     quint64 ToldProgress = 0;
+    quint64 ToldWork = 0;
     bool Busy = false;
     const TCancelAt CancelAt;
     std::atomic<bool> CancelAsked{false}; // read at every step of the work's thread

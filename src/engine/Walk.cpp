@@ -161,6 +161,8 @@ bool RunCommand(TRunContext& ctx, const TCommand& command) {
     ctx.lstDir.Add(origin.SourceDir);
     state.FileCount = 0;
     state.TotalBytes = 0;
+    ctx.FoundBytes = 0;
+    ctx.WorkTold.invalidate();
     if (ctx.Display)
         ctx.Display->ShowProgress(0, 0);
 

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 struct DosFaultSettings {
     // Bytes that writes may still put on the simulated disk; -1: no limit.
@@ -41,10 +43,21 @@ struct DosFaultSettings {
     // Writes whose end passes this offset answer EPERM, as a FAT driver through FUSE answers
     // for a file larger than FAT holds; -1: no limit.
     std::atomic<qint64> RefusedPast{-1};
+    // Each piece a copy moves first waits this many milliseconds, as from a slow source; 0: none.
+    std::atomic<int> SlowPieceMs{0};
 };
 
 // Set before main by the fault switches' library, when a test executable links it.
 inline DosFaultSettings* DosFaultHook = nullptr;
+
+// Waits as a slow source would before a piece of a copy (never, in the program).
+inline void DosFaultSlowPiece() {
+    const DosFaultSettings* faults = DosFaultHook;
+    if (faults == nullptr)
+        return;
+    if (const int ms = faults->SlowPieceMs.load(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Whether a host path lies below the folder of the BrokenUnder switch (never, in the
 // program).

@@ -128,6 +128,10 @@ bool DosFaultThreadsLost(bool on) {
     return Settings.ThreadsLost.exchange(on);
 }
 
+int DosFaultSlowCopy(int ms) {
+    return Settings.SlowPieceMs.exchange(ms);
+}
+
 bool DosFaultNoKernelCopy(bool on) {
     return Settings.NoKernelCopy.exchange(on);
 }

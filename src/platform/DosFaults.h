@@ -51,6 +51,9 @@ bool DosFaultNoThreads(bool on);
 // While on, the works handed to the thread pools wait and no thread ever takes them, as
 // when the pool's thread could not be started (a QThreadPool tells nobody).
 bool DosFaultThreadsLost(bool on);
+// Makes each piece of every copy (CopyPieceSize bytes at most) wait `ms` milliseconds
+// first, as a copy from a slow source does; 0 switches it off.
+int DosFaultSlowCopy(int ms);
 // Makes every copy go through a buffer, as between two file systems that cannot copy in
 // the kernel (a file system mounted through FUSE, say).
 bool DosFaultNoKernelCopy(bool on);

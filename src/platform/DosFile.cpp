@@ -324,6 +324,7 @@ qint64 DosFile::CopyFrom(DosFile& from, qint64 count) {
         count = std::min(count, std::max<qint64>(from.Stamp.Size - from.ReadBytes, 0));
     const qint64 allowed = TakeRoom(count);
     qint64 done = 0;
+    DosFaultSlowPiece();
     if (DosFaultIsOn(&DosFaultSettings::NoKernelCopy) ||
         (KernelCopy && BornKnown && Refusals().Refused(from.Identity.Dev, Identity.Dev)))
         KernelCopy = false;

@@ -35,5 +35,6 @@ inline void ResetCoreState() {
     DosFaultVolumeMoved(false);
     DosFaultBrokenUnder({});
     DosFaultRefusedPast(-1);
+    DosFaultSlowCopy(0);
     SetRunCopyThreads(CopyThreads);
 }

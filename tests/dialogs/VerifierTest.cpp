@@ -1,13 +1,13 @@
 // The check of a backup from its window, on real trees: the full and the quick check with
 // their differences listed in pelkano-run's words, the copies of deleted files, a check
 // cancelled while it goes, a destination that is not there, the keys and the help.
+#include "dialogs/Verifier.h"
 #include "../engine/EngineSupport.h"
-#include "FileOpsByPath.h"
 #include "DialogsReset.h"
+#include "FileOpsByPath.h"
 #include "ModalDriver.h"
 #include "base/RunStep.h"
 #include "base/Texts.h"
-#include "dialogs/Verifier.h"
 #include "engine/FailText.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -80,8 +80,13 @@ TEST_F(VerifierLang, FullAndQuickChecksListTheDifferencesAsPelkanoRunDoes) {
         QStringList Expected;
     } cases[] = {
         {"full", LanguageCode == 0 ? Qt::Key_C : Qt::Key_F, false, {different, missing}},
-        {"quick: the edited file keeps its size", LanguageCode == 0 ? Qt::Key_R : Qt::Key_Q, false, {missing}},
-        {"full, with the copies of deleted files", LanguageCode == 0 ? Qt::Key_C : Qt::Key_F, true,
+        {"quick: the edited file keeps its size",
+         LanguageCode == 0 ? Qt::Key_R : Qt::Key_Q,
+         false,
+         {missing}},
+        {"full, with the copies of deleted files",
+         LanguageCode == 0 ? Qt::Key_C : Qt::Key_F,
+         true,
          {different, extra, missing}},
     };
     for (const auto& c : cases) {
@@ -92,7 +97,8 @@ TEST_F(VerifierLang, FullAndQuickChecksListTheDifferencesAsPelkanoRunDoes) {
             title = Window.windowTitle();
             PressAlt(Window, c.Check);
             if (c.Extra)
-                PressAlt(Window, LanguageCode == 0 ? Qt::Key_S : Qt::Key_D, [&] { return Window.chkExtra->isChecked(); });
+                PressAlt(Window, LanguageCode == 0 ? Qt::Key_S : Qt::Key_D,
+                         [&] { return Window.chkExtra->isChecked(); });
             PressKey(Window, Qt::Key_Return); // Start is the default button
             WaitForTheEnd();
             listed = Listed();
@@ -105,13 +111,16 @@ TEST_F(VerifierLang, FullAndQuickChecksListTheDifferencesAsPelkanoRunDoes) {
         expected.sort();
         EXPECT_EQ(listed, expected);
         EXPECT_EQ(Window.Result().Findings, c.Expected.size());
-        EXPECT_TRUE(totals.startsWith(LangText("Fichiers vérifiés: 3 - ", "Verified files: 3 - "))) << totals.toStdString();
-        EXPECT_TRUE(totals.endsWith(LangText("différences: ", "differences: ") + QString::number(c.Expected.size())))
+        EXPECT_TRUE(totals.startsWith(LangText("Fichiers vérifiés: 3 - ", "Verified files: 3 - ")))
+            << totals.toStdString();
+        EXPECT_TRUE(
+            totals.endsWith(LangText("différences: ", "differences: ") + QString::number(c.Expected.size())))
             << totals.toStdString();
     }
     // Nothing was written: the copies are as they were, and no folder of copies was made.
-    EXPECT_EQ(HostTree(F), QStringList({"BACKUP", "BACKUP/DATA", "BACKUP/DATA/GONE.TXT", "BACKUP/DATA/SAME.TXT",
-                                         "BACKUP/DATA/SUB", "BACKUP/DATA/SUB/EDITED.TXT"}));
+    EXPECT_EQ(HostTree(F),
+              QStringList({"BACKUP", "BACKUP/DATA", "BACKUP/DATA/GONE.TXT", "BACKUP/DATA/SAME.TXT",
+                           "BACKUP/DATA/SUB", "BACKUP/DATA/SUB/EDITED.TXT"}));
     EXPECT_EQ(ReadHostFile(FHost("BACKUP/DATA/SUB/EDITED.TXT")), "old!");
     EXPECT_FALSE(ArchiveSet("C:\\DATA\\SUB\\EDITED.TXT"));
     EXPECT_TRUE(MsgLog().isEmpty());
