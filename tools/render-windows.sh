@@ -14,18 +14,20 @@ mkdir -p "$out"
 # The program's own windows (not in the design) are looked at in French too: their
 # pictures carry "-fr".
 make build-fr >/dev/null
-(cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R 'RenderSchedule|RenderRestore' --output-on-failure)
+(cd build/fr && PELKANO_RENDER_DIR="$out" QT_QPA_PLATFORM=offscreen ctest -R 'RenderSchedule|RenderRestore|RenderRunDialogsLang.Verify' --output-on-failure)
 
 # The design's windows in French go to a folder of their own (their pictures keep their names).
-(cd build/fr && PELKANO_RENDER_DIR="$out/fr" QT_QPA_PLATFORM=offscreen ctest -R 'RenderRunDialogs|RenderDark' --output-on-failure)
+(cd build/fr && PELKANO_RENDER_DIR="$out/fr" QT_QPA_PLATFORM=offscreen ctest -R 'RenderRunDialogs|RenderDark|RenderMain' --output-on-failure)
 
 walkthrough=(main-procedures proc-editor command-editor-add directory-picker run-options main-run review summary
     schedule schedule-fr schedule-dark schedule-fr-dark schedule-cron schedule-cron-fr
-    restore restore-fr restore-dark restore-fr-dark)
+    restore restore-fr restore-dark restore-fr-dark
+    verify verify-fr verify-dark verify-fr-dark)
 # Design windows whose looks in French or on a dark scheme are kept too: <name>-dark, and
 # from the French build <name>-fr and <name>-fr-dark.
-looks=(run-options-dark about-dark command-editor-dark)
-french=(run-options run-options-dark about-dark command-editor-dark)
+looks=(run-options-dark about-dark command-editor-dark main-run-dark summary-dark summary-not-saved)
+french=(run-options run-options-dark about-dark command-editor-dark main-run main-run-dark summary summary-dark
+    summary-not-saved)
 mkdir -p docs/screenshots
 for name in "${walkthrough[@]}" "${looks[@]}"; do
     [ -f "$out/$name.png" ] || { echo "no rendering of $name" >&2; exit 1; }

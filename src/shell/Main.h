@@ -104,6 +104,7 @@ public:
     void btnAboutClick();
     // Opens the restore window for the selected procedure, once its copies can be read.
     void mnuRestoreClick();  // MainMenu.cpp
+    void mnuVerifyClick();   // MainMenu.cpp
     void mnuScheduleClick(); // MainMenu.cpp
     void btnQuitterEnCoursClick();
 

@@ -7,6 +7,7 @@
 #include "base/Texts.h"
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
+#include "dialogs/Verifier.h"
 #include "engine/FailText.h"
 #include "engine/RestoreChoice.h"
 #include "platform/MsgBox.h"
@@ -27,9 +28,8 @@ void TfrmMain::BuildProcedureMenu() {
     mnuVerify->setObjectName("mnuVerify");
     mnuSchedule = mnuProcedure->addAction(LangText("&Planifier…", "S&chedule…"));
     mnuSchedule->setObjectName("mnuSchedule");
-    // The verify window is not there yet.
-    mnuVerify->setEnabled(false);
     connect(mnuRestore, &QAction::triggered, this, &TfrmMain::mnuRestoreClick);
+    connect(mnuVerify, &QAction::triggered, this, &TfrmMain::mnuVerifyClick);
     connect(mnuSchedule, &QAction::triggered, this, &TfrmMain::mnuScheduleClick);
 
     // The right button and the Menu key ask for the menu; Shift+F10 too, as on every desktop.
@@ -48,8 +48,17 @@ void TfrmMain::PopUpProcedureMenu(const QPoint& at) {
     // The entries work on the selected procedure: none without one.
     const bool selected = SelectedIndex() >= 0;
     mnuRestore->setEnabled(selected);
+    mnuVerify->setEnabled(selected);
     mnuSchedule->setEnabled(selected);
     mnuProcedure->popup(lstProcedure->viewport()->mapToGlobal(at));
+}
+
+void TfrmMain::mnuVerifyClick() {
+    const qsizetype line = SelectedIndex() < 0 ? -1 : FindProcLineExact(lstParms, RunState.CurProcName);
+    if (line < 0)
+        return;
+    frmVerifier->SetProcedure(ProcedureAt(lstParms, line));
+    frmVerifier->exec();
 }
 
 void TfrmMain::mnuScheduleClick() {

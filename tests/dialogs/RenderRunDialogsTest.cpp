@@ -1,6 +1,8 @@
+#include "DarkPalette.h"
 #include "ReviewSession.h"
 #include "TestSupport.h"
 #include "base/RunState.h"
+#include "base/Texts.h"
 #include "dialogs/About.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
@@ -93,7 +95,9 @@ TEST(RenderRunDialogsLang, VerifyWithItsDifferences) {
     daily.Name = "DAILY";
     daily.DestDir = "F:\\BACKUP";
     dlg.SetProcedure(daily);
-    ExpectWindowReadable(dlg, "verify", QSize(482, 412), [&] {
+    // The program's own window: looked at in French too, and on a dark scheme.
+    const QString name = LanguageCode == 0 ? "verify-fr" : "verify";
+    ExpectWindowReadable(dlg, name, QSize(482, 412), [&] {
         for (const TVerifyFinding& finding :
              {TVerifyFinding{TVerifyKind::Different, "C:\\DATA\\LETTERS\\CLIENTS.DOC", {}, {}},
               TVerifyFinding{TVerifyKind::Missing, "C:\\DATA\\ACCOUNTS.XLS", {}, {}},
@@ -107,6 +111,8 @@ TEST(RenderRunDialogsLang, VerifyWithItsDifferences) {
         totals.Findings = 4;
         dlg.lblStatus->setText(VerifyTotalsText(totals));
         dlg.pbProgress->setValue(1);
+        const ScopedAppPalette dark(DarkPalette());
+        RenderWindow(&dlg, name + "-dark");
     });
     EXPECT_EQ(dlg.lstDifferences->width(), 466);
     for (QPushButton* button : {dlg.btnStart, dlg.btnAnnuler, dlg.btnAide})

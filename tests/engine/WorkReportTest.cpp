@@ -73,7 +73,8 @@ TEST_F(WorkReportTest, ALongCopyTellsItsBytesAsTheyAreWritten) {
         EXPECT_LT(report.Count, 2) << "the large file is not counted yet";
     }
     for (qsizetype i = 1; i < record.Reports.size(); ++i)
-        EXPECT_LE(record.Reports[i].Ms - record.Reports[i - 1].Ms, 500) << "a report at least every half second";
+        EXPECT_LE(record.Reports[i].Ms - record.Reports[i - 1].Ms, 500)
+            << "a report at least every half second";
     // Bounded: one report each WorkReportMs, a few more at the command's edges.
     EXPECT_LE(record.Reports.size(), took / WorkReportMs + 4) << took << " ms";
 }

@@ -56,9 +56,9 @@ TEST_F(ProcedureMenuLang, OpensByMouseAndKeyboardWithItsThreeEntries) {
         SCOPED_TRACE(c.Name);
         c.Open();
         EXPECT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
-        EXPECT_EQ(Entries(), (QStringList{LangText("&Restaurer…", "&Restore…"),
-                                          LangText("&Vérifier", "&Verify") + " (off)",
-                                          LangText("&Planifier…", "S&chedule…")}));
+        EXPECT_EQ(Entries(),
+                  (QStringList{LangText("&Restaurer…", "&Restore…"), LangText("&Vérifier", "&Verify"),
+                               LangText("&Planifier…", "S&chedule…")}));
         Main->mnuProcedure->hide();
     }
 }
@@ -134,6 +134,34 @@ TEST_F(ProcedureMenuLang, CopiesThatCannotBeReadAreSaidBeforeTheWindow) {
     EXPECT_TRUE(MsgLog().last().Text.startsWith(LangText("Les copies ne peuvent pas être lues: F:\\BACKUP\\",
                                                          "The copies cannot be read: F:\\BACKUP\\")))
         << MsgLog().last().Text.toStdString();
+}
+
+TEST_F(ProcedureMenuLang, VerifyChecksTheSelectedProceduresBackup) {
+    // Daily's copies (AllWindows): that of C:\DATA\ACCOUNTS.XLS differs from its source.
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Main->lstProcedure->setCurrentRow(0);
+    QString shownFor;
+    QStringList listed;
+    WhenShown(*Verifier, [&] {
+        shownFor = Verifier->lblProcedure->text();
+        PressKey(*Verifier, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Verifier->IsChecking(), ModalGiveUpMs);
+        for (int i = 0; i < Verifier->lstDifferences->count(); ++i)
+            listed << Verifier->lstDifferences->item(i)->text();
+        PressKey(*Verifier, Qt::Key_Escape);
+    });
+    QTest::keyClick(Main->lstProcedure, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->mnuProcedure->isVisible(); }, 2000));
+    QTest::keyClick(Main->mnuProcedure, Qt::Key_V);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownFor.isEmpty() && !Verifier->isVisible(), ModalGiveUpMs);
+    EXPECT_EQ(shownFor, "Daily");
+    EXPECT_TRUE(listed.contains(LangText("Différent: ", "Different: ") + "C:\\DATA\\ACCOUNTS.XLS"))
+        << listed.join("; ").toStdString();
+    // Back on the procedure list, nothing written in the destination.
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Main->Notebook->currentIndex(), 0);
+    EXPECT_EQ(ReadHostFile(Drives.Host('F', "BACKUP/DATA/ACCOUNTS.XLS")), QByteArray(15360, 'a'));
 }
 
 } // namespace
