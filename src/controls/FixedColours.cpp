@@ -202,6 +202,6 @@ void SetFixedColour(QWidget* widget, QPalette::ColorRole role, const QColor& fix
     FixedColourKeeper::Of(widget, role)->Keep(fixed, background);
 }
 
-void KeepCheckBoxVisible(QWidget* button) {
+void KeepIndicatorVisible(QWidget* button) {
     new CheckBoxKeeper(button);
 }

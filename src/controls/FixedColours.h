@@ -10,7 +10,8 @@ class QWidget;
 
 // The contrast a fixed colour keeps at least against its background on a dark palette.
 inline constexpr double MinReadableContrast = 4.5;
-// The contrast the frame of a check box's box keeps at least against the window.
+// The contrast the frame of a check box's box (a radio button's circle) keeps at least
+// against the window.
 inline constexpr double MinVisibleContrast = 3.0;
 
 // A palette is dark when the HSL lightness of its (active) window colour is below one half.
@@ -38,9 +39,10 @@ QColor ReadableColour(const QColor& fixed, const QPalette& palette,
 void SetFixedColour(QWidget* widget, QPalette::ColorRole role, const QColor& fixed,
                     QPalette::ColorRole background = QPalette::Window);
 
-// Keeps the box of a check box visible on a dark palette, and again whenever the palette
-// changes: the toolkit's own style frames the box in a darker shade of the window colour,
+// Keeps the box of a check box, or the circle of a radio button, visible on a dark palette,
+// and again whenever the palette changes: the toolkit's own style frames it in a darker
+// shade of the window colour,
 // nearly the colour of a dark window itself, so the button's own window colour is raised
 // until that frame reaches MinVisibleContrast against the window behind it. On a light
 // palette the button keeps the window colour of its parent.
-void KeepCheckBoxVisible(QWidget* button);
+void KeepIndicatorVisible(QWidget* button);

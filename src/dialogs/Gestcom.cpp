@@ -63,9 +63,9 @@ TfrmGestionCommande::TfrmGestionCommande(QWidget* parent) : QDialog(parent) {
     chkArcOnly = new QCheckBox(GroupBox1);
     chkArcOnly->setObjectName("chkArcOnly");
     MakeAcceleratorImmediate(chkIncludeSubDir);
-    KeepCheckBoxVisible(chkIncludeSubDir);
+    KeepIndicatorVisible(chkIncludeSubDir);
     MakeAcceleratorImmediate(chkArcOnly);
-    KeepCheckBoxVisible(chkArcOnly);
+    KeepIndicatorVisible(chkArcOnly);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(105, 114, 92, 30));
     btnOK->setDefault(true);

@@ -99,7 +99,7 @@ TfrmRestore::TfrmRestore(QWidget* parent) : QDialog(parent) {
     MakeAcceleratorImmediate(chkReplace);
     // An unchecked box or option stays visible on a dark scheme.
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{rbPlaces, rbFolder, chkReplace})
-        KeepCheckBoxVisible(button);
+        KeepIndicatorVisible(button);
 
     pbRestore = new QProgressBar(this);
     pbRestore->setObjectName("pbRestore");

@@ -4,6 +4,7 @@
 #include "base/Texts.h"
 #include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
@@ -39,6 +40,7 @@ QRadioButton* NewChoice(QWidget* parent, const QString& name, const QString& tex
     button->setObjectName(name);
     button->setGeometry(box);
     MakeAcceleratorImmediate(button);
+    KeepIndicatorVisible(button);
     return button;
 }
 

@@ -74,9 +74,9 @@ TfrmStartSave::TfrmStartSave(QWidget* parent) : QDialog(parent) {
     chkSimule->setObjectName("chkSimule");
     chkSimule->setGeometry(12, 46, 345, 20);
     MakeAcceleratorImmediate(chkSaveAll);
-    KeepCheckBoxVisible(chkSaveAll);
+    KeepIndicatorVisible(chkSaveAll);
     MakeAcceleratorImmediate(chkSimule);
-    KeepCheckBoxVisible(chkSimule);
+    KeepIndicatorVisible(chkSimule);
 
     btnOK = PlaceKindButton(this, BtnKind::Ok, "btnOK", QRect(38, 152, 80, 27));
     btnOK->setDefault(true);

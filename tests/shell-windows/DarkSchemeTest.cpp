@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -143,25 +144,32 @@ double MostContrastIn(QWidget* widget, const QRect& area, const QColor& back) {
     return most;
 }
 
-// An unchecked box stands out against a dark window: its frame is drawn in a colour that
-// reaches the contrast of a control's outline; checked, its mark shows too.
+// An unchecked box (or radio button) stands out against a dark window: its frame is drawn
+// in a colour that reaches the contrast of a control's outline; checked, its mark shows too.
 TEST_F(DarkFromTheStart, UncheckedBoxesStandOutAgainstTheWindow) {
     ForEachWindow([](const QString&, QWidget*) {});
     const QColor window = DarkPalette().color(QPalette::Active, QPalette::Window);
-    for (QCheckBox* box : {RunOptions->chkSaveAll, RunOptions->chkSimule, CommandEditor->chkIncludeSubDir,
-                           CommandEditor->chkArcOnly, Restore->chkReplace}) {
+    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
+             RunOptions->chkSaveAll, RunOptions->chkSimule, CommandEditor->chkIncludeSubDir,
+             CommandEditor->chkArcOnly, Restore->chkReplace, Restore->rbPlaces, Restore->rbFolder,
+             Schedule->rbOff, Schedule->rbDaily, Schedule->rbWeekly}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));
         QStyleOptionButton option;
         option.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const bool radio = qobject_cast<QRadioButton*>(box) != nullptr;
+        const QRect indicator = box->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
+        const bool wasChecked = box->isChecked();
         for (bool checked : {false, true}) {
             SCOPED_TRACE(checked ? "checked" : "unchecked");
+            box->setAutoExclusive(false); // a radio button unchecked alone, as its group shows the others
             box->setChecked(checked);
             EXPECT_GE(MostContrastIn(box, indicator, window), MinVisibleContrast);
         }
-        box->setChecked(false);
+        box->setChecked(wasChecked);
+        box->setAutoExclusive(radio);
         box->window()->hide();
     }
 }
