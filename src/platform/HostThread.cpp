@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
-#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 
@@ -110,11 +109,6 @@ Pool& PoolOf(HostPool which) {
     // Never destroyed: the threads serve for the program's life, and its end has nothing
     // to wait for.
     static Pool* const pools = [] {
-        // Before the first pool thread: every thread that allocates while another does would
-        // otherwise get a heap of its own, each keeping freed memory and its own waste (a
-        // run of a million files peaked some megabytes higher so); two heaps keep the
-        // threads from waiting on each other much.
-        mallopt(M_ARENA_MAX, HostHeaps);
         auto* made = new Pool[4];
         const char* const names[] = {"pelkano-copy", "pelkano-list", "pelkano-flush", "pelkano-run"};
         for (int i = 0; i < 4; ++i) {

@@ -24,9 +24,6 @@ void HostBlockSignals();
 // None waits for another's threads.
 enum class HostPool { Copies, Listings, Flushes, Runs };
 
-// How many heaps the allocator keeps for the program's threads, set as the pools are made.
-constexpr int HostHeaps = 2;
-
 // Starts threads in the pool until it has `threads` of them (fewer when the system has no
 // more to give). A pool starts its first thread with its first work and grows only so, to
 // what its users ask: its threads, and what each holds (the descriptor of its event
