@@ -152,7 +152,9 @@ void TfrmSchedule::ChoiceChanged() {
     cboDay->setEnabled(chosen.Kind == TScheduleKind::Weekly);
     txtTime->setEnabled(chosen.Kind != TScheduleKind::Off);
     Label2->setEnabled(chosen.Kind != TScheduleKind::Off);
-    txtCron->setText(CronLine(Procedure, chosen));
+    txtCron->setText(CronLine(Procedure, Folder, chosen));
+    // A line longer than the box shows its start, the time and the program.
+    txtCron->setCursorPosition(0);
 }
 
 void TfrmSchedule::FormActivate() {
@@ -164,6 +166,12 @@ void TfrmSchedule::FormActivate() {
         lblState->setText(LangText("Aucun systemd utilisateur ne fonctionne ici: ajoutez cette ligne avec "
                                    "crontab -e.",
                                    "No user systemd runs here: add this line with crontab -e."));
+    else if (State.On && State.Folder != Folder)
+        // A timer of this name made from another copy of the program runs that copy's
+        // procedure: OK makes it this folder's.
+        lblState->setText(
+            LangText("Activée pour un autre dossier du programme: ", "On for another program folder: ") +
+            State.Folder);
     else if (State.On)
         lblState->setText(LangText("Activée, prochaine sauvegarde: ", "On, next run: ") + State.NextRun);
     else
@@ -186,9 +194,10 @@ void TfrmSchedule::FormActivate() {
 void TfrmSchedule::btnOKClick() {
     const TSchedule chosen = ChosenSchedule();
     // Without a user systemd nothing is written: the crontab line is the user's to add.
-    const bool changed = chosen != State.Schedule || (chosen.Kind != TScheduleKind::Off) != State.On;
+    const bool on = chosen.Kind != TScheduleKind::Off;
+    const bool changed = chosen != State.Schedule || on != State.On || (on && State.Folder != Folder);
     QString error;
-    if (State.UserManager && changed && !ApplySchedule(Procedure, chosen, error)) {
+    if (State.UserManager && changed && !ApplySchedule(Procedure, Folder, chosen, error)) {
         ShowMessage(MsgKind::Error,
                     LangText("Impossible de planifier la procédure:", "Cannot schedule the procedure:") +
                         "\r\n" + error,

@@ -5,6 +5,7 @@
 #include "platform/HostTemps.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <climits>
@@ -257,4 +258,8 @@ QString HostExeDir() {
         return QFile::decodeName(dir);
     }();
     return folder;
+}
+
+QString HostFindProgram(const QString& name, const QStringList& folders) {
+    return QStandardPaths::findExecutable(name, folders);
 }

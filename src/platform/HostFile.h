@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Reads a whole file. Missing when it does not exist, Failed when it exists but cannot
 // be opened or read to its end.
@@ -33,3 +34,7 @@ QString HostExePath();
 // as (a link or a copy elsewhere has that folder), made absolute; the resolved
 // executable's folder when that path does not reach the running executable.
 QString HostExeDir();
+
+// The executable file `name` in the first of `folders` that holds one, or on the PATH when
+// `folders` is empty; empty when there is none.
+QString HostFindProgram(const QString& name, const QStringList& folders = {});

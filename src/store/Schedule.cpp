@@ -1,4 +1,4 @@
-// A procedure's timer: its unit names, its drop-in, the cron line, and the steps through
+// A procedure's timer: its unit names, its drop-ins, the cron line, and the steps through
 // systemctl that make the user's systemd follow it.
 #include "store/Schedule.h"
 
@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QStringList>
+
+#include <utility>
 
 namespace {
 
@@ -32,6 +34,77 @@ QString ShellWord(const QString& word) {
     if (bare)
         return word;
     return "'" + QString(word).replace("'", "'\\''") + "'";
+}
+
+// A program systemd starts: it refuses quotes, backslashes and control characters in the
+// path of an ExecStart= executable, however they are written.
+bool SystemdRuns(const QString& program) {
+    for (const QChar c : program)
+        if (c == '"' || c == '\'' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+// A word the shell takes whole that cron leaves as it is: "%" ends cron's command.
+QString CronWord(const QString& word) {
+    return ShellWord(word).replace('%', "\\%");
+}
+
+// The value of a word ExecStartWord wrote; false for a word it did not write.
+bool ReadExecStartWord(const QString& word, QString& value) {
+    if (word.size() < 2 || !word.startsWith('"') || !word.endsWith('"'))
+        return false;
+    value.clear();
+    for (qsizetype i = 1; i + 1 < word.size(); ++i) {
+        const QChar c = word[i];
+        const QChar next = i + 2 < word.size() ? word[i + 1] : QChar();
+        if ((c == '%' || c == '$') && next == c) {
+            value += c;
+            ++i;
+        } else if (c == '\\' && (next == '\\' || next == '"')) {
+            value += next;
+            ++i;
+        } else if (c == '\\' && next == 'n') {
+            value += '\n';
+            ++i;
+        } else if (c == '\\' && next == 'x' && i + 4 < word.size()) {
+            bool read = false;
+            value += QChar(word.mid(i + 2, 2).toUShort(&read, 16));
+            if (!read)
+                return false;
+            i += 3;
+        } else if (c == '\\' || c == '"' || c == '%' || c == '$') {
+            return false;
+        } else {
+            value += c;
+        }
+    }
+    return true;
+}
+
+// The words of an ExecStart= value ExecStartWord wrote: bare ones, or in double quotes.
+QStringList ExecStartWords(const QString& line) {
+    QStringList words;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        if (line[i] == '"') {
+            for (++end; end < line.size() && line[end] != '"'; ++end)
+                if (line[end] == '\\')
+                    ++end;
+            ++end;
+        } else {
+            while (end < line.size() && line[end] != ' ')
+                ++end;
+        }
+        words.append(line.mid(i, end - i));
+        i = end;
+    }
+    return words;
 }
 
 QString StepError(const QString& step, const TSystemctlResult& result) {
@@ -135,14 +208,71 @@ TSchedule ScheduleFromDropIn(const QString& text) {
     return schedule;
 }
 
-QString CronLine(const QString& procedure, const TSchedule& schedule) {
+QString ScheduledRunProgram(const QString& folder) {
+    // The program of each language has its run beside it: pelkano-run-fr beside
+    // pelkano-fr where both languages share a folder, pelkano-run in a build's folder.
+    QStringList names{LangText("pelkano-run-fr", "pelkano-run")};
+    if (names[0] != "pelkano-run")
+        names.append("pelkano-run");
+    for (const QString& name : names) {
+        QString beside = folder.isEmpty() ? QString() : HostFindProgram(name, {folder});
+        if (!beside.isEmpty() && SystemdRuns(beside))
+            return beside;
+    }
+    const QString onPath = HostFindProgram("pelkano-run");
+    return !onPath.isEmpty() && SystemdRuns(onPath) ? onPath : QStringLiteral("pelkano-run");
+}
+
+QString ExecStartWord(const QString& value) {
+    // systemd reads the line's backslash escapes, then its "%" specifiers, and at the
+    // start its "$" variables, in every word, quoted or not.
+    QString word = "\"";
+    for (const QChar c : value) {
+        if (c == '\\' || c == '"')
+            word += QString('\\') + c;
+        else if (c == '%' || c == '$')
+            word += QString(2, c);
+        else if (c == '\n')
+            word += "\\n";
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            word += QString::asprintf("\\x%02x", unsigned(c.unicode()));
+        else
+            word += c;
+    }
+    return word + '"';
+}
+
+QString ServiceDropInText(const QString& procedure, const QString& folder) {
+    // The empty ExecStart= drops the packaged one, which runs the pelkano-run on the PATH
+    // on its own default folder. The executable takes "%" specifiers but no variables.
+    return "# Written by Pelkano's Schedule window: the program folder whose procedure runs.\n"
+           "[Service]\nExecStart=\nExecStart=\"" +
+           ScheduledRunProgram(folder).replace('%', "%%") + "\" --folder " + ExecStartWord(folder) +
+           " --wait 7200 --notify -- " + ExecStartWord(procedure) + "\n";
+}
+
+QString FolderFromServiceDropIn(const QString& text) {
+    QStringList words;
+    for (const QString& line : text.split('\n'))
+        if (line.startsWith("ExecStart="))
+            words = ExecStartWords(line.mid(10));
+    QString folder;
+    if (words.size() < 3 || words[1] != "--folder" || !ReadExecStartWord(words[2], folder))
+        return {};
+    return folder;
+}
+
+QString CronLine(const QString& procedure, const QString& folder, const TSchedule& schedule) {
     if (schedule.Kind == TScheduleKind::Off)
         return {};
-    // cron reads % as the end of the command: the name's own are escaped.
-    const QString name = ShellWord(procedure).replace('%', "\\%");
+    // A line break would end the crontab line and start another.
+    for (const QString& value : {procedure, folder})
+        if (value.contains('\n') || value.contains('\r'))
+            return {};
     return QString::number(schedule.At.minute()) + ' ' + QString::number(schedule.At.hour()) + " * * " +
            (schedule.Kind == TScheduleKind::Weekly ? QString::number(qBound(1, schedule.Weekday, 7)) : "*") +
-           " pelkano-run --wait 600 " + (procedure.startsWith('-') ? "-- " : "") + name;
+           ' ' + CronWord(ScheduledRunProgram(folder)) + " --folder " + CronWord(folder) + " --wait 600 " +
+           (procedure.startsWith('-') ? "-- " : "") + CronWord(procedure);
 }
 
 QString UserUnitFolder() {
@@ -152,6 +282,11 @@ QString UserUnitFolder() {
 
 QString ScheduleDropInPath(const QString& procedure) {
     return UserUnitFolder() + TimerUnitName(procedure) + ".d/pelkano-schedule.conf";
+}
+
+QString ServiceDropInPath(const QString& procedure) {
+    return UserUnitFolder() + "pelkano-run@" + UnitInstanceName(procedure) +
+           ".service.d/pelkano-schedule.conf";
 }
 
 TScheduleState ReadScheduleState(const QString& procedure) {
@@ -165,6 +300,8 @@ TScheduleState ReadScheduleState(const QString& procedure) {
     if (FitsUnitName(procedure) &&
         HostReadFile(ScheduleDropInPath(procedure), dropIn) == HostReadResult::Read)
         state.Schedule = ScheduleFromDropIn(QString::fromUtf8(dropIn));
+    if (FitsUnitName(procedure) && HostReadFile(ServiceDropInPath(procedure), dropIn) == HostReadResult::Read)
+        state.Folder = FolderFromServiceDropIn(QString::fromUtf8(dropIn));
     if (!state.UserManager || !FitsUnitName(procedure))
         return state;
     const TSystemctlResult shown =
@@ -185,13 +322,19 @@ TScheduleState ReadScheduleState(const QString& procedure) {
     return state;
 }
 
-bool ApplySchedule(const QString& procedure, const TSchedule& schedule, QString& error) {
+bool ApplySchedule(const QString& procedure, const QString& folder, const TSchedule& schedule,
+                   QString& error) {
     if (!FitsUnitName(procedure)) {
         error = LangText("nom trop long pour un minuteur systemd", "name too long for a systemd timer");
         return false;
     }
+    if (!folder.startsWith('/') || !folder.endsWith('/')) {
+        error = LangText("dossier du programme introuvable: ", "cannot find the program folder: ") + folder;
+        return false;
+    }
     const QString timer = TimerUnitName(procedure);
     const QString dropIn = ScheduleDropInPath(procedure);
+    const QString serviceDropIn = ServiceDropInPath(procedure);
     if (UserUnitFolder().isEmpty()) {
         error = LangText("dossier de configuration introuvable (HOME)", "no configuration folder (HOME)");
         return false;
@@ -203,21 +346,27 @@ bool ApplySchedule(const QString& procedure, const TSchedule& schedule, QString&
             error = StepError("disable --now " + timer, disabled);
             return false;
         }
-        if (!HostRemoveFile(dropIn) || !HostRemoveEmptyFolder(dropIn.left(dropIn.lastIndexOf('/')))) {
-            error = LangText("impossible de supprimer ", "cannot remove ") + dropIn;
-            return false;
-        }
+        for (const QString& path : {dropIn, serviceDropIn})
+            if (!HostRemoveFile(path) || !HostRemoveEmptyFolder(path.left(path.lastIndexOf('/')))) {
+                error = LangText("impossible de supprimer ", "cannot remove ") + path;
+                return false;
+            }
         return Step({"daemon-reload"}, error);
     }
-    if (!HostMakeUserFolders(dropIn.left(dropIn.lastIndexOf('/') + 1)) || !WriteTemplates(error)) {
-        if (error.isEmpty())
-            error = LangText("impossible de créer ", "cannot create ") + UserUnitFolder();
+    for (const QString& path : {dropIn, serviceDropIn})
+        if (!HostMakeUserFolders(path.left(path.lastIndexOf('/') + 1))) {
+            error = LangText("impossible de créer ", "cannot create ") + path.left(path.lastIndexOf('/') + 1);
+            return false;
+        }
+    if (!WriteTemplates(error))
         return false;
-    }
-    if (!HostWriteFileAtomic(dropIn, ScheduleDropInText(schedule).toUtf8())) {
-        error = LangText("impossible d'écrire ", "cannot write ") + dropIn;
-        return false;
-    }
+    // The folder first: a timer never fires on a procedure of another program folder.
+    for (const auto& [path, text] : {std::pair{serviceDropIn, ServiceDropInText(procedure, folder)},
+                                     std::pair{dropIn, ScheduleDropInText(schedule)}})
+        if (!HostWriteFileAtomic(path, text.toUtf8())) {
+            error = LangText("impossible d'écrire ", "cannot write ") + path;
+            return false;
+        }
     // A timer already waiting takes its new time when it is started again.
     return Step({"daemon-reload"}, error) && Step({"enable", "--", timer}, error) &&
            Step({"restart", "--", timer}, error);

@@ -4,6 +4,7 @@
 #include "dialogs/Schedule.h"
 #include "DarkPalette.h"
 #include "DialogsReset.h"
+#include "FakeProgramFolder.h"
 #include "FakeUserSession.h"
 #include "ModalDriver.h"
 #include "TestSupport.h"
@@ -28,13 +29,14 @@ class ScheduleWindowLang : public ::testing::Test {
 protected:
     void TearDown() override { ResetDialogsState(); }
     TfrmSchedule dlg;
+    const FakeProgramFolder Program{"copy of Pelkano"};
 };
 
 TEST_F(ScheduleWindowLang, ATimerMadeFromTheWindowRunsTheProcedureAtTheChosenTime) {
     FakeUserSession session;
     const QString name = "My backup";
     const QString timer = "pelkano-run@My\\x20backup.timer";
-    dlg.SetProcedure(name, Folder);
+    dlg.SetProcedure(name, Program.Folder);
     QString stateAtShow, lastAtShow;
     bool offAtShow = false, cronShown = true;
     int result = ExecWith(dlg, [&] {
@@ -61,6 +63,11 @@ TEST_F(ScheduleWindowLang, ATimerMadeFromTheWindowRunsTheProcedureAtTheChosenTim
     EXPECT_TRUE(ReadHostFile(session.Units() + timer + ".d/pelkano-schedule.conf")
                     .contains("\nOnCalendar=Tue *-*-* 21:15:00\n"));
     EXPECT_TRUE(QFile::exists(session.Units() + "pelkano-run@.timer"));
+    // The run is the window's own program folder's, by the pelkano-run beside it.
+    const QString service = session.Units() + "pelkano-run@My\\x20backup.service.d/pelkano-schedule.conf";
+    EXPECT_TRUE(ReadHostFile(service).contains("\nExecStart=\"" + Program.Run().toUtf8() + "\" --folder \"" +
+                                               Program.Folder.toUtf8() +
+                                               "\" --wait 7200 --notify -- \"My backup\"\n"));
     EXPECT_TRUE(session.Enabled.contains(timer));
     EXPECT_TRUE(session.Active.contains(timer));
 
@@ -69,7 +76,7 @@ TEST_F(ScheduleWindowLang, ATimerMadeFromTheWindowRunsTheProcedureAtTheChosenTim
     record.Ended = QDateTime(QDate(2027, 1, 4), QTime(2, 30), Qt::UTC);
     record.Code = 1;
     record.Text = "3 files not saved";
-    record.Folder = Folder;
+    record.Folder = Program.Folder;
     ASSERT_TRUE(WriteRunRecord(name, record));
     session.Calls.clear();
     result = ExecWith(dlg, [&] {
@@ -103,11 +110,32 @@ TEST_F(ScheduleWindowLang, ATimerMadeFromTheWindowRunsTheProcedureAtTheChosenTim
     EXPECT_FALSE(session.Enabled.contains(timer));
     EXPECT_FALSE(session.Active.contains(timer));
     EXPECT_FALSE(QFile::exists(session.Units() + timer + ".d/pelkano-schedule.conf"));
+    EXPECT_FALSE(QFile::exists(service));
+}
+
+TEST_F(ScheduleWindowLang, ATimerOfAnotherProgramFolderIsToldAndOKMakesItThisOnes) {
+    FakeUserSession session;
+    const FakeProgramFolder other("elsewhere");
+    QString error;
+    ASSERT_TRUE(ApplySchedule("DAILY", other.Folder, {TScheduleKind::Daily, 1, QTime(2, 30)}, error));
+    dlg.SetProcedure("DAILY", Program.Folder);
+    QString state;
+    const int result = ExecWith(dlg, [&] {
+        state = dlg.lblState->text();
+        EXPECT_TRUE(dlg.rbDaily->isChecked());
+        dlg.btnOK->click(); // the same time
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(state,
+              LangText("Activée pour un autre dossier du programme: ", "On for another program folder: ") +
+                  other.Folder);
+    EXPECT_EQ(ReadScheduleState("DAILY").Folder, Program.Folder);
+    EXPECT_TRUE(session.Active.contains("pelkano-run@DAILY.timer"));
 }
 
 TEST_F(ScheduleWindowLang, WithoutAUserSystemdItShowsTheCronLineAndWritesNothing) {
     FakeUserSession session(false);
-    dlg.SetProcedure("it's DAILY", Folder);
+    dlg.SetProcedure("it's DAILY", Program.Folder);
     QString state, cron;
     bool cronShown = false;
     const int result = ExecWith(dlg, [&] {
@@ -123,7 +151,8 @@ TEST_F(ScheduleWindowLang, WithoutAUserSystemdItShowsTheCronLineAndWritesNothing
               LangText("Aucun systemd utilisateur ne fonctionne ici: ajoutez cette ligne avec crontab -e.",
                        "No user systemd runs here: add this line with crontab -e."));
     EXPECT_TRUE(cronShown);
-    EXPECT_EQ(cron, "30 2 * * * pelkano-run --wait 600 'it'\\''s DAILY'");
+    EXPECT_EQ(cron, "30 2 * * * '" + Program.Run() + "' --folder '" + Program.Folder +
+                        "' --wait 600 'it'\\''s DAILY'");
     EXPECT_EQ(session.Calls, (QList<QStringList>{{"is-system-running"}}));
     EXPECT_FALSE(QFile::exists(session.Units()));
 }
@@ -161,7 +190,7 @@ TEST(RenderScheduleLang, OnOffAndWithoutSystemd) {
         FakeUserSession session(c.Manager);
         QString error;
         if (c.On) {
-            ASSERT_TRUE(ApplySchedule("DAILY", {TScheduleKind::Weekly, 2, QTime(21, 15)}, error));
+            ASSERT_TRUE(ApplySchedule("DAILY", Folder, {TScheduleKind::Weekly, 2, QTime(21, 15)}, error));
             TRunRecord record{true, QDateTime(QDate(2027, 1, 4), QTime(2, 30), Qt::UTC), 1,
                               LangText("3 fichiers non sauvegardés", "3 files not saved"), Folder};
             ASSERT_TRUE(WriteRunRecord("DAILY", record));

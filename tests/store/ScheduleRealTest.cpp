@@ -1,6 +1,8 @@
 // A timer made on a real user systemd, one of the test's own (its runtime and configuration
 // folders fresh ones), where this machine can start one; a stated skip where it cannot.
+#include "FakeProgramFolder.h"
 #include "FakeUserSession.h"
+#include "TestSupport.h"
 #include "store/Schedule.h"
 
 #include <QProcess>
@@ -71,15 +73,23 @@ TEST(ScheduleRealManager, ATimerIsMadeEnabledAndRemovedOnARealUserSystemd) {
     PrivateUserManager manager;
     if (!manager.Why.isEmpty())
         GTEST_SKIP() << "no user systemd of the test's own: " << manager.Why.toStdString();
-    const QString name = "My backup";
+    const QString name = "My backup $USER 100%";
+    const FakeProgramFolder program("copy of $HOME 50% ;");
     QString error;
-    ASSERT_TRUE(ApplySchedule(name, {TScheduleKind::Weekly, 3, QTime(4, 5)}, error)) << error.toStdString();
+    ASSERT_TRUE(ApplySchedule(name, program.Folder, {TScheduleKind::Weekly, 3, QTime(4, 5)}, error))
+        << error.toStdString();
     TScheduleState state = ReadScheduleState(name);
     EXPECT_TRUE(state.UserManager);
     EXPECT_TRUE(state.On);
     EXPECT_EQ(state.Schedule, (TSchedule{TScheduleKind::Weekly, 3, QTime(4, 5)}));
     EXPECT_TRUE(state.NextRun.startsWith("Wed ")) << state.NextRun.toStdString();
-    ASSERT_TRUE(ApplySchedule(name, {}, error)) << error.toStdString();
+    // The service the timer starts runs the pelkano-run beside the program, on its folder.
+    const TSystemctlResult started =
+        RunSystemctl({"start", "--", "pelkano-run@" + UnitInstanceName(name) + ".service"});
+    EXPECT_EQ(started.Code, 0) << started.Err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadHostFile(program.Folder + "args")).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"--folder", program.Folder, "--wait", "7200", "--notify", "--", name}));
+    ASSERT_TRUE(ApplySchedule(name, program.Folder, {}, error)) << error.toStdString();
     state = ReadScheduleState(name);
     EXPECT_FALSE(state.On);
     EXPECT_EQ(state.Schedule.Kind, TScheduleKind::Off);
