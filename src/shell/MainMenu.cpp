@@ -7,9 +7,11 @@
 #include "base/Texts.h"
 #include "dialogs/RestoreWin.h"
 #include "dialogs/Schedule.h"
+#include "dialogs/StartStop.h"
 #include "dialogs/Verifier.h"
 #include "engine/FailText.h"
 #include "engine/RestoreChoice.h"
+#include "platform/DosPath.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
 #include "store/Procedure.h"
@@ -68,11 +70,6 @@ void TfrmMain::mnuScheduleClick() {
     frmSchedule->exec();
 }
 
-namespace {
-// The topic of a destination that cannot be reached: the drive, its folder, what to do.
-constexpr int HelpTopicNotReady = 217;
-} // namespace
-
 void TfrmMain::mnuRestoreClick() {
     const int index = SelectedIndex();
     if (index < 0)
@@ -84,17 +81,16 @@ void TfrmMain::mnuRestoreClick() {
         return;
     }
     const TProcedure procedure = ProcedureAt(lstParms, line);
+    // A drive mapped since the program started is found, as a run's start finds it.
+    DosReadDrivesAgain();
     // Copies that cannot be read are said before the window opens.
     const TStartCheck check = CheckRestoreStart(procedure);
-    if (check.Fault == TStartFault::NotReady) {
-        ShowMessage(MsgKind::Error,
-                    LangText("Les copies ne peuvent pas être lues: ", "The copies cannot be read: ") +
-                        check.Dir + "\r\n" + NotReadyText(check),
-                    MsgButtons::Ok, HelpTopicNotReady);
-        return;
-    }
     if (check.Fault != TStartFault::None) {
-        ShowMessage(MsgKind::Error, InvalidDirectoryText(check.Dir), MsgButtons::Ok);
+        ShowStartStop(check.Fault == TStartFault::NotReady
+                          ? LangText("Les copies ne peuvent pas être lues: ", "The copies cannot be read: ") +
+                                check.Dir
+                          : InvalidDirectoryText(check.Dir),
+                      check);
         return;
     }
     frmRestore->SetProcedure(procedure);

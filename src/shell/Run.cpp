@@ -6,6 +6,7 @@
 #include "base/Texts.h"
 #include "dialogs/Discard.h"
 #include "dialogs/Oksave.h"
+#include "dialogs/StartStop.h"
 #include "dialogs/Strtsave.h"
 #include "engine/RunSession.h"
 #include "engine/RunStart.h"
@@ -15,8 +16,6 @@
 #include "store/Procedure.h"
 
 namespace {
-
-constexpr int HelpTopicNotReady = 217;
 
 // The box a stop is shown with before the program ends.
 void ShowStop(const QString& text) {
@@ -30,8 +29,7 @@ void ShowStop(const TRunStop& stop) {
         ShowStop(stop.Text);
         return;
     }
-    const QString line = NotReadyText({TStartFault::NotReady, stop.Dir, stop.Reason});
-    ShowMessage(MsgKind::Error, stop.Text + "\r\n" + line, MsgButtons::OkHelp, HelpTopicNotReady);
+    ShowStartStop(stop.Text, {TStartFault::NotReady, stop.Dir, stop.Reason});
 }
 
 // The session for the window's quit, for as long as the run's review lasts.
