@@ -6,11 +6,14 @@
 #include "base/Texts.h"
 #include "controls/AccessibleNames.h"
 #include "controls/DialogSetup.h"
+#include "controls/FixedColours.h"
 #include "controls/StdButtons.h"
+#include "dialogs/StartStop.h"
 #include "engine/FailText.h"
 #include "engine/RunStart.h"
 #include "engine/VerifyRun.h"
 #include "engine/VerifyText.h"
+#include "platform/DosPath.h"
 #include "platform/Help.h"
 #include "platform/MsgBox.h"
 #include "store/ParFile.h"
@@ -29,7 +32,6 @@ TfrmVerifier* frmVerifier = nullptr;
 
 namespace {
 constexpr int HelpTopic = 6050;
-constexpr int HelpTopicNotReady = 217; // a destination that cannot be reached
 constexpr int ClientWidth = 482;
 constexpr int ClientHeight = 412;
 constexpr int CaptionX = 8;
@@ -37,18 +39,12 @@ constexpr int ValueX = 160;
 constexpr RowColumns Rows{CaptionX, ValueX - CaptionX - 2, ValueX};
 constexpr int Inner = ClientWidth - 2 * CaptionX; // the width of the window's parts
 
-// The box of a check that cannot start, as a run's start shows it: a destination that
-// cannot be reached with the line that names its drive, its host folder and why, and the
-// help topic of that stop.
+// The box of a check that cannot start, as a run's start shows it.
 void ShowStartFault(const TStartCheck& check) {
     QString text = InvalidDirectoryText(check.Dir);
     if (check.Fault == TStartFault::OtherOwner)
         text += "\r\n" + check.Owner;
-    if (check.Fault != TStartFault::NotReady) {
-        ShowMessage(MsgKind::Error, text, MsgButtons::Ok);
-        return;
-    }
-    ShowMessage(MsgKind::Error, text + "\r\n" + NotReadyText(check), MsgButtons::OkHelp, HelpTopicNotReady);
+    ShowStartStop(text, check);
 }
 } // namespace
 
@@ -83,9 +79,10 @@ TfrmVerifier::TfrmVerifier(QWidget* parent) : QDialog(parent) {
                              this);
     chkExtra->setObjectName("chkExtra");
     chkExtra->setGeometry(CaptionX + 12, 138, Inner - 24, 20);
-    MakeAcceleratorImmediate(rbFull);
-    MakeAcceleratorImmediate(rbQuick);
-    MakeAcceleratorImmediate(chkExtra);
+    for (QAbstractButton* option : std::initializer_list<QAbstractButton*>{rbFull, rbQuick, chkExtra}) {
+        MakeAcceleratorImmediate(option);
+        KeepIndicatorVisible(option);
+    }
 
     Label3 = new QLabel(LangText("Di&fférences:", "Diff&erences:"), this);
     Label3->setObjectName("Label3");
@@ -165,6 +162,8 @@ void TfrmVerifier::SetChecking(bool checking) {
 void TfrmVerifier::btnStartClick() {
     if (Check != nullptr)
         return;
+    // A drive mapped since the program started is found, as a run's start finds it.
+    DosReadDrivesAgain();
     const TStartCheck start = CheckVerifyStart(Procedure);
     if (start.Fault != TStartFault::None) {
         ShowStartFault(start);

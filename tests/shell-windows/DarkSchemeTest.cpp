@@ -152,7 +152,8 @@ TEST_F(DarkFromTheStart, UncheckedBoxesStandOutAgainstTheWindow) {
     for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
              RunOptions->chkSaveAll, RunOptions->chkSimule, CommandEditor->chkIncludeSubDir,
              CommandEditor->chkArcOnly, Restore->chkReplace, Restore->rbPlaces, Restore->rbFolder,
-             Schedule->rbOff, Schedule->rbDaily, Schedule->rbWeekly}) {
+             Schedule->rbOff, Schedule->rbDaily, Schedule->rbWeekly, Verifier->rbFull, Verifier->rbQuick,
+             Verifier->chkExtra}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->window()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));

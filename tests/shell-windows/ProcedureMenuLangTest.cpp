@@ -4,6 +4,8 @@
 #include "AllWindows.h"
 #include "ModalDriver.h"
 
+#include "platform/DosPath.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -162,6 +164,43 @@ TEST_F(ProcedureMenuLang, VerifyChecksTheSelectedProceduresBackup) {
     EXPECT_TRUE(Main->isVisible());
     EXPECT_EQ(Main->Notebook->currentIndex(), 0);
     EXPECT_EQ(ReadHostFile(Drives.Host('F', "BACKUP/DATA/ACCOUNTS.XLS")), QByteArray(15360, 'a'));
+}
+
+// A backup disk mapped while the program runs (its link made after the start) is found by
+// the menu's Restore and Verify as by a run, without a restart.
+TEST_F(ProcedureMenuLang, ADriveMappedAfterTheStartIsFoundByRestoreAndVerify) {
+    const QString link = Drives.ExeDir() + "dosdevices/f:";
+    const QString disk = QFile::symLinkTarget(link);
+    ASSERT_FALSE(disk.isEmpty());
+    ASSERT_TRUE(QFile::remove(link));
+    DosReadDrivesAgain(); // the program as started while F: was not mapped
+    ASSERT_TRUE(QFile::link(disk, link));
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Main->lstProcedure->setCurrentRow(0);
+    MsgClearLog();
+
+    bool restoreShown = false;
+    WhenShown(*Restore, [&] {
+        restoreShown = true;
+        PressKey(*Restore, Qt::Key_Escape);
+    });
+    Main->mnuRestore->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(restoreShown && !Restore->isVisible(), ModalGiveUpMs);
+
+    QStringList listed;
+    WhenShown(*Verifier, [&] {
+        PressKey(*Verifier, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!Verifier->IsChecking(), ModalGiveUpMs);
+        for (int i = 0; i < Verifier->lstDifferences->count(); ++i)
+            listed << Verifier->lstDifferences->item(i)->text();
+        PressKey(*Verifier, Qt::Key_Escape);
+    });
+    Main->mnuVerify->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Verifier->isVisible(), ModalGiveUpMs);
+    EXPECT_TRUE(MsgLog().isEmpty()) << MsgLog().first().Text.toStdString();
+    EXPECT_TRUE(listed.contains(LangText("Différent: ", "Different: ") + "C:\\DATA\\ACCOUNTS.XLS"))
+        << listed.join("; ").toStdString();
 }
 
 } // namespace
