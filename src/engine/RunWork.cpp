@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
@@ -18,6 +19,23 @@
 #endif
 
 namespace {
+
+// How long the owner waits before it looks at the newest snapshot again while the work
+// keeps reporting: some twenty looks a second, well within the half second in which the
+// status line must move.
+constexpr int SnapshotPaceMs = 40;
+
+// The merged reports' event: the owner takes the newest snapshot when it comes, unless an
+// ordered step sent since has taken that snapshot with it.
+class SnapshotEvent : public QEvent {
+public:
+    explicit SnapshotEvent(quint64 generation) : QEvent(Kind()), Generation(generation) {}
+    static QEvent::Type Kind() {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    const quint64 Generation;
+};
 
 // A step of the work for the owner's thread. Each event is made on the work's thread,
 // handed to Qt's queue and deleted by the owner's thread once run: its ownership passes
@@ -60,9 +78,9 @@ TCommand Unshared(const TCommand& command) {
 
 // The display the work tells on its own thread. A command's start, the end of its counts
 // and a copy moved aside reach the display in their order, each as a step of its own; the
-// folder, the counts and how far the command is travel as a snapshot of their latest
-// values, one per report, and the owner shows only the newest of a row of them, so that a
-// run of small files costs the owner's thread a look at each report, not a repaint.
+// folder, the counts and how far the command is are merged into one snapshot of their
+// latest values, and one event at a time carries it, so that a run of small files wakes the
+// owner's thread once per look it takes, not once per file.
 class TRunWork::Reporter : public TRunDisplay {
 public:
     explicit Reporter(TRunWork& work) : Work(work) {}
@@ -105,10 +123,7 @@ private:
     }
     void Send() {
         ++Latest.Number;
-        Work.NewestSent.store(Latest.Number, std::memory_order_relaxed);
-        TRunSnapshot snapshot = Latest;
-        snapshot.Folder = Unshared(Latest.Folder);
-        Work.Send([&work = Work, snapshot = std::move(snapshot)] { work.Received(snapshot); });
+        Work.Offer(Latest);
     }
 
     TRunWork& Work;
@@ -162,10 +177,60 @@ void TRunWork::Launch(Work work, std::function<Work()> outcome) {
 }
 
 void TRunWork::Post(Work onOwner) {
-    Send([this, onOwner = std::move(onOwner)] {
-        ShowReceived();
+    // The step carries the snapshot as it stands, shown before it: what was reported
+    // before the step is seen before it, what is reported after it is not.
+    Send([this, snapshot = Seal(), onOwner = std::move(onOwner)] {
+        Show(snapshot);
         onOwner();
     });
+}
+
+void TRunWork::Offer(const TRunSnapshot& latest) {
+    bool post = false;
+    quint64 generation = 0;
+    {
+        const std::lock_guard<std::mutex> lock(SnapshotLock);
+        if (latest.FolderNumber != Pending.FolderNumber)
+            Pending.Folder = Unshared(latest.Folder);
+        const QString folder = std::exchange(Pending.Folder, {});
+        Pending = latest;
+        Pending.Folder = folder;
+        post = !std::exchange(SnapshotPosted, true);
+        generation = Generation;
+    }
+    if (post) {
+        auto* event = new SnapshotEvent(generation);
+        HandedOver(event);
+        QCoreApplication::postEvent(this, event);
+    }
+}
+
+TRunSnapshot TRunWork::Seal() {
+    const std::lock_guard<std::mutex> lock(SnapshotLock);
+    ++Generation;
+    SnapshotPosted = false;
+    TRunSnapshot snapshot = Pending;
+    snapshot.Folder = Unshared(Pending.Folder);
+    return snapshot;
+}
+
+void TRunWork::TakeSnapshot(quint64 generation) {
+    TRunSnapshot snapshot;
+    {
+        const std::lock_guard<std::mutex> lock(SnapshotLock);
+        if (generation != Generation)
+            return; // a step sent since carries it
+        if (Pending.Number <= ShownNumber) {
+            SnapshotPosted = false; // nothing new: the next report sends an event again
+            return;
+        }
+        snapshot = Pending;
+        snapshot.Folder = Unshared(Pending.Folder);
+    }
+    Show(snapshot);
+    // While reports keep coming, the owner looks again after a while instead of being woken
+    // by each of them.
+    QTimer::singleShot(SnapshotPaceMs, this, [this, generation] { TakeSnapshot(generation); });
 }
 
 void TRunWork::Send(Work step) {
@@ -177,39 +242,33 @@ void TRunWork::Send(Work step) {
 
 bool TRunWork::event(QEvent* event) {
     TakenOver(event); // before anything of it is read; of no effect on Qt's own events
+    if (event->type() == SnapshotEvent::Kind()) {
+        TakeSnapshot(static_cast<SnapshotEvent*>(event)->Generation);
+        return true;
+    }
     if (event->type() != StepEvent::Kind())
         return QObject::event(event);
     static_cast<StepEvent*>(event)->Step();
     return true;
 }
 
-void TRunWork::Received(const TRunSnapshot& snapshot) {
-    Last = snapshot;
-    ReceivedUnshown = true;
-    // An older snapshot is passed over when a newer one is on its way; a step posted
-    // between them shows it first.
-    if (snapshot.Number == NewestSent.load(std::memory_order_relaxed))
-        ShowReceived();
-}
-
-void TRunWork::ShowReceived() {
-    if (!ReceivedUnshown)
-        return;
-    ReceivedUnshown = false;
-    const bool folder = Last.FolderNumber != ToldFolder;
-    const bool progress = Last.ProgressNumber != ToldProgress;
-    const bool work = Last.WorkNumber != ToldWork;
-    ToldFolder = Last.FolderNumber;
-    ToldProgress = Last.ProgressNumber;
-    ToldWork = Last.WorkNumber;
+void TRunWork::Show(const TRunSnapshot& snapshot) {
+    // Each value is told once, and never one older than the display was told.
+    ShownNumber = std::max(ShownNumber, snapshot.Number);
+    const bool folder = snapshot.FolderNumber > ToldFolder;
+    const bool progress = snapshot.ProgressNumber > ToldProgress;
+    const bool work = snapshot.WorkNumber > ToldWork;
+    ToldFolder = std::max(ToldFolder, snapshot.FolderNumber);
+    ToldProgress = std::max(ToldProgress, snapshot.ProgressNumber);
+    ToldWork = std::max(ToldWork, snapshot.WorkNumber);
     if (Display == nullptr)
         return;
     if (folder)
-        Display->FolderStarted(Last.Folder);
+        Display->FolderStarted(snapshot.Folder);
     if (progress)
-        Display->ShowProgress(Last.Count, Last.Size);
+        Display->ShowProgress(snapshot.Count, snapshot.Size);
     if (work)
-        Display->ShowWork(Last.Done, Last.Found);
+        Display->ShowWork(snapshot.Done, snapshot.Found);
 }
 
 void TRunWork::Cancel() {

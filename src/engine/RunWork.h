@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class HostTask;
 class QEventLoop;
@@ -93,18 +94,27 @@ private:
     class Reporter;
     // From the work: `step` runs on the owner's thread, after every step sent before it.
     void Send(Work step);
-    void Received(const TRunSnapshot& snapshot);
-    void ShowReceived();
+    // From the work: `latest` is the newest snapshot; an event carries it to the owner
+    // unless one is on its way already.
+    void Offer(const TRunSnapshot& latest);
+    // From the work, for an ordered step: the snapshot as it stands, which the step shows;
+    // the snapshot event on its way before the step is passed over.
+    TRunSnapshot Seal();
+    // On the owner's thread: the snapshot event of `generation` has come.
+    void TakeSnapshot(quint64 generation);
+    void Show(const TRunSnapshot& snapshot);
 
     std::unique_ptr<Reporter> Reporting; // used by the work's thread alone
-    // The number of the newest snapshot the work has sent: an older one received is not
-    // shown when a newer one follows it with nothing in between.
-    std::atomic<quint64> NewestSent{0};
+    // The newest snapshot of the work (its folder a text of its own), whether an event is
+    // on its way to the owner with it, and the count of the ordered steps that took it.
+    std::mutex SnapshotLock;
+    TRunSnapshot Pending;
+    bool SnapshotPosted = false;
+    quint64 Generation = 0;
     TRunDisplay* Display = nullptr;
-    // The newest snapshot received, not yet shown when ReceivedUnshown, and what the
-    // display was last told of it.
-    TRunSnapshot Last;
-    bool ReceivedUnshown = false;
+    // What the display was last told of each value (the numbers of their snapshots), and
+    // the newest snapshot shown (owner's thread).
+    quint64 ShownNumber = 0;
     quint64 ToldFolder = 0;
     quint64 ToldProgress = 0;
     quint64 ToldWork = 0;
