@@ -3,7 +3,6 @@
 #include "platform/MsgBox.h"
 
 #include "base/Texts.h"
-#include "platform/ProgramEnd.h"
 
 #include <QCoreApplication>
 
@@ -51,11 +50,6 @@ MsgAnswer Show(MsgKind kind, const QString& title, const QString& text, MsgButto
 
 MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic) {
     return Show(kind, MsgKindTitle(kind), text, buttons, helpTopic);
-}
-
-void FatalStop(const QString& text, int helpTopic) {
-    ShowMessage(MsgKind::Error, text, helpTopic != 0 ? MsgButtons::OkHelp : MsgButtons::Ok, helpTopic);
-    ProgramEnd();
 }
 
 void ShowPlatformError(const QString& text) {

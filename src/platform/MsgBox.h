@@ -13,10 +13,6 @@
 
 MsgAnswer ShowMessage(MsgKind kind, const QString& text, MsgButtons buttons, int helpTopic = 0);
 
-// The stop of the program where it cannot go on: an error box (OK, with Help as well when
-// a topic is given), then the program end.
-[[noreturn]] void FatalStop(const QString& text, int helpTopic = 0);
-
 // The error box of the platform's own error reports, titled with the application title.
 void ShowPlatformError(const QString& text);
 

@@ -151,6 +151,6 @@ private:
 extern TfrmMain* frmMain;
 
 // Removes the selected entry of lstProcedure (when lstParms is not empty) and the lines
-// of the procedure named name. When no line has that name, the fatal box "Parameters
-// access error." is shown and the program ends. (MainEdit.cpp)
-void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name);
+// of the procedure named name. When no line has that name, the error box "Parameters
+// access error." is shown and false returned: the caller ends the program. (MainEdit.cpp)
+bool DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name);

@@ -51,15 +51,17 @@ QString SelectedName(const TfrmMain& main) {
 
 } // namespace
 
-void DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
+bool DeleteProcLines(TextList& lstParms, QListWidget* lstProcedure, const QString& name) {
     if (!lstParms.IsEmpty()) {
         const QList<QListWidgetItem*> selected = lstProcedure->selectedItems();
         if (!selected.isEmpty())
             delete lstProcedure->takeItem(lstProcedure->row(selected.first()));
     }
-    if (!RemoveProcedureLines(lstParms, name))
-        FatalStop(LangText("Erreur interne accès paramètres.", "Parameters access error."),
-                  HelpTopicParamsError);
+    if (RemoveProcedureLines(lstParms, name))
+        return true;
+    ShowMessage(MsgKind::Error, LangText("Erreur interne accès paramètres.", "Parameters access error."),
+                MsgButtons::OkHelp, HelpTopicParamsError);
+    return false;
 }
 
 // To modify, the editor shows the selected entry's name, and the destination and commands
@@ -97,12 +99,15 @@ void TfrmMain::btnModClick() {
     const QString selected = SelectedName(*this);
     const TProcedure edited = frmGestionProcedure->Procedure();
     const QStringList lines = ProcedureLines(edited);
-    // A procedure whose lines are not found ends the program in DeleteProcLines.
+    // A procedure whose lines are not found ends the program once DeleteProcLines said so.
     const qsizetype freed = ProcedureLineCount(lstParms, selected);
     if (freed > 0 && !EditedLinesFit(*this, lines.size(), freed))
         return;
     // The changed procedure always goes to the end, also when nothing in it changed.
-    DeleteProcLines(lstParms, lstProcedure, selected);
+    if (!DeleteProcLines(lstParms, lstProcedure, selected)) {
+        AskProgramEnd();
+        return;
+    }
     AppendProcedure(*this, edited.Name, lines);
 }
 
@@ -118,7 +123,10 @@ void TfrmMain::btnDelClick() {
         MsgButtons::OkCancel);
     if (answer != MsgAnswer::Ok)
         return;
-    DeleteProcLines(lstParms, lstProcedure, name);
+    if (!DeleteProcLines(lstParms, lstProcedure, name)) {
+        AskProgramEnd();
+        return;
+    }
     if (!SaveParFile(ParFileName, lstParms))
         return;
     // The entry that took the deleted one's place, or the new last one.

@@ -5,6 +5,7 @@
 #include "ProcedurePrinters.h"
 
 #include "store/ParFile.h"
+#include "store/ProcList.h"
 
 #include <QFileInfo>
 
@@ -203,6 +204,25 @@ TEST_F(MainEditTest, DeleteSelectsTheEntryThatTookThePlace) {
         EXPECT_EQ(ParBytes(), AsFile(Lines()));
         Main.reset();
     }
+}
+
+// A listed procedure whose lines are gone from the parameter lines (an inner fault): the
+// parameters' error box, then the program is to end, and the file is left as it was.
+TEST_F(MainEditTest, DeletingAProcedureWhoseLinesAreGoneEndsTheProgram) {
+    WriteParFile(FileOf(Fixture()));
+    CreateMain();
+    Select(0);
+    ASSERT_TRUE(RemoveProcedureLines(Main->lstParms, "Daily"));
+    const QByteArray before = ParBytes();
+    MsgClearLog();
+    MsgQueueAnswer(MsgAnswer::Ok); // the confirmation, then the error box
+    DeleteSelected(MsgAnswer::Ok);
+    ASSERT_EQ(MsgLog().size(), 2);
+    EXPECT_EQ(MsgLog()[1].Kind, MsgKind::Error);
+    EXPECT_EQ(MsgLog()[1].Text, "Parameters access error.");
+    EXPECT_EQ(MsgLog()[1].HelpTopic, 6030);
+    EXPECT_TRUE(Main->ProgramEndAsked());
+    EXPECT_EQ(ParBytes(), before);
 }
 
 TEST_F(MainEditTest, DeleteOfTheOnlyProcedureLeavesNothingSelected) {

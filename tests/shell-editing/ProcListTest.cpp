@@ -2,12 +2,9 @@
 #include "EditingFixture.h"
 
 #include "base/Texts.h"
+#include "platform/MsgBox.h"
 #include "store/ProcList.h"
 #include "store/Procedure.h"
-
-#include <cstdio>
-
-using ::testing::ExitedWithCode;
 
 namespace {
 
@@ -92,34 +89,22 @@ TEST(ProcLines, DeleteProcLinesTakesTheSelectedEntry) {
     EXPECT_EQ(names.item(1)->text(), "C");
 }
 
-// In the dying child: answers the fatal box as a user would (Help, which must leave the box
-// open, then OK) and reports on stderr what the box showed.
-void AnswerFatalBoxWithHelpThenOk() {
-    WhenModalShown("MsgBox", [](QDialog* box) {
-        auto* help = box->findChild<QPushButton*>("btnHelp");
-        auto* ok = box->findChild<QPushButton*>("btnOK");
-        if (help == nullptr || ok == nullptr)
-            return;
-        help->click();
-        std::fprintf(stderr, "after help: open=%d topic=%d\n", int(box->isVisible()),
-                     HelpTopicsAsked().isEmpty() ? 0 : HelpTopicsAsked().last());
-        ok->click();
-    });
-}
-
-TEST(ProcLinesDeathTest, AMissingNameIsFatal) {
-    EXPECT_EXIT(
-        {
-            HelpStartRecording();
-            TextList list = ListOf({ProcLine("Daily", "F:\\B"), CmdLine("C:\\DATA", "11")});
-            QListWidget names;
-            names.addItems({"Daily", "Gone"});
-            names.setCurrentRow(1);
-            AnswerFatalBoxWithHelpThenOk();
-            DeleteProcLines(list, &names, "Gone");
-            std::fprintf(stderr, "went on\n");
-        },
-        ExitedWithCode(0), "MsgBox: Error: Parameters access error\\.\n(.|\n)*after help: open=1 topic=6030");
+// A name whose lines are gone: the error box of the parameters, with its help topic, and
+// false, on which the caller ends the program.
+TEST(ProcLines, AMissingNameShowsTheParametersErrorAndIsRefused) {
+    TextList list = ListOf({ProcLine("Daily", "F:\\B"), CmdLine("C:\\DATA", "11")});
+    QListWidget names;
+    names.addItems({"Daily", "Gone"});
+    names.setCurrentRow(1);
+    MsgClearLog();
+    MsgQueueAnswer(MsgAnswer::Ok);
+    EXPECT_FALSE(DeleteProcLines(list, &names, "Gone"));
+    ASSERT_EQ(MsgLog().size(), 1);
+    EXPECT_EQ(MsgLog()[0].Kind, MsgKind::Error);
+    EXPECT_EQ(MsgLog()[0].Text, LangText("Erreur interne accès paramètres.", "Parameters access error."));
+    EXPECT_EQ(MsgLog()[0].Buttons, MsgButtons::OkHelp);
+    EXPECT_EQ(MsgLog()[0].HelpTopic, 6030);
+    EXPECT_EQ(list.Strings(), StringsOf({ProcLine("Daily", "F:\\B"), CmdLine("C:\\DATA", "11")}));
 }
 
 } // namespace
