@@ -6,6 +6,7 @@
 #include "DialogsReset.h"
 #include "FileOpsByPath.h"
 #include "ModalDriver.h"
+#include "TestProcedures.h"
 #include "base/RunStep.h"
 #include "base/Texts.h"
 #include "engine/FailText.h"
@@ -48,11 +49,7 @@ protected:
     }
 
     static TProcedure Daily(const QString& dest) {
-        TProcedure procedure;
-        procedure.Name = "DAILY";
-        procedure.DestDir = dest;
-        procedure.Commands = {TCommand{"C:\\DATA", true, false}};
-        return procedure;
+        return DailyProcedure({TCommand{"C:\\DATA", true, false}}, dest);
     }
 
     QStringList Listed() const {

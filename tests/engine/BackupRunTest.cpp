@@ -2,6 +2,7 @@
 // cannot go on; its retry pass.
 #include "EngineSupport.h"
 #include "RunSteps.h"
+#include "TestProcedures.h"
 
 #include "engine/BackupRun.h"
 #include "engine/FailText.h"
@@ -44,14 +45,6 @@ private:
     void Note() { OffTheOwnersThread |= QThread::currentThread() != QCoreApplication::instance()->thread(); }
 };
 
-TProcedure ProcedureOf(const QList<TCommand>& commands) {
-    TProcedure procedure;
-    procedure.Name = "DAILY";
-    procedure.DestDir = "F:\\BACKUP";
-    procedure.Commands = commands;
-    return procedure;
-}
-
 } // namespace
 
 using BackupRunTest = EngineTest;
@@ -65,7 +58,7 @@ TEST_F(BackupRunTest, ReportsReachTheOwnersThreadInOrderWithEachCommandsLastCoun
         for (int i = 0; i < 300; ++i)
             Source(QString("DATA/SUB/F%1.TXT").arg(i), Pattern(10));
         Source("MAIL/M.TXT", Pattern(100));
-        TBackupRun run(ProcedureOf({{"C:\\DATA", true, false}, {"C:\\MAIL", false, false}}), State);
+        TBackupRun run(DailyProcedure({{"C:\\DATA", true, false}, {"C:\\MAIL", false, false}}), State);
         RecordingDisplay display;
         display.ProgressMs = progressMs;
         run.SetDisplay(&display);
@@ -96,7 +89,7 @@ TEST_F(BackupRunTest, ARunThatCannotGoOnStopsWithItsMessageAndRunsNothingMore) {
     Source("DATA/A.TXT", "a");
     Source("LAST/L.TXT", "l");
     TBackupRun run(
-        ProcedureOf({{"C:\\DATA", true, false}, {"C:\\NOPE", true, false}, {"C:\\LAST", true, false}}),
+        DailyProcedure({{"C:\\DATA", true, false}, {"C:\\NOPE", true, false}, {"C:\\LAST", true, false}}),
         State);
     RecordingDisplay display;
     run.SetDisplay(&display);
@@ -112,7 +105,7 @@ TEST_F(BackupRunTest, ARunThatCannotGoOnStopsWithItsMessageAndRunsNothingMore) {
 TEST_F(BackupRunTest, TheRetryPassTellsEachEntryAndKeepsTheOnesThatFailAgain) {
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
         Source(QString("DATA/") + name, Pattern(100));
-    TBackupRun run(ProcedureOf({{"C:\\DATA", false, false}}), State);
+    TBackupRun run(DailyProcedure({{"C:\\DATA", false, false}}), State);
     {
         const DosFaultScope full(DosFaultDiskFullAfter, 0);
         run.Start();
@@ -157,7 +150,7 @@ TEST_F(BackupRunTest, TheRetryPassTellsEachEntryAndKeepsTheOnesThatFailAgain) {
 TEST_F(BackupRunTest, AHeldRunWaitsAtItsNextStep) {
     for (int i = 0; i < 20; ++i)
         Source(QString("DATA/F%1.TXT").arg(i), "x");
-    TBackupRun run(ProcedureOf({{"C:\\DATA", false, false}}), State);
+    TBackupRun run(DailyProcedure({{"C:\\DATA", false, false}}), State);
     std::atomic<int> steps{0};
     AtEveryRunStep count([&] {
         if (steps.fetch_add(1) == 0)

@@ -2,6 +2,7 @@
 // restore walks them, the check that the copies can be read, and the folders a restore may
 // not go into.
 #include "EngineSupport.h"
+#include "TestProcedures.h"
 
 #include "engine/DestMarks.h"
 #include "engine/RestoreChoice.h"
@@ -19,14 +20,6 @@ QStringList Described(const std::vector<TCopyEntry>& entries) {
                                : entry.Link ? " -> link"
                                             : " " + QString::number(entry.Size));
     return lines;
-}
-
-TProcedure ProcedureOf(const QList<TCommand>& commands) {
-    TProcedure procedure;
-    procedure.Name = "DAILY";
-    procedure.DestDir = "F:\\BACKUP";
-    procedure.Commands = commands;
-    return procedure;
 }
 
 } // namespace
@@ -89,7 +82,7 @@ TEST_F(RestoreChoiceTest, AFolderOfCopiesThatCannotBeReachedSaysWhy) {
 }
 
 TEST_F(RestoreChoiceTest, ARestoreStartsOnlyFromCopiesThatCanBeRead) {
-    const TProcedure procedure = ProcedureOf({TCommand{"C:\\DOCS", true, false}});
+    const TProcedure procedure = DailyProcedure({TCommand{"C:\\DOCS", true, false}});
     // No destination folder yet: nothing is made, and it is said.
     TStartCheck check = CheckRestoreStart(procedure);
     EXPECT_EQ(check.Fault, TStartFault::NotReady);
@@ -112,7 +105,7 @@ TEST_F(RestoreChoiceTest, ARestoreStartsOnlyFromCopiesThatCanBeRead) {
 
 TEST_F(RestoreChoiceTest, ARestoreGoesIntoNeitherTheCopiesNorASource) {
     const TProcedure procedure =
-        ProcedureOf({TCommand{"C:\\DOCS", true, false}, TCommand{"C:\\MAIL", false, false}});
+        DailyProcedure({TCommand{"C:\\DOCS", true, false}, TCommand{"C:\\MAIL", false, false}});
     for (const char* folder : {"BACKUP/DOCS/SUB", "OUT"})
         QDir().mkpath(FHost(folder));
     for (const char* folder : {"DOCS/SUB", "MAIL", "OTHER"})

@@ -2,6 +2,7 @@
 // exit class), its retry policies, a run resumed from an earlier outcome, and the cancel.
 #include "EngineSupport.h"
 #include "RunSteps.h"
+#include "TestProcedures.h"
 
 #include "engine/FailText.h"
 #include "engine/RunSession.h"
@@ -17,11 +18,7 @@
 namespace {
 
 TProcedure ProcedureOf(const QString& dest, const QList<TCommand>& commands) {
-    TProcedure procedure;
-    procedure.Name = "DAILY";
-    procedure.DestDir = dest;
-    procedure.Commands = commands;
-    return procedure;
+    return DailyProcedure(commands, dest);
 }
 
 // The sources of the run's entries not saved.

@@ -3,6 +3,7 @@
 // their result, and their cancel.
 #include "EngineSupport.h"
 #include "RunSteps.h"
+#include "TestProcedures.h"
 
 #include "engine/RestoreRun.h"
 #include "engine/VerifyRun.h"
@@ -34,11 +35,7 @@ public:
 };
 
 TProcedure DocsProcedure() {
-    TProcedure procedure;
-    procedure.Name = "DAILY";
-    procedure.DestDir = "F:\\BACKUP";
-    procedure.Commands = {TCommand{"C:\\DOCS", true, false}};
-    return procedure;
+    return DailyProcedure({TCommand{"C:\\DOCS", true, false}});
 }
 
 TRestoreOptions InPlace(bool replace = false) {

@@ -1,6 +1,7 @@
 // How far a command is, as the run object reports it: the bytes of a long copy as they are
 // written, of the bytes the walk has found, at a bounded rate, on the owner's thread.
 #include "EngineSupport.h"
+#include "TestProcedures.h"
 
 #include "engine/BackupRun.h"
 
@@ -29,11 +30,7 @@ public:
 };
 
 TProcedure DataProcedure() {
-    TProcedure procedure;
-    procedure.Name = "DAILY";
-    procedure.DestDir = "F:\\BACKUP";
-    procedure.Commands = {TCommand{"C:\\DATA", false, false}};
-    return procedure;
+    return DailyProcedure({TCommand{"C:\\DATA", false, false}});
 }
 
 using WorkReportTest = EngineTest;
