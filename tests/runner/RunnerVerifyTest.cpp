@@ -381,7 +381,8 @@ TEST_F(PelkanoVerifyLang, TheHelpNamesTheCheckAndTheNotification) {
 }
 
 // As an ordinary user, whom permission bits stop: a source and a copy it may not read are
-// not compared, each with the reason, and the others are.
+// not compared, each with the reason, and the others are, a copy of another owner that a
+// program holds open for writing among them (no lease is asked for a copy).
 TEST_F(PelkanoVerifyLang, AsNobodyWhatItMayNotReadIsNotCompared) {
     const QString why = WhyNotAsNobody();
     if (!why.isEmpty())
@@ -399,6 +400,8 @@ TEST_F(PelkanoVerifyLang, AsNobodyWhatItMayNotReadIsNotCompared) {
     ASSERT_EQ(::chmod(QFile::encodeName(FHost("BACKUP/DATA/CLOSED.TXT")).constData(), 0), 0);
     const passwd* user = ::getpwnam("nobody");
     ASSERT_NE(user, nullptr);
+    WriterHolding holder(FHost("BACKUP/DATA/A.TXT"));
+    ASSERT_TRUE(holder.Ready);
     QProcess process;
     StartProgramAsNobody(process, PELKANO_RUN_EXE, {"--folder", Program, "--verify", "Daily"});
     ASSERT_TRUE(process.waitForStarted(10000));
